@@ -1,0 +1,140 @@
+#include "screen/headless_terminal.hpp"
+
+namespace talvorn::screen {
+
+namespace {
+
+std::uint16_t button_bit(int button) {
+    switch (button) {
+        case 2:
+            return kButton2Down;
+        case 3:
+            return kButton3Down;
+        default:
+            return kButton1Down;
+    }
+}
+
+}  // namespace
+
+HeadlessTerminal::HeadlessTerminal(platform::ManualClock& clock) : clock_(clock) {}
+
+HeadlessTerminal& HeadlessTerminal::add_events(std::vector<InputEvent> events) {
+    Step step;
+    step.kind = Step::Kind::Events;
+    step.events = std::move(events);
+    steps_.push_back(std::move(step));
+    return *this;
+}
+
+HeadlessTerminal& HeadlessTerminal::key(KeyInput k) {
+    return add_events({InputEvent::of_key(k)});
+}
+
+HeadlessTerminal& HeadlessTerminal::key(KeyName name) {
+    return key(KeyInput{name, 0, 0});
+}
+
+HeadlessTerminal& HeadlessTerminal::function_key(std::uint8_t number) {
+    return key(KeyInput{KeyName::Function, 0, number});
+}
+
+HeadlessTerminal& HeadlessTerminal::type(std::string_view text) {
+    for (const char c : text) {
+        key(KeyInput{KeyName::Character, static_cast<std::uint8_t>(c), 0});
+    }
+    return *this;
+}
+
+HeadlessTerminal& HeadlessTerminal::mouse(std::uint16_t type, int line, int column) {
+    return add_events({InputEvent::of_mouse(MouseInput{type, line - 1, column - 1})});
+}
+
+HeadlessTerminal& HeadlessTerminal::press(int line, int column, int button) {
+    return mouse(button_bit(button), line, column);
+}
+
+HeadlessTerminal& HeadlessTerminal::release(int line, int column, int /*button*/) {
+    return mouse(0, line, column);
+}
+
+HeadlessTerminal& HeadlessTerminal::click(int line, int column, int button) {
+    press(line, column, button);
+    return release(line, column, button);
+}
+
+HeadlessTerminal& HeadlessTerminal::move(int line, int column) {
+    return mouse(kMouseMoved, line, column);
+}
+
+HeadlessTerminal& HeadlessTerminal::together(std::vector<InputEvent> events) {
+    return add_events(std::move(events));
+}
+
+HeadlessTerminal& HeadlessTerminal::advance_us(std::int64_t us) {
+    Step step;
+    step.kind = Step::Kind::Advance;
+    step.advance_us = us;
+    steps_.push_back(std::move(step));
+    return *this;
+}
+
+HeadlessTerminal& HeadlessTerminal::advance_hundredths(std::int64_t hundredths) {
+    return advance_us(hundredths * 10000);
+}
+
+HeadlessTerminal& HeadlessTerminal::then(std::function<void(const CellBuffer&)> check) {
+    Step step;
+    step.kind = Step::Kind::Check;
+    step.check = std::move(check);
+    steps_.push_back(std::move(step));
+    return *this;
+}
+
+HeadlessTerminal& HeadlessTerminal::resize() {
+    return add_events({InputEvent{InputKind::Resize, {}, {}, 0}});
+}
+
+void HeadlessTerminal::start() {
+    started_ = true;
+    stopped_ = false;
+}
+
+void HeadlessTerminal::stop() {
+    stopped_ = true;
+    mouse_reporting_ = false;
+}
+
+void HeadlessTerminal::present(const CellBuffer& cells, const CursorState& cursor) {
+    screen_ = cells;
+    cursor_ = cursor;
+    ++presents_;
+}
+
+void HeadlessTerminal::read_input(std::vector<InputEvent>& out, std::int64_t timeout_us) {
+    // Checks run in order; an advance or a batch of events ends this read so
+    // the program sees each moment of the script on its own.
+    while (!steps_.empty()) {
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        switch (step.kind) {
+            case Step::Kind::Check:
+                step.check(screen_);
+                continue;
+            case Step::Kind::Advance:
+                clock_.advance_us(step.advance_us);
+                return;
+            case Step::Kind::Events:
+                for (InputEvent& event : step.events) {
+                    event.stamp_us = clock_.monotonic_us();
+                    out.push_back(event);
+                }
+                return;
+        }
+    }
+    if (timeout_us != 0) {
+        throw ScriptExhausted();
+    }
+}
+
+}  // namespace talvorn::screen

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "screen/screen_services.hpp"
+
+namespace talvorn::timer {
+
+enum class ClickState { None, Left, Other };
+
+// The click record the loops keep: line and column are 1-based and keep their
+// last values when a poll finds no mouse event.
+struct ClickRecord {
+    ClickState state = ClickState::None;
+    int line = 1;
+    int column = 1;
+};
+
+// One mouse poll: a click counts only from an event with exactly one button
+// down and no movement; the poll then waits for the button to be released.
+void poll_mouse(screen::ScreenServices& screen, screen::MouseHandle handle, ClickRecord& click);
+
+}  // namespace talvorn::timer

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "screen/screen_services.hpp"
+#include "timer/finish_table.hpp"
+#include "timer/mouse_poll.hpp"
+#include "timer/race_settings.hpp"
+
+namespace talvorn::timer {
+
+// The program's one state, kept for the whole run.
+struct ProgramState {
+    RaceSettings settings;
+    FinishTable table;
+    int background_colour = 7;  // used when the whole screen is cleared
+    screen::MouseHandle mouse_handle = 0;
+    bool mouse_present = false;
+    int program_status = 0;  // status of the last platform call
+    ClickRecord click;
+};
+
+}  // namespace talvorn::timer

@@ -1,0 +1,78 @@
+#include "timer/talvorn2.hpp"
+
+#include "popups/err001.hpp"
+#include "timer/timing_screen.hpp"
+
+namespace talvorn::timer {
+
+Talvorn2::Talvorn2(ProgramServices& services) : services_(services), screen_(services.screen) {}
+
+int Talvorn2::run() {
+    start_up();
+    try {
+        for (;;) {
+            set_up_entry();
+            const TimingOutcome outcome = TimingScreen(services_, state_).run();
+            if (outcome == TimingOutcome::Exit) {
+                break;
+            }
+        }
+    } catch (const screen::TerminationRequested&) {
+        // The terminal is going away; what must be saved is saved first.
+    }
+    shut_down();
+    return state_.program_status;
+}
+
+void Talvorn2::start_up() {
+    screen_.terminal().start();
+    screen_.set_window_title("Talvorn");
+    apply_key_settings();
+    start_mouse();
+}
+
+void Talvorn2::apply_key_settings() {
+    using screen::kEditingKey;
+    using screen::kFunctionKey;
+    screen_.set_key_setting(3, kEditingKey, 56, 1);
+    screen_.set_key_setting(3, kEditingKey, 57, 1);
+    screen_.set_key_setting(1, kEditingKey, 85, 1);
+    screen_.set_key_setting(1, kEditingKey, 44, 1);
+    screen_.set_key_setting(0, kFunctionKey, 11, 53);
+    screen_.set_key_setting(0, kFunctionKey, 55, 44);
+    screen_.set_key_setting(1, kFunctionKey, 0, 11);
+    screen_.set_key_setting(1, kFunctionKey, 53, 2);
+    screen_.set_key_setting(3, kEditingKey, 3, 2);
+    screen_.set_key_setting(1, kEditingKey, 5, 8);
+    screen_.set_key_setting(3, kEditingKey, 27, 1);
+    screen_.set_mouse_support(true);
+    screen_.set_key_setting(2, '7', 8, 1);
+}
+
+void Talvorn2::start_mouse() {
+    std::uint16_t buttons = 0;
+    if (screen_.init_mouse(state_.mouse_handle, buttons) == 0) {
+        state_.mouse_present = true;
+        screen_.set_mouse_mask(state_.mouse_handle, 0x000F);
+        return;
+    }
+    state_.mouse_present = false;
+    popups::show_message(screen_, "NO MOUSE FOUND");
+}
+
+void Talvorn2::set_up_entry() {
+    state_.table.next_time_slot = 1;
+    state_.table.next_bib_slot = 1;
+    screen_.clear_screen(state_.background_colour);
+}
+
+void Talvorn2::shut_down() {
+    screen_.set_mouse_support(false);
+    state_.program_status = screen_.term_mouse(state_.mouse_handle);
+    state_.background_colour = 0;
+    screen_.clear_screen(state_.background_colour);
+    screen_.terminal().present(screen_.cells(), screen::CursorState{});
+    screen_.terminal().stop();
+}
+
+}  // namespace talvorn::timer

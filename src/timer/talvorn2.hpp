@@ -1,0 +1,29 @@
+#pragma once
+
+#include "timer/program_services.hpp"
+#include "timer/program_state.hpp"
+
+namespace talvorn::timer {
+
+// `TALVORN2`, the race timer's main program: start-up, the set-up entry, the
+// two screens and shutdown. Returns the program's exit status.
+class Talvorn2 {
+  public:
+    explicit Talvorn2(ProgramServices& services);
+
+    int run();
+    const ProgramState& state() const { return state_; }
+
+  private:
+    void start_up();
+    void apply_key_settings();
+    void start_mouse();
+    void set_up_entry();
+    void shut_down();
+
+    ProgramServices& services_;
+    screen::ScreenServices& screen_;
+    ProgramState state_;
+};
+
+}  // namespace talvorn::timer

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "timer/program_services.hpp"
+#include "timer/program_state.hpp"
+
+namespace talvorn::timer {
+
+enum class TimingOutcome { Exit, Restart };
+
+// The operator's console while a race is timed: one loop advances the clock,
+// polls the mouse and then the keyboard, and sends each click to the first
+// region of the click table that it hits.
+class TimingScreen {
+  public:
+    TimingScreen(ProgramServices& services, ProgramState& state);
+
+    TimingOutcome run();
+
+  private:
+    void enter();
+    // One pass of the loop; returns an outcome when the screen is left.
+    std::optional<TimingOutcome> pass();
+    std::optional<TimingOutcome> dispatch(int action);
+    void handle_space(std::int64_t stamp_us);
+    std::optional<std::int64_t> next_clock_change() const;
+    void advance_clock();
+
+    ProgramServices& services_;
+    ProgramState& state_;
+    screen::ScreenServices& screen_;
+};
+
+}  // namespace talvorn::timer

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/clock.hpp"
+#include "screen/headless_terminal.hpp"
+#include "screen/screen_services.hpp"
+
+namespace talvorn::screen {
+namespace {
+
+struct Services {
+    platform::ManualClock clock;
+    HeadlessTerminal terminal{clock};
+    ScreenServices screen{terminal, clock};
+    MouseHandle mouse = 0;
+
+    Services() {
+        terminal.start();
+        screen.set_mouse_support(true);
+        std::uint16_t buttons = 0;
+        screen.init_mouse(mouse, buttons);
+    }
+};
+
+struct EntryCase {
+    const char* name;
+    std::string initial;
+    std::function<void(HeadlessTerminal&)> script;
+    std::string expected_value;
+    KeyRecord expected_status;
+};
+
+// A 6-character name field at line 5, column 10.
+class FieldEntry : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(FieldEntry, EditsInPlaceAndReportsHowTheEntryEnded) {
+    const EntryCase& c = GetParam();
+    Services s;
+    ScreenDescription screen{alphanumeric_field(5, 10, 6, kBlackOnLightRed)};
+    screen[0].value = c.initial;
+    c.script(s.terminal);
+    const KeyRecord status = s.screen.accept(screen);
+    EXPECT_EQ(screen[0].value, c.expected_value);
+    EXPECT_EQ(status.key_class, c.expected_status.key_class);
+    EXPECT_EQ(status.code, c.expected_status.code);
+    EXPECT_EQ(s.screen.entry_status(), status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldEntry,
+    ::testing::Values(
+        EntryCase{"EnterEndsNormally",
+                  "abc   ",
+                  [](HeadlessTerminal& term) { term.type("XY").enter(); },
+                  "XYc   ",
+                  {kNormalEnd, 0}},
+        EntryCase{"TypingPastTheEndOvertypesTheLastPosition",
+                  "      ",
+                  [](HeadlessTerminal& term) { term.type("ABCDEFGH").enter(); },
+                  "ABCDEH",
+                  {kNormalEnd, 0}},
+        EntryCase{"LeftAtTheLeftEdgeEnds",
+                  "abc   ",
+                  [](HeadlessTerminal& term) { term.key(KeyName::Left); },
+                  "abc   ",
+                  {kEditingKey, kEditLeft}},
+        EntryCase{
+            "LeftInsideMoves",
+            "abc   ",
+            [](HeadlessTerminal& term) { term.type("X").key(KeyName::Left).type("Y").enter(); },
+            "Ybc   ",
+            {kNormalEnd, 0}},
+        EntryCase{"RightAtTheRightEdgeEnds",
+                  "abcdef",
+                  [](HeadlessTerminal& term) {
+                      for (int i = 0; i < 6; ++i)
+                          term.key(KeyName::Right);
+                  },
+                  "abcdef",
+                  {kEditingKey, kEditRight}},
+        EntryCase{"UpEndsAtOnce",
+                  "abc   ",
+                  [](HeadlessTerminal& term) { term.key(KeyName::Up); },
+                  "abc   ",
+                  {kEditingKey, kEditUp}},
+        EntryCase{"DownEndsAtOnce",
+                  "abc   ",
+                  [](HeadlessTerminal& term) { term.key(KeyName::Down); },
+                  "abc   ",
+                  {kEditingKey, kEditDown}},
+        EntryCase{"TabEndsWithEight",
+                  "abc   ",
+                  [](HeadlessTerminal& term) { term.key(KeyName::Tab); },
+                  "abc   ",
+                  {kEditingKey, kEditTab}},
+        EntryCase{"BackTabIsEditingKeyZero",
+                  "abc   ",
+                  [](HeadlessTerminal& term) { term.key(KeyName::BackTab); },
+                  "abc   ",
+                  {kEditingKey, kEditBackTab}},
+        EntryCase{"HomeEndPageKeysEnd",
+                  "abc   ",
+                  [](HeadlessTerminal& term) { term.key(KeyName::End); },
+                  "abc   ",
+                  {kEditingKey, kEditEnd}},
+        EntryCase{"EscapeIsFunctionKeyZero",
+                  "abc   ",
+                  [](HeadlessTerminal& term) { term.type("Q").escape(); },
+                  "Qbc   ",
+                  {kFunctionKey, 0}},
+        EntryCase{"F3IsFunctionKeyThree",
+                  "abc   ",
+                  [](HeadlessTerminal& term) { term.function_key(3); },
+                  "abc   ",
+                  {kFunctionKey, 3}},
+        EntryCase{"DisabledFunctionKeyIsIgnored",
+                  "abc   ",
+                  [](HeadlessTerminal& term) { term.function_key(11).enter(); },
+                  "abc   ",
+                  {kNormalEnd, 0}},
+        EntryCase{"BackspaceRemovesThePreviousCharacter",
+                  "abcdef",
+                  [](HeadlessTerminal& term) {
+                      term.key(KeyName::Right).key(KeyName::Right).key(KeyName::Backspace).enter();
+                  },
+                  "acdef ",
+                  {kNormalEnd, 0}},
+        EntryCase{"DeleteRemovesTheCharacterUnderTheCursor",
+                  "abcdef",
+                  [](HeadlessTerminal& term) { term.key(KeyName::Delete).enter(); },
+                  "bcdef ",
+                  {kNormalEnd, 0}},
+        EntryCase{"ControlCharactersAreNotTyped",
+                  "abc   ",
+                  [](HeadlessTerminal& term) {
+                      term.key(KeyInput{KeyName::Character, 3, 0}).enter();
+                  },
+                  "abc   ",
+                  {kNormalEnd, 0}},
+        EntryCase{"ClickOutsideEndsWith27",
+                  "abc   ",
+                  [](HeadlessTerminal& term) { term.click(12, 40); },
+                  "abc   ",
+                  {kEditingKey, kEditMouseClick}},
+        EntryCase{"ClickInsideMovesTheCursor",
+                  "abcdef",
+                  [](HeadlessTerminal& term) { term.click(5, 13).type("Z").enter(); },
+                  "abcZef",
+                  {kNormalEnd, 0}},
+        EntryCase{"DragOutsideIsNoClick",
+                  "abc   ",
+                  [](HeadlessTerminal& term) {
+                      term.mouse(kMouseMoved | kButton1Down, 12, 40).mouse(0, 12, 40).enter();
+                  },
+                  "abc   ",
+                  {kNormalEnd, 0}},
+        EntryCase{
+            "TwoButtonsOutsideIsNoClick",
+            "abc   ",
+            [](HeadlessTerminal& term) { term.mouse(kButton1Down | kButton2Down, 12, 40).enter(); },
+            "abc   ",
+            {kNormalEnd, 0}}),
+    [](const ::testing::TestParamInfo<EntryCase>& param_info) { return param_info.param.name; });
+
+TEST(FieldEntry, NumericFieldTakesDigitsOnly) {
+    Services s;
+    ScreenDescription screen{numeric_field(15, 71, 4, kBlackOnLightRed)};
+    screen[0].value = "0001";
+    s.terminal.type("1a2-3").enter();
+    s.screen.accept(screen);
+    EXPECT_EQ(screen[0].value, "1231");
+}
+
+TEST(FieldEntry, EndWhenFullReportsAutomaticEnd) {
+    Services s;
+    ScreenDescription screen{alphanumeric_field(11, 38, 1, kDarkGreyOnGreen)};
+    s.terminal.type("y");
+    const KeyRecord status = s.screen.accept(screen, EntryOptions{.end_when_full = true});
+    EXPECT_EQ(status, (KeyRecord{kNormalEnd, 1}));
+    EXPECT_EQ(screen[0].value, "y");
+}
+
+TEST(FieldEntry, TypedCharactersShowInTheFieldsAttribute) {
+    Services s;
+    ScreenDescription screen{alphanumeric_field(5, 10, 3, kBlackOnLightRed)};
+    s.terminal.type("ok").enter();
+    s.screen.accept(screen);
+    EXPECT_EQ(s.screen.cells().at(4, 9).character, 'o');
+    EXPECT_EQ(s.screen.cells().at(4, 10).character, 'k');
+    EXPECT_EQ(s.screen.cells().at(4, 9).attribute, kBlackOnLightRed);
+}
+
+TEST(FieldEntry, ClickThatEndsTheEntryBecomesTheLastMouseEventPosition) {
+    Services s;
+    ScreenDescription screen{alphanumeric_field(5, 10, 3, kBlackOnLightRed)};
+    s.terminal.move(2, 2).click(14, 33);
+    s.screen.accept(screen);
+    EXPECT_EQ(s.screen.last_mouse_event_position().row, 13);
+    EXPECT_EQ(s.screen.last_mouse_event_position().column, 32);
+}
+
+TEST(FieldEntry, ModalSpaceHandlerTakesSpacesWithTheirStamps) {
+    Services s;
+    ScreenDescription screen{alphanumeric_field(5, 10, 3, kBlackOnLightRed)};
+    std::vector<std::int64_t> stamps;
+    s.screen.set_modal_space_handler([&](std::int64_t stamp) { stamps.push_back(stamp); });
+    const std::int64_t start = s.clock.monotonic_us();
+    s.terminal.advance_hundredths(5).space().type("a").enter();
+    s.screen.accept(screen);
+    ASSERT_EQ(stamps.size(), 1u);
+    EXPECT_EQ(stamps[0], start + 50'000);
+    EXPECT_EQ(screen[0].value, "a  ");
+}
+
+TEST(KeySettings, StartUpRequestsChangeWhatKeysDo) {
+    KeySettings settings;
+    settings.apply(0, kFunctionKey, 11, 53);
+    settings.apply(1, kFunctionKey, 53, 2);
+    settings.apply(1, kEditingKey, 3, 1);
+    EXPECT_FALSE(settings.function_key_enabled(12));
+    EXPECT_TRUE(settings.function_key_enabled(53));
+    EXPECT_TRUE(settings.function_key_enabled(10));
+    EXPECT_EQ(settings.editing_key_mode(3), EditingKeyMode::EndsEntry);
+    settings.apply(2, '7', 8, 1);  // kept, no effect
+    settings.apply(0, kEditingKey, 27, 1);
+    EXPECT_EQ(settings.editing_key_mode(27), EditingKeyMode::Ignored);
+}
+
+TEST(KeySettings, LeftEndsAtOnceWhenSetToEndEntries) {
+    Services s;
+    s.screen.set_key_setting(1, kEditingKey, kEditLeft, 1);
+    ScreenDescription screen{alphanumeric_field(5, 10, 3, kBlackOnLightRed)};
+    s.terminal.type("ab").key(KeyName::Left);
+    EXPECT_EQ(s.screen.accept(screen), (KeyRecord{kEditingKey, kEditLeft}));
+}
+
+}  // namespace
+}  // namespace talvorn::screen

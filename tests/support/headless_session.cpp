@@ -1,0 +1,42 @@
+#include "support/headless_session.hpp"
+
+#include "screen/cp437.hpp"
+
+namespace talvorn::testing {
+
+HeadlessSession::HeadlessSession() = default;
+
+std::optional<int> HeadlessSession::run() {
+    program_ = std::make_unique<timer::Talvorn2>(services);
+    try {
+        return program_->run();
+    } catch (const screen::ScriptExhausted&) {
+        return std::nullopt;
+    }
+}
+
+std::string text_at(const screen::CellBuffer& cells, int line, int column, int length) {
+    std::string cp437;
+    for (int i = 0; i < length && column - 1 + i < screen::kScreenColumns; ++i) {
+        cp437.push_back(static_cast<char>(cells.at(line - 1, column - 1 + i).character));
+    }
+    return screen::cp437_to_utf8(cp437);
+}
+
+screen::Attribute attribute_at(const screen::CellBuffer& cells, int line, int column) {
+    return cells.at(line - 1, column - 1).attribute;
+}
+
+std::string HeadlessSession::line(int line_number) const {
+    return text_at(screen.cells(), line_number, 1, screen::kScreenColumns);
+}
+
+std::string HeadlessSession::text(int line_number, int column, int length) const {
+    return text_at(screen.cells(), line_number, column, length);
+}
+
+screen::Attribute HeadlessSession::attribute(int line_number, int column) const {
+    return attribute_at(screen.cells(), line_number, column);
+}
+
+}  // namespace talvorn::testing

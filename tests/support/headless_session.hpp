@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clock.hpp"
+#include "screen/headless_terminal.hpp"
+#include "screen/screen_services.hpp"
+#include "support/paths.hpp"
+#include "timer/program_services.hpp"
+#include "timer/talvorn2.hpp"
+
+namespace talvorn::testing {
+
+// The whole program on the headless backend: a manual clock, a scripted
+// terminal and a temporary working directory.
+class HeadlessSession {
+  public:
+    HeadlessSession();
+
+    platform::ManualClock clock;
+    screen::HeadlessTerminal terminal{clock};
+    screen::ScreenServices screen{terminal, clock};
+    TempDir directory;
+    timer::ProgramServices services{screen, clock, directory.path()};
+
+    // Runs the program until it ends or the script runs out. Returns the exit
+    // status, or nothing when the script ran out first.
+    std::optional<int> run();
+    // The program of the last run (its state survives the run).
+    const timer::Talvorn2& program() const { return *program_; }
+
+    // The text of a 1-based line, and the attribute of a 1-based cell.
+    std::string line(int line) const;
+    std::string text(int line, int column, int length) const;
+    screen::Attribute attribute(int line, int column) const;
+
+  private:
+    std::unique_ptr<timer::Talvorn2> program_;
+};
+
+// Text and attribute readers on a buffer, for checks inside a script.
+std::string text_at(const screen::CellBuffer& cells, int line, int column, int length);
+screen::Attribute attribute_at(const screen::CellBuffer& cells, int line, int column);
+
+}  // namespace talvorn::testing
