@@ -50,23 +50,11 @@ struct PrintRequest {
 
     // The record as its 513 characters, and back.
     std::string to_record() const { return command() + text() + advance() + info_value(); }
-    void from_record(std::string_view record) {
-        std::string padded(record.substr(0, std::min(record.size(), kRecordLength)));
-        padded.resize(kRecordLength, ' ');
-        std::string_view rest(padded);
-        fill(print_command, rest.substr(0, kCommandLength));
-        rest.remove_prefix(kCommandLength);
-        fill(print_text, rest.substr(0, kTextLength));
-        rest.remove_prefix(kTextLength);
-        fill(line_advance, rest.substr(0, kAdvanceLength));
-        rest.remove_prefix(kAdvanceLength);
-        fill(printer_info_value, rest.substr(0, kInfoLength));
-    }
+    void from_record(std::string_view record);
 
     bool operator==(const PrintRequest&) const = default;
 
-  private:
-    template <std::size_t N>
+      template <std::size_t N>
     static void fill(std::array<char, N>& field, std::string_view value) {
         field.fill(' ');
         std::copy_n(value.begin(), std::min(value.size(), N), field.begin());
