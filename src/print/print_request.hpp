@@ -54,7 +54,7 @@ struct PrintRequest {
 
     bool operator==(const PrintRequest&) const = default;
 
-      template <std::size_t N>
+    template <std::size_t N>
     static void fill(std::array<char, N>& field, std::string_view value) {
         field.fill(' ');
         std::copy_n(value.begin(), std::min(value.size(), N), field.begin());
