@@ -21,6 +21,7 @@ struct FinishSlot {
     bool has_time() const { return minutes != 0 || seconds_tenths != 0; }
     bool has_bib() const { return bib != 0; }
     bool is_empty() const { return !has_time() && !has_bib(); }
+    bool operator==(const FinishSlot&) const = default;
 };
 
 // One clickable number of the bib grid.
@@ -28,6 +29,8 @@ struct GridCell {
     std::uint16_t bib = 0;    // 0 = no bib here, or its bib is assigned to a slot
     std::uint8_t line = 0;    // screen line 1 to 25
     std::uint8_t column = 0;  // screen column of the first character: 1, 5, ..., 53
+
+    bool operator==(const GridCell&) const = default;
 };
 
 // The race's finish records and bib grid. Plain data: the operations in
@@ -47,6 +50,8 @@ struct FinishTable {
     const FinishSlot& slot(int number) const { return slots[static_cast<std::size_t>(number - 1)]; }
     GridCell& cell(int number) { return grid[static_cast<std::size_t>(number - 1)]; }
     const GridCell& cell(int number) const { return grid[static_cast<std::size_t>(number - 1)]; }
+
+    bool operator==(const FinishTable&) const = default;
 };
 
 }  // namespace talvorn::timer
