@@ -112,25 +112,36 @@ void HeadlessTerminal::present(const CellBuffer& cells, const CursorState& curso
 }
 
 void HeadlessTerminal::read_input(std::vector<InputEvent>& out, std::int64_t timeout_us) {
-    // Checks run in order; an advance or a batch of events ends this read so
-    // the program sees each moment of the script on its own.
+    // Time passes, and checks run, only while the program waits: a read that
+    // does not wait takes only events that have already arrived. A wait with a
+    // timeout lets at most that much of an advance pass, as a real clock would.
     while (!steps_.empty()) {
-        Step step = std::move(steps_.front());
-        steps_.pop_front();
-        switch (step.kind) {
-            case Step::Kind::Check:
-                step.check(screen_);
-                continue;
-            case Step::Kind::Advance:
-                clock_.advance_us(step.advance_us);
-                return;
-            case Step::Kind::Events:
-                for (InputEvent& event : step.events) {
-                    event.stamp_us = clock_.monotonic_us();
-                    out.push_back(event);
-                }
-                return;
+        Step& step = steps_.front();
+        if (step.kind == Step::Kind::Events) {
+            for (InputEvent& event : step.events) {
+                event.stamp_us = clock_.monotonic_us();
+                out.push_back(event);
+            }
+            steps_.pop_front();
+            return;
         }
+        if (timeout_us == 0) {
+            return;
+        }
+        if (step.kind == Step::Kind::Check) {
+            auto check = std::move(step.check);
+            steps_.pop_front();
+            check(screen_);
+            continue;
+        }
+        if (timeout_us > 0 && step.advance_us > timeout_us) {
+            clock_.advance_us(timeout_us);
+            step.advance_us -= timeout_us;
+            return;
+        }
+        clock_.advance_us(step.advance_us);
+        steps_.pop_front();
+        return;
     }
     if (timeout_us != 0) {
         throw ScriptExhausted();

@@ -20,7 +20,9 @@ class ScriptExhausted : public std::runtime_error {
 };
 
 // A terminal for tests: input comes from a script of events, time from a
-// manual clock, and the presented cells can be read back. Positions in the
+// manual clock, and the presented cells can be read back. Clock advances and
+// checks take effect only while the program waits for input, so a check sees
+// the screen once everything scripted before it has been handled. Positions in the
 // script are 1-based lines and columns, as the screens give them.
 class HeadlessTerminal final : public Terminal {
   public:

@@ -5,13 +5,17 @@
 #include "screen/screen_services.hpp"
 #include "timer/finish_table.hpp"
 #include "timer/mouse_poll.hpp"
+#include "timer/race_clock.hpp"
 #include "timer/race_settings.hpp"
 
 namespace talvorn::timer {
 
 // The program's one state, kept for the whole run.
 struct ProgramState {
+    explicit ProgramState(const platform::Clock& clock) : race_clock(clock) {}
+
     RaceSettings settings;
+    RaceClock race_clock;
     FinishTable table;
     int background_colour = 7;  // used when the whole screen is cleared
     screen::MouseHandle mouse_handle = 0;

@@ -1,17 +1,23 @@
 #include "timer/talvorn2.hpp"
 
+#include <string>
+
 #include "popups/err001.hpp"
+#include "timer/finish_records.hpp"
 #include "timer/timing_screen.hpp"
 
 namespace talvorn::timer {
 
-Talvorn2::Talvorn2(ProgramServices& services) : services_(services), screen_(services.screen) {}
+Talvorn2::Talvorn2(ProgramServices& services)
+    : services_(services), screen_(services.screen), state_(services.clock) {}
 
 int Talvorn2::run() {
     start_up();
     try {
         for (;;) {
             set_up_entry();
+            reset_for_new_race(state_.table, std::stoi(state_.settings.starting_bib),
+                               std::stoi(state_.settings.ending_bib));
             const TimingOutcome outcome = TimingScreen(services_, state_).run();
             if (outcome == TimingOutcome::Exit) {
                 break;
@@ -63,6 +69,7 @@ void Talvorn2::start_mouse() {
 void Talvorn2::set_up_entry() {
     state_.table.next_time_slot = 1;
     state_.table.next_bib_slot = 1;
+    state_.race_clock.reset();
     screen_.clear_screen(state_.background_colour);
 }
 

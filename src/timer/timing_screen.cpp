@@ -1,5 +1,9 @@
 #include "timer/timing_screen.hpp"
+#include <cstdio>
 
+#include "timer/clock_view.hpp"
+#include "timer/finish_records.hpp"
+#include "timer/finish_table_view.hpp"
 #include "timer/timing_screen_layout.hpp"
 
 namespace talvorn::timer {
@@ -19,7 +23,21 @@ TimingOutcome TimingScreen::run() {
 void TimingScreen::enter() {
     screen_.clear_screen(state_.background_colour);
     screen_.display(timing_screen_items());
-    state_.table.grid_page = 1;
+    draw_clock_fields();
+    apply(show_grid_page(state_.table, 1));
+    draw_times_column(state_.table, screen_.cells());
+    draw_bibs_column(state_.table, screen_.cells());
+}
+
+void TimingScreen::apply(const TableEffects& effects) {
+    timer::apply(effects, state_.table, screen_.cells());
+    if (effects.bell) {
+        screen_.bell();
+    }
+}
+
+void TimingScreen::draw_clock_fields() {
+    draw_clock(state_.race_clock.read(), screen_.cells());
 }
 
 std::optional<TimingOutcome> TimingScreen::pass() {
@@ -45,22 +63,71 @@ std::optional<TimingOutcome> TimingScreen::pass() {
 }
 
 std::optional<TimingOutcome> TimingScreen::dispatch(int action) {
+    const ClickRecord& click = state_.click;
+    const ClickButton button =
+        click.state == ClickState::Left ? ClickButton::Left : ClickButton::Other;
+    FinishTable& table = state_.table;
     switch (action) {
+        case kStartClock:
+            state_.race_clock.start();
+            draw_clock_fields();
+            break;
+        case kStopClock:
+            state_.race_clock.stop();
+            draw_clock_fields();
+            break;
+        case kAdjustMinutes:
+        case kAdjustSeconds:
+            state_.race_clock.adjust_digit(click.column, button);
+            draw_clock_fields();
+            break;
+        case kGridCell:
+            apply(assign_bib(table, click.line, click.column));
+            break;
+        case kUnknownRunners:
+            apply(add_unknown_runners(table, click.line - 18));
+            break;
+        case kPageUp:
+            apply(page_up(table));
+            break;
+        case kPageDown:
+            apply(page_down(table));
+            break;
+        case kDeleteTime:
+            apply(delete_time(table, click.line));
+            break;
+        case kDeleteBib:
+            apply(delete_bib(table, click.line));
+            break;
+        case kPickBib:
+            apply(pick_bib_for_change(table, click.line));
+            break;
         case kExit:
             return TimingOutcome::Exit;
         case kRestart:
             return TimingOutcome::Restart;
         default:
-            return std::nullopt;
+            break;
     }
-}
-
-void TimingScreen::handle_space(std::int64_t /*stamp_us*/) {}
-
-std::optional<std::int64_t> TimingScreen::next_clock_change() const {
     return std::nullopt;
 }
 
-void TimingScreen::advance_clock() {}
+void TimingScreen::handle_space(std::int64_t stamp_us) {
+    // With the clock at 00:00.0 the space bar records nothing.
+    if (state_.race_clock.read().is_zero()) {
+        return;
+    }
+    apply(record_finish_time(state_.table, state_.race_clock.reading_at(stamp_us)));
+}
+
+std::optional<std::int64_t> TimingScreen::next_clock_change() const {
+    return state_.race_clock.next_change_us();
+}
+
+void TimingScreen::advance_clock() {
+    if (state_.race_clock.running() && state_.race_clock.advance()) {
+        draw_clock_fields();
+    }
+}
 
 }  // namespace talvorn::timer

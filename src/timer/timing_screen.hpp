@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "timer/finish_records.hpp"
 #include "timer/program_services.hpp"
 #include "timer/program_state.hpp"
 
@@ -24,6 +25,8 @@ class TimingScreen {
     // One pass of the loop; returns an outcome when the screen is left.
     std::optional<TimingOutcome> pass();
     std::optional<TimingOutcome> dispatch(int action);
+    void apply(const TableEffects& effects);
+    void draw_clock_fields();
     void handle_space(std::int64_t stamp_us);
     std::optional<std::int64_t> next_clock_change() const;
     void advance_clock();
