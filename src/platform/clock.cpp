@@ -42,9 +42,7 @@ CalendarDate SystemClock::today() const {
     return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-std::int64_t SystemClock::wall_clock_seconds() const {
-    return static_cast<std::int64_t>(time(nullptr));
-}
+std::int64_t SystemClock::wall_clock_ms() const { return read_us(CLOCK_REALTIME) / 1000; }
 
 ManualClock::ManualClock(std::int64_t time_of_day_hundredths)
     : anchor_time_of_day_hundredths_(time_of_day_hundredths) {}
@@ -53,8 +51,8 @@ std::int64_t ManualClock::time_of_day_hundredths_at(std::int64_t monotonic) cons
     return anchor_time_of_day_hundredths_ + (monotonic - anchor_monotonic_us_) / 10'000;
 }
 
-std::int64_t ManualClock::wall_clock_seconds() const {
-    return wall_base_seconds_ + (monotonic_us_ - anchor_monotonic_us_) / 1'000'000;
+std::int64_t ManualClock::wall_clock_ms() const {
+    return wall_base_ms_ + (monotonic_us_ - anchor_monotonic_us_) / 1000;
 }
 
 }  // namespace talvorn::platform

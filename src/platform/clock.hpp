@@ -27,8 +27,11 @@ class Clock {
     // Today's date in the local calendar (for report headings).
     virtual CalendarDate today() const = 0;
 
-    // Seconds since the Unix epoch by the wall clock (for journal entries only).
-    virtual std::int64_t wall_clock_seconds() const = 0;
+    // Milliseconds since the Unix epoch by the wall clock: journal entries, and
+    // the gap a crash left in a running race.
+    virtual std::int64_t wall_clock_ms() const = 0;
+
+    std::int64_t wall_clock_seconds() const { return wall_clock_ms() / 1000; }
 
     std::int64_t time_of_day_hundredths() const {
         return time_of_day_hundredths_at(monotonic_us());
@@ -42,7 +45,7 @@ class SystemClock final : public Clock {
     std::int64_t monotonic_us() const override;
     std::int64_t time_of_day_hundredths_at(std::int64_t monotonic_us) const override;
     CalendarDate today() const override;
-    std::int64_t wall_clock_seconds() const override;
+    std::int64_t wall_clock_ms() const override;
 
   private:
     std::int64_t anchor_monotonic_us_ = 0;
@@ -58,19 +61,19 @@ class ManualClock final : public Clock {
     std::int64_t monotonic_us() const override { return monotonic_us_; }
     std::int64_t time_of_day_hundredths_at(std::int64_t monotonic_us) const override;
     CalendarDate today() const override { return today_; }
-    std::int64_t wall_clock_seconds() const override;
+    std::int64_t wall_clock_ms() const override;
 
     void advance_us(std::int64_t us) { monotonic_us_ += us; }
     void advance_hundredths(std::int64_t hundredths) { monotonic_us_ += hundredths * 10000; }
     void set_today(CalendarDate date) { today_ = date; }
-    void set_wall_clock_seconds(std::int64_t seconds) { wall_base_seconds_ = seconds; }
+    void set_wall_clock_ms(std::int64_t ms) { wall_base_ms_ = ms; }
 
   private:
     std::int64_t monotonic_us_ = 1'000'000'000;
     std::int64_t anchor_monotonic_us_ = 1'000'000'000;
     std::int64_t anchor_time_of_day_hundredths_ = 0;
     CalendarDate today_{2026, 10, 17};
-    std::int64_t wall_base_seconds_ = 1'792'224'000;
+    std::int64_t wall_base_ms_ = 1'792'224'000'000;
 };
 
 }  // namespace talvorn::platform
