@@ -5,7 +5,9 @@
 namespace talvorn::platform {
 
 std::string FileError::describe() const {
-    std::string text = "cannot " + operation + " " + path;
+    // Appended piece by piece: GCC 12 misreads a chain of + here (-Wrestrict).
+    std::string text = "cannot ";
+    text.append(operation).append(" ").append(path);
     if (error_number != 0) {
         text += ": ";
         text += std::strerror(error_number);

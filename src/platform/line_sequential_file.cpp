@@ -49,4 +49,14 @@ FileStatus LineSequentialFile::failure() const {
     return write_failure_status(error_number);
 }
 
+std::optional<FileError> write_line_sequential_file(FileSystem& fs,
+                                                    const std::filesystem::path& path,
+                                                    const std::vector<std::string>& records) {
+    std::string contents;
+    for (const auto& record : records) {
+        contents += line_sequential_record(record);
+    }
+    return replace_file(fs, path, contents);
+}
+
 }  // namespace talvorn::platform

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/atomic_file_writer.hpp"
 #include "platform/file_status.hpp"
@@ -39,5 +40,12 @@ class LineSequentialFile {
 
 // The bytes of one record as stored: trailing blanks dropped, CR LF added.
 std::string line_sequential_record(std::string_view record);
+
+// Creates `path` holding `records`, one line each, in as few writes as the
+// system allows (a save of 999 lines is one write). nullopt on success; on
+// failure the old file is as it was.
+std::optional<FileError> write_line_sequential_file(FileSystem& fs,
+                                                    const std::filesystem::path& path,
+                                                    const std::vector<std::string>& records);
 
 }  // namespace talvorn::platform

@@ -82,7 +82,8 @@ TEST_F(KeyedFileTest, ReadsByKeyAnywhereInTheFile) {
 TEST_F(KeyedFileTest, FindsARecordPastTheFirstChunkOfTheScan) {
     std::string contents;
     for (int i = 0; i < 200; ++i) {
-        contents += record_text("X" + std::to_string(i % 10), '.');
+        const char key[] = {'X', static_cast<char>('0' + i % 10), '\0'};
+        contents += record_text(key, '.');
     }
     contents += record_text("I1", 'i');
     write_bytes(path(), contents);

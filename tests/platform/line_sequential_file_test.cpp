@@ -118,5 +118,30 @@ TEST(LineSequentialFile, FailedCloseIsReported) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST(WriteLineSequentialFile, WholeFileInOneGo) {
+    TempDir dir;
+    FaultInjectingFileSystem fs;
+    const auto path = dir.path() / "TALVORN.TXT";
+    const std::vector<std::string> records = {"0027     12 04.5", "0000     13 00.2  ", ""};
+    EXPECT_EQ(write_line_sequential_file(fs, path, records), std::nullopt);
+    EXPECT_EQ(read_bytes(path), "0027     12 04.5\r\n0000     13 00.2\r\n\r\n");
+    EXPECT_EQ(fs.calls(FsCall::Write), 1);
+    EXPECT_EQ(fs.calls(FsCall::Sync), 1);
+}
+
+TEST(WriteLineSequentialFile, FailureKeepsTheOldFile) {
+    TempDir dir;
+    FaultInjectingFileSystem fs;
+    fs.add_fault(short_call(FsCall::Write, 1, 5));
+    fs.add_fault(fail_call(FsCall::Write, 2, ENOSPC));
+    const auto path = dir.path() / "TALVORN.TXT";
+    write_bytes(path, "old\r\n");
+    const auto error = write_line_sequential_file(fs, path, {"one", "two"});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->error_number, ENOSPC);
+    EXPECT_EQ(read_bytes(path), "old\r\n");
+    EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"TALVORN.TXT"});
+}
+
 }  // namespace
 }  // namespace talvorn::platform
