@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 
 namespace talvorn::platform {
 
@@ -13,6 +14,10 @@ std::string FileStatus::describe() const {
         text += ")";
     }
     return text;
+}
+
+std::ostream& operator<<(std::ostream& out, const FileStatus& status) {
+    return out << status.describe();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,8 @@ class FileStatus {
 inline bool operator==(const FileStatus& status, std::string_view code) {
     return status.code() == code;
 }
+
+std::ostream& operator<<(std::ostream& out, const FileStatus& status);
 
 namespace file_status {
 inline constexpr std::string_view kSuccess = "00";
