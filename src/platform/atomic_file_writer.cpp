@@ -1,0 +1,100 @@
+#include "platform/atomic_file_writer.hpp"
+
+#include <cerrno>
+
+namespace talvorn::platform {
+
+AtomicFileWriter::~AtomicFileWriter() {
+    abandon();
+}
+
+bool AtomicFileWriter::open(const std::filesystem::path& target) {
+    abandon();
+    error_.reset();
+    target_ = target;
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        return fail("create", target.string(), EISDIR);
+    }
+    const std::filesystem::path parent = target.parent_path();
+    auto temp = fs_.create_temp(parent.empty() ? "." : parent.string(), name);
+    if (!temp.ok()) {
+        return fail("create a temporary file for", target.string(), temp.error);
+    }
+    handle_ = temp.value.handle;
+    temp_path_ = temp.value.path;
+    return true;
+}
+
+bool AtomicFileWriter::write(std::string_view bytes) {
+    if (error_) {
+        return false;
+    }
+    if (!is_open()) {
+        return fail("write", target_.string(), EBADF);
+    }
+    while (!bytes.empty()) {
+        auto written = fs_.write(handle_, bytes.data(), bytes.size());
+        if (!written.ok()) {
+            return fail("write", temp_path_, written.error);
+        }
+        if (written.value == 0) {
+            // A write that moves nothing would loop for ever: treat it as a full disk.
+            return fail("write", temp_path_, ENOSPC);
+        }
+        bytes.remove_prefix(written.value);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::commit() {
+    if (error_) {
+        return false;
+    }
+    if (!is_open()) {
+        return fail("write", target_.string(), EBADF);
+    }
+    if (auto synced = fs_.sync(handle_); !synced.ok()) {
+        return fail("sync", temp_path_, synced.error);
+    }
+    const FileHandle handle = handle_;
+    handle_ = -1;
+    if (auto closed = fs_.close(handle); !closed.ok()) {
+        return fail("close", temp_path_, closed.error);
+    }
+    if (auto renamed = fs_.rename(temp_path_, target_.string()); !renamed.ok()) {
+        return fail("rename " + temp_path_ + " to", target_.string(), renamed.error);
+    }
+    temp_path_.clear();
+    return true;
+}
+
+void AtomicFileWriter::abandon() {
+    if (is_open()) {
+        fs_.close(handle_);
+        handle_ = -1;
+    }
+    if (!temp_path_.empty()) {
+        fs_.unlink(temp_path_);
+        temp_path_.clear();
+    }
+}
+
+bool AtomicFileWriter::fail(std::string operation, const std::string& path, int error_number) {
+    if (!error_) {
+        error_ = FileError{std::move(operation), path, error_number};
+    }
+    abandon();
+    return false;
+}
+
+std::optional<FileError> replace_file(FileSystem& fs, const std::filesystem::path& target,
+                                      std::string_view contents) {
+    AtomicFileWriter writer(fs);
+    if (writer.open(target) && writer.write(contents) && writer.commit()) {
+        return std::nullopt;
+    }
+    return writer.error();
+}
+
+}  // namespace talvorn::platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_error.hpp"
+#include "platform/file_system.hpp"
+
+namespace talvorn::platform {
+
+// Replaces a file as a whole or not at all. The new contents go to a file
+// created exclusively beside the target; every write, the sync and the close
+// are checked, and only then is it renamed over the target's name. A symlink
+// planted under the name is replaced, never followed; any failure removes the
+// temporary file and leaves the old file as it was.
+class AtomicFileWriter {
+  public:
+    explicit AtomicFileWriter(FileSystem& fs) : fs_(fs) {}
+    // An uncommitted file is abandoned: the target keeps its old contents.
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Starts a new version of `target`. False when no temporary file could be made.
+    bool open(const std::filesystem::path& target);
+    // Appends bytes. After the first failure the writer is finished: the
+    // temporary file is gone and later writes and the commit fail too.
+    bool write(std::string_view bytes);
+    // Syncs, closes and renames over the target.
+    bool commit();
+    // Drops the new version; the target is untouched.
+    void abandon();
+
+    bool is_open() const { return handle_ >= 0; }
+    // The first failure since open, if any.
+    const std::optional<FileError>& error() const { return error_; }
+
+  private:
+    bool fail(std::string operation, const std::string& path, int error_number);
+
+    FileSystem& fs_;
+    std::filesystem::path target_;
+    std::string temp_path_;
+    FileHandle handle_ = -1;
+    std::optional<FileError> error_;
+};
+
+// Writes `contents` as the whole of `target`. nullopt on success.
+std::optional<FileError> replace_file(FileSystem& fs, const std::filesystem::path& target,
+                                      std::string_view contents);
+
+}  // namespace talvorn::platform

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace talvorn::platform {
+
+// An open file as the file system hands it out (a descriptor on POSIX).
+using FileHandle = int;
+
+enum class FileType { Regular, Directory, Other };
+
+struct FileInfo {
+    std::uint64_t size = 0;
+    FileType type = FileType::Other;
+};
+
+// The outcome of one system call: errno on failure, 0 on success.
+struct SysStatus {
+    int error = 0;
+    bool ok() const { return error == 0; }
+};
+
+// The outcome of a system call that gives a value back.
+template <typename T>
+struct SysValue {
+    T value{};
+    int error = 0;
+    bool ok() const { return error == 0; }
+};
+
+struct TempFile {
+    FileHandle handle = -1;
+    std::string path;
+};
+
+// The file system calls the program needs, behind one seam so that tests can
+// make any chosen call fail. Paths are used as given (relative to the process's
+// working directory when not absolute); the callers build them from a base.
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    // Creates a new file exclusively in `directory`, named after `name_hint`
+    // plus a unique suffix, open for writing, with the usual permissions.
+    virtual SysValue<TempFile> create_temp(const std::string& directory,
+                                           const std::string& name_hint) = 0;
+    // Opens an existing file for reading, or for reading and writing in place.
+    // Neither creates the file nor blocks on a special file.
+    virtual SysValue<FileHandle> open_read(const std::string& path) = 0;
+    virtual SysValue<FileHandle> open_read_write(const std::string& path) = 0;
+
+    // One read or write call each: they may move fewer bytes than asked.
+    virtual SysValue<std::size_t> read(FileHandle handle, void* data, std::size_t size) = 0;
+    virtual SysValue<std::size_t> read_at(FileHandle handle, void* data, std::size_t size,
+                                          std::uint64_t offset) = 0;
+    virtual SysValue<std::size_t> write(FileHandle handle, const void* data, std::size_t size) = 0;
+    virtual SysValue<std::size_t> write_at(FileHandle handle, const void* data, std::size_t size,
+                                           std::uint64_t offset) = 0;
+
+    virtual SysStatus truncate(FileHandle handle, std::uint64_t size) = 0;
+    virtual SysValue<FileInfo> info(FileHandle handle) = 0;
+    // Puts the file's data on the device.
+    virtual SysStatus sync(FileHandle handle) = 0;
+    // Releases the handle even when it reports an error.
+    virtual SysStatus close(FileHandle handle) = 0;
+
+    // Replaces `to` with `from` in one step; a symlink named `to` is replaced, not followed.
+    virtual SysStatus rename(const std::string& from, const std::string& to) = 0;
+    virtual SysStatus unlink(const std::string& path) = 0;
+    // Follows symlinks, like opening the file would.
+    virtual SysValue<FileInfo> stat(const std::string& path) = 0;
+    // Whether a new file could be made in `path` (a directory this process may write).
+    virtual bool is_writable_directory(const std::string& path) = 0;
+};
+
+// The real file system through the POSIX calls.
+class PosixFileSystem final : public FileSystem {
+  public:
+    PosixFileSystem();
+
+    SysValue<TempFile> create_temp(const std::string& directory,
+                                   const std::string& name_hint) override;
+    SysValue<FileHandle> open_read(const std::string& path) override;
+    SysValue<FileHandle> open_read_write(const std::string& path) override;
+    SysValue<std::size_t> read(FileHandle handle, void* data, std::size_t size) override;
+    SysValue<std::size_t> read_at(FileHandle handle, void* data, std::size_t size,
+                                  std::uint64_t offset) override;
+    SysValue<std::size_t> write(FileHandle handle, const void* data, std::size_t size) override;
+    SysValue<std::size_t> write_at(FileHandle handle, const void* data, std::size_t size,
+                                   std::uint64_t offset) override;
+    SysStatus truncate(FileHandle handle, std::uint64_t size) override;
+    SysValue<FileInfo> info(FileHandle handle) override;
+    SysStatus sync(FileHandle handle) override;
+    SysStatus close(FileHandle handle) override;
+    SysStatus rename(const std::string& from, const std::string& to) override;
+    SysStatus unlink(const std::string& path) override;
+    SysValue<FileInfo> stat(const std::string& path) override;
+    bool is_writable_directory(const std::string& path) override;
+
+  private:
+    unsigned new_file_mode_ = 0644;  // 0666 less the process's umask, read once
+};
+
+}  // namespace talvorn::platform

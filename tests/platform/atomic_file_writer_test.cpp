@@ -1,0 +1,183 @@
+#include "platform/atomic_file_writer.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "support/fault_injecting_file_system.hpp"
+#include "support/files.hpp"
+#include "support/paths.hpp"
+
+namespace talvorn::platform {
+namespace {
+
+using testing::directory_names;
+using testing::fail_call;
+using testing::FaultInjectingFileSystem;
+using testing::FsCall;
+using testing::read_bytes;
+using testing::short_call;
+using testing::TempDir;
+using testing::write_bytes;
+
+TEST(AtomicFileWriter, CreatesANewFile) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const auto target = dir.path() / "NEW.TXT";
+    EXPECT_EQ(replace_file(fs, target, "hello\r\n"), std::nullopt);
+    EXPECT_EQ(read_bytes(target), "hello\r\n");
+    EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"NEW.TXT"});
+}
+
+TEST(AtomicFileWriter, ReplacesTheOldFileWhole) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const auto target = dir.path() / "OLD.TXT";
+    write_bytes(target, "a much longer old content that must not show through");
+    EXPECT_EQ(replace_file(fs, target, "new"), std::nullopt);
+    EXPECT_EQ(read_bytes(target), "new");
+}
+
+TEST(AtomicFileWriter, NewFileIsNotPrivate) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const auto target = dir.path() / "MODE.TXT";
+    ASSERT_EQ(replace_file(fs, target, "x"), std::nullopt);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    // mkstemp makes 0600; a results file is readable like any other new file.
+    EXPECT_NE(st.st_mode & S_IRGRP, 0u);
+}
+
+TEST(AtomicFileWriter, SymlinkUnderTheNameIsReplacedNotFollowed) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const auto victim = dir.path() / "victim.txt";
+    const auto target = dir.path() / "RESULTS.TXT";
+    write_bytes(victim, "precious");
+    std::filesystem::create_symlink(victim, target);
+
+    ASSERT_EQ(replace_file(fs, target, "lines"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::is_symlink(target));
+    EXPECT_EQ(read_bytes(target), "lines");
+    EXPECT_EQ(read_bytes(victim), "precious");
+}
+
+TEST(AtomicFileWriter, NoPartialContentIsVisibleBeforeCommit) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const auto target = dir.path() / "R.TXT";
+    write_bytes(target, "old");
+    AtomicFileWriter writer(fs);
+    ASSERT_TRUE(writer.open(target));
+    ASSERT_TRUE(writer.write("new"));
+    EXPECT_EQ(read_bytes(target), "old");
+    ASSERT_TRUE(writer.commit());
+    EXPECT_EQ(read_bytes(target), "new");
+}
+
+TEST(AtomicFileWriter, AbandonedWriterLeavesNothingBehind) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const auto target = dir.path() / "R.TXT";
+    write_bytes(target, "old");
+    {
+        AtomicFileWriter writer(fs);
+        ASSERT_TRUE(writer.open(target));
+        ASSERT_TRUE(writer.write("half of it"));
+    }
+    EXPECT_EQ(read_bytes(target), "old");
+    EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"R.TXT"});
+}
+
+TEST(AtomicFileWriter, ShortWritesAreCarriedOn) {
+    TempDir dir;
+    FaultInjectingFileSystem fs;
+    fs.add_fault(short_call(FsCall::Write, 1, 2));
+    const auto target = dir.path() / "R.TXT";
+    EXPECT_EQ(replace_file(fs, target, "0123456789"), std::nullopt);
+    EXPECT_EQ(read_bytes(target), "0123456789");
+    EXPECT_EQ(fs.calls(FsCall::Write), 2);
+}
+
+struct FailureCase {
+    const char* name;
+    FsCall call;
+    int error;
+    const char* operation;
+};
+
+class AtomicFileWriterFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(AtomicFileWriterFailure, OldFileSurvivesAndTempIsRemoved) {
+    const FailureCase& c = GetParam();
+    TempDir dir;
+    FaultInjectingFileSystem fs;
+    fs.add_fault(fail_call(c.call, 1, c.error));
+    const auto target = dir.path() / "R.TXT";
+    write_bytes(target, "old results");
+
+    AtomicFileWriter writer(fs);
+    const bool done =
+        writer.open(target) && writer.write("new ") && writer.write("results") && writer.commit();
+    EXPECT_FALSE(done);
+    ASSERT_TRUE(writer.error().has_value());
+    EXPECT_EQ(writer.error()->error_number, c.error);
+    EXPECT_NE(writer.error()->describe().find(c.operation), std::string::npos)
+        << writer.error()->describe();
+    EXPECT_EQ(read_bytes(target), "old results");
+    EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"R.TXT"});
+    // Once failed, the writer stays failed.
+    EXPECT_FALSE(writer.write("more"));
+    EXPECT_FALSE(writer.commit());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, AtomicFileWriterFailure,
+                         ::testing::Values(FailureCase{"Create", FsCall::CreateTemp, EACCES,
+                                                       "create"},
+                                           FailureCase{"Write", FsCall::Write, ENOSPC, "write"},
+                                           FailureCase{"Sync", FsCall::Sync, EIO, "sync"},
+                                           FailureCase{"Close", FsCall::Close, EIO, "close"},
+                                           FailureCase{"Rename", FsCall::Rename, EXDEV, "rename"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(AtomicFileWriter, TheSecondWriteFailing) {
+    TempDir dir;
+    FaultInjectingFileSystem fs;
+    fs.add_fault(fail_call(FsCall::Write, 2, ENOSPC));
+    const auto target = dir.path() / "R.TXT";
+    write_bytes(target, "old");
+    AtomicFileWriter writer(fs);
+    ASSERT_TRUE(writer.open(target));
+    EXPECT_TRUE(writer.write("first"));
+    EXPECT_FALSE(writer.write("second"));
+    EXPECT_FALSE(writer.commit());
+    EXPECT_EQ(read_bytes(target), "old");
+    EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"R.TXT"});
+}
+
+TEST(AtomicFileWriter, TargetThatIsADirectoryIsLeftAlone) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const auto target = dir.path() / "RESULTS";
+    std::filesystem::create_directory(target);
+    write_bytes(target / "inside.txt", "kept");
+    const auto error = replace_file(fs, target, "x");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_EQ(read_bytes(target / "inside.txt"), "kept");
+    EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"RESULTS"});
+}
+
+TEST(AtomicFileWriter, MissingDirectoryFailsWithItsReason) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const auto error = replace_file(fs, dir.path() / "no-such-dir" / "R.TXT", "x");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->error_number, ENOENT);
+    EXPECT_NE(error->describe().find("No such file or directory"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace talvorn::platform

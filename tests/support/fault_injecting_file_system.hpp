@@ -1,0 +1,110 @@
+#pragma once
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.hpp"
+
+namespace talvorn::testing {
+
+// Every call of the file system seam, for counting calls and aiming faults.
+enum class FsCall {
+    CreateTemp,
+    OpenRead,
+    OpenReadWrite,
+    Read,
+    ReadAt,
+    Write,
+    WriteAt,
+    Truncate,
+    Info,
+    Sync,
+    Close,
+    Rename,
+    Unlink,
+    Stat,
+    WritableDirectory,
+};
+inline constexpr std::size_t kFsCallCount = 15;
+
+// One planned failure: the `nth` call of `call` (counting only calls whose
+// path contains `path_contains`) fails with `error`. With `short_count` the
+// call succeeds but moves only that many bytes instead (a partly full disk).
+struct Fault {
+    FsCall call = FsCall::Write;
+    int nth = 1;  // 1-based; 0 = every matching call
+    int error = EIO;
+    std::string path_contains;  // for handle calls: the path the handle was opened with
+    std::optional<std::size_t> short_count;
+};
+
+// The `nth` matching call fails with `error` (nth 0: every matching call).
+inline Fault fail_call(FsCall call, int nth, int error, std::string path_contains = {}) {
+    Fault fault;
+    fault.call = call;
+    fault.nth = nth;
+    fault.error = error;
+    fault.path_contains = std::move(path_contains);
+    return fault;
+}
+
+// The `nth` matching call moves at most `count` bytes.
+inline Fault short_call(FsCall call, int nth, std::size_t count) {
+    Fault fault;
+    fault.call = call;
+    fault.nth = nth;
+    fault.short_count = count;
+    return fault;
+}
+
+// The real file system with failures planted on chosen calls. Handles are
+// real, so a close that "fails" still releases the descriptor.
+class FaultInjectingFileSystem final : public platform::FileSystem {
+  public:
+    void add_fault(Fault fault) { faults_.push_back({std::move(fault), 0}); }
+    // How many calls of that kind were made (faulted ones included).
+    int calls(FsCall call) const { return counts_[static_cast<std::size_t>(call)]; }
+
+    platform::SysValue<platform::TempFile> create_temp(const std::string& directory,
+                                                       const std::string& name_hint) override;
+    platform::SysValue<platform::FileHandle> open_read(const std::string& path) override;
+    platform::SysValue<platform::FileHandle> open_read_write(const std::string& path) override;
+    platform::SysValue<std::size_t> read(platform::FileHandle handle, void* data,
+                                         std::size_t size) override;
+    platform::SysValue<std::size_t> read_at(platform::FileHandle handle, void* data,
+                                            std::size_t size, std::uint64_t offset) override;
+    platform::SysValue<std::size_t> write(platform::FileHandle handle, const void* data,
+                                          std::size_t size) override;
+    platform::SysValue<std::size_t> write_at(platform::FileHandle handle, const void* data,
+                                             std::size_t size, std::uint64_t offset) override;
+    platform::SysStatus truncate(platform::FileHandle handle, std::uint64_t size) override;
+    platform::SysValue<platform::FileInfo> info(platform::FileHandle handle) override;
+    platform::SysStatus sync(platform::FileHandle handle) override;
+    platform::SysStatus close(platform::FileHandle handle) override;
+    platform::SysStatus rename(const std::string& from, const std::string& to) override;
+    platform::SysStatus unlink(const std::string& path) override;
+    platform::SysValue<platform::FileInfo> stat(const std::string& path) override;
+    bool is_writable_directory(const std::string& path) override;
+
+  private:
+    struct Planned {
+        Fault fault;
+        int seen = 0;
+    };
+
+    // Counts the call and returns the fault that hits it, if any.
+    const Fault* hit(FsCall call, const std::string& path);
+    std::string path_of(platform::FileHandle handle) const;
+
+    platform::PosixFileSystem real_;
+    std::vector<Planned> faults_;
+    std::array<int, kFsCallCount> counts_{};
+    std::map<platform::FileHandle, std::string> paths_;
+};
+
+}  // namespace talvorn::testing
