@@ -1,6 +1,6 @@
 #include "timer/results_file.hpp"
 
-#include <cstdio>
+#include "timer/text_forms.hpp"
 
 namespace talvorn::timer {
 
@@ -12,14 +12,8 @@ constexpr std::size_t kDisketteNameLength = 12;
 }  // namespace
 
 std::string results_line(const FinishSlot& slot) {
-    // Each field keeps its low-order digits, as a fixed-width number does.
-    const unsigned bib = slot.bib % 10000u;
-    const unsigned minutes = slot.minutes % 100u;
-    const unsigned seconds_tenths = slot.seconds_tenths % 1000u;
-    char line[kResultsLineLength + 1];
-    std::snprintf(line, sizeof line, "%04u     %02u %02u.%01u", bib, minutes,
-                  (seconds_tenths / 10) % 100, seconds_tenths % 10);
-    return std::string(line, kResultsLineLength);
+    return bib_digits(slot.bib) + "     " + minutes_form(slot.minutes) + " " +
+           seconds_form(slot.seconds_tenths);
 }
 
 std::vector<std::string> results_lines(const FinishTable& table) {
