@@ -1,8 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/clock.hpp"
+#include "platform/drive_a.hpp"
+#include "platform/file_system.hpp"
 #include "screen/screen_services.hpp"
 
 namespace talvorn::timer {
@@ -12,7 +15,10 @@ namespace talvorn::timer {
 struct ProgramServices {
     screen::ScreenServices& screen;
     const platform::Clock& clock;
+    platform::FileSystem& files;
     std::filesystem::path working_directory;  // where results files are saved
+    // Looked up at each save, so a USB stick plugged in mid-race counts.
+    std::function<platform::DriveA()> find_drive_a;
 };
 
 }  // namespace talvorn::timer

@@ -4,6 +4,7 @@
 
 #include "popups/err001.hpp"
 #include "timer/finish_records.hpp"
+#include "timer/race_exits.hpp"
 #include "timer/timing_screen.hpp"
 
 namespace talvorn::timer {
@@ -24,7 +25,13 @@ int Talvorn2::run() {
             }
         }
     } catch (const screen::TerminationRequested&) {
-        // The terminal is going away; what must be saved is saved first.
+        // The terminal is going away (SIGTERM, SIGHUP): the exit flow's silent
+        // save runs first, with no pop-up, since nobody is left to answer it.
+        if (race_has_records(state_)) {
+            save_results(state_.table, state_.settings, SaveMode::Silent, services_.files,
+                         services_.find_drive_a ? services_.find_drive_a() : platform::DriveA{},
+                         services_.working_directory);
+        }
     }
     shut_down();
     return state_.program_status;

@@ -4,6 +4,7 @@
 #include "timer/clock_view.hpp"
 #include "timer/finish_records.hpp"
 #include "timer/finish_table_view.hpp"
+#include "timer/race_exits.hpp"
 #include "timer/timing_screen_layout.hpp"
 
 namespace talvorn::timer {
@@ -102,10 +103,19 @@ std::optional<TimingOutcome> TimingScreen::dispatch(int action) {
         case kPickBib:
             apply(pick_bib_for_change(table, click.line));
             break;
+        case kSave:
+            save_and_report(services_, state_, SaveMode::WithConfirmation);
+            break;
         case kExit:
-            return TimingOutcome::Exit;
+            if (run_exit_flow(services_, state_)) {
+                return TimingOutcome::Exit;
+            }
+            break;
         case kRestart:
-            return TimingOutcome::Restart;
+            if (run_restart_flow(services_, state_)) {
+                return TimingOutcome::Restart;
+            }
+            break;
         default:
             break;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock.hpp"
+#include "platform/file_system.hpp"
 #include "screen/headless_terminal.hpp"
 #include "screen/screen_services.hpp"
 #include "support/paths.hpp"
@@ -23,7 +24,11 @@ class HeadlessSession {
     screen::HeadlessTerminal terminal{clock};
     screen::ScreenServices screen{terminal, clock};
     TempDir directory;
-    timer::ProgramServices services{screen, clock, directory.path()};
+    platform::PosixFileSystem files;
+    // The directory standing for drive A:, when a test gives one.
+    std::optional<std::filesystem::path> drive_a;
+    timer::ProgramServices services{screen, clock, files, directory.path(),
+                                    [this] { return platform::DriveA{drive_a.value_or("")}; }};
 
     // Runs the program until it ends or the script runs out. Returns the exit
     // status, or nothing when the script ran out first.

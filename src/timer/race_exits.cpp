@@ -1,0 +1,41 @@
+#include "timer/race_exits.hpp"
+
+#include "popups/err001.hpp"
+#include "popups/yes001.hpp"
+
+namespace talvorn::timer {
+
+SaveOutcome save_and_report(ProgramServices& services, const ProgramState& state, SaveMode mode) {
+    const platform::DriveA drive_a =
+        state.settings.file_location == FileLocation::Diskette && services.find_drive_a
+            ? services.find_drive_a()
+            : platform::DriveA{};
+    SaveOutcome outcome = save_results(state.table, state.settings, mode, services.files, drive_a,
+                                       services.working_directory);
+    if (outcome.message) {
+        popups::show_message(services.screen, outcome.message->line_1, outcome.message->line_2);
+    }
+    return outcome;
+}
+
+bool race_has_records(const ProgramState& state) {
+    return !state.table.slot(1).is_empty();
+}
+
+bool run_exit_flow(ProgramServices& services, ProgramState& state) {
+    if (!race_has_records(state)) {
+        return true;
+    }
+    // A failed diskette copy still ends the program: the lines are in TEMPTV.TXT.
+    return save_and_report(services, state, SaveMode::Silent).result != SaveResult::Failed;
+}
+
+bool run_restart_flow(ProgramServices& services, ProgramState& state) {
+    if (!popups::ask_yes_no(services.screen, "SAVE CURRENT FILE?")) {
+        return true;
+    }
+    return save_and_report(services, state, SaveMode::WithConfirmation).result !=
+           SaveResult::Failed;
+}
+
+}  // namespace talvorn::timer

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "timer/program_services.hpp"
+#include "timer/program_state.hpp"
+#include "timer/save_results.hpp"
+
+namespace talvorn::timer {
+
+// Saves the results and shows the outcome's message, if any, through ERR001.
+SaveOutcome save_and_report(ProgramServices& services, const ProgramState& state, SaveMode mode);
+
+// Whether slot 1 holds a time or a bib: exactly when anything is left recorded.
+bool race_has_records(const ProgramState& state);
+
+// ESC-EXIT and Escape: saves silently when anything is recorded. True when
+// the program may end; false when the save failed, so the race stays on screen.
+bool run_exit_flow(ProgramServices& services, ProgramState& state);
+
+// Restart: asks "SAVE CURRENT FILE?" and saves on yes. True when the set-up
+// screen may follow; false when the save failed, so the race stays on screen.
+bool run_restart_flow(ProgramServices& services, ProgramState& state);
+
+}  // namespace talvorn::timer
