@@ -41,11 +41,26 @@ format:
 format-check:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 
+# PREFIX (default /usr/local) and DESTDIR (staging root) are honoured.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Removes exactly what the last `make install` wrote, as listed in its manifest
+# (give the same DESTDIR as to the install: the manifest holds paths without it).
 uninstall:
-	@if [ -f $(BUILD)/install_manifest.txt ]; then xargs rm -fv < $(BUILD)/install_manifest.txt; fi
+	@if [ ! -f $(BUILD)/install_manifest.txt ]; then \
+	  echo "uninstall: $(BUILD)/install_manifest.txt not found: nothing was installed from $(BUILD)" >&2; \
+	  exit 1; \
+	fi
+	@while IFS= read -r f || [ -n "$$f" ]; do \
+	  f="$(DESTDIR)$$f"; \
+	  if [ -e "$$f" ] || [ -L "$$f" ]; then rm -fv -- "$$f"; fi; \
+	done < $(BUILD)/install_manifest.txt
+
+# The Debian package talvorn_<version>_<arch>.deb, written into $(BUILD).
+deb: build
+	cd $(BUILD) && cpack -G DEB
+	@ls -1 $(BUILD)/talvorn_*.deb
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD)
