@@ -41,21 +41,26 @@ format:
 format-check:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 
-# PREFIX (default /usr/local) and DESTDIR (staging root) are honoured.
+# PREFIX (default /usr/local) and DESTDIR (staging root) are honoured. The list
+# of installed files is kept apart from install_manifest.txt, which cpack (make
+# deb, the package test) overwrites with the package's own paths.
+INSTALLED ?= $(BUILD)/installed-files.txt
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED)
+	@echo "install: the installed files are listed in $(INSTALLED) for make uninstall"
 
-# Removes exactly what the last `make install` wrote, as listed in its manifest
-# (give the same DESTDIR as to the install: the manifest holds paths without it).
+# Removes exactly what the last `make install` wrote.
 uninstall:
-	@if [ ! -f $(BUILD)/install_manifest.txt ]; then \
-	  echo "uninstall: $(BUILD)/install_manifest.txt not found: nothing was installed from $(BUILD)" >&2; \
+	@if [ ! -f $(INSTALLED) ]; then \
+	  echo "uninstall: $(INSTALLED) not found: nothing was installed from $(BUILD)" >&2; \
 	  exit 1; \
 	fi
 	@while IFS= read -r f || [ -n "$$f" ]; do \
-	  f="$(DESTDIR)$$f"; \
 	  if [ -e "$$f" ] || [ -L "$$f" ]; then rm -fv -- "$$f"; fi; \
-	done < $(BUILD)/install_manifest.txt
+	done < $(INSTALLED)
+	@rm -f $(INSTALLED)
 
 # The Debian package talvorn_<version>_<arch>.deb, written into $(BUILD).
 deb: build

@@ -41,11 +41,26 @@ done
 # --- build and unpack the package ------------------------------------------
 
 step "building the package with cpack"
+# cpack rewrites the build's install_manifest.txt with the package's paths:
+# keep the build as it was.
+manifest=$build_dir/install_manifest.txt
+if [ -f "$manifest" ]; then
+    cp -p "$manifest" "$scratch/install_manifest.txt"
+fi
+restore_manifest() {
+    if [ -f "$scratch/install_manifest.txt" ]; then
+        cp -p "$scratch/install_manifest.txt" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+}
 cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
     {
         cat "$scratch/cpack.log" >&2
+        restore_manifest
         fail "cpack failed"
     }
+restore_manifest
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in CMakeCache.txt"
 arch=$(dpkg --print-architecture)
