@@ -248,9 +248,9 @@ installed_timer_in_tmux() {
     local work=$scratch/race
     mkdir -p "$work"
     local status_file=$scratch/exit-status
-    tmux -S "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 -c "$work" \
-        "'$timer'; echo \$? >'$status_file'" \; set-option status off
-    tmux -S "$tmux_socket" set-option -g default-terminal tmux-256color >/dev/null
+    printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$scratch/tmux.conf"
+    tmux -S "$tmux_socket" -f "$scratch/tmux.conf" new-session -d -x 80 -y 25 -c "$work" \
+        "'$timer'; echo \$? >'$status_file'"
 
     # Wait for what the screen should show, never for a fixed time.
     local deadline=$((SECONDS + 10))
