@@ -4,8 +4,9 @@
 #   cpack -G DEB --config build/CPackConfig.cmake   (make deb)
 #
 # Installs the timer under both its names, its launcher, manual page, desktop
-# entry and icon. Everything is installed by plain install() rules so that
-# install_manifest.txt lists every file and `make uninstall` can remove them.
+# entry and icon. Everything is installed by plain install() rules so that the
+# install manifest lists every file; `make install` keeps a copy of it for
+# `make uninstall`.
 
 include(GNUInstallDirs)
 

@@ -229,10 +229,10 @@ for case in "${launcher_cases[@]}"; do
 done
 
 # --- the installed timer in a real terminal ---------------------------------
-# >>> TO BE COMPLETED WHEN THE TERMINAL BACKEND LANDS (tests/e2e/lib.sh) <<<
+# >>> TERMINAL CHECK: RUNS ONCE THE TERMINAL BACKEND AND tests/e2e/lib.sh LAND <<<
 # Starts the unpacked timer in tmux at 80 x 25, waits for the set-up screen,
 # ends it with Escape and checks the exit status and the window title. The
-# lead may replace the plain tmux calls below with the helpers of lib.sh.
+# plain tmux calls below may move onto the helpers of lib.sh.
 installed_timer_in_tmux() {
     local lib=$source_dir/tests/e2e/lib.sh
     if [ ! -f "$lib" ]; then
