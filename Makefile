@@ -41,11 +41,31 @@ format:
 format-check:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 
+# PREFIX (default /usr/local) and DESTDIR (staging root) are honoured. The list
+# of installed files is kept apart from install_manifest.txt, which cpack (make
+# deb, the package test) overwrites with the package's own paths.
+INSTALLED ?= $(BUILD)/installed-files.txt
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED)
+	@echo "install: the installed files are listed in $(INSTALLED) for make uninstall"
 
+# Removes exactly what the last `make install` wrote.
 uninstall:
-	@if [ -f $(BUILD)/install_manifest.txt ]; then xargs rm -fv < $(BUILD)/install_manifest.txt; fi
+	@if [ ! -f $(INSTALLED) ]; then \
+	  echo "uninstall: $(INSTALLED) not found: nothing was installed from $(BUILD)" >&2; \
+	  exit 1; \
+	fi
+	@while IFS= read -r f || [ -n "$$f" ]; do \
+	  if [ -e "$$f" ] || [ -L "$$f" ]; then rm -fv -- "$$f"; fi; \
+	done < $(INSTALLED)
+	@rm -f $(INSTALLED)
+
+# The Debian package talvorn_<version>_<arch>.deb, written into $(BUILD).
+deb: build
+	cd $(BUILD) && cpack -G DEB
+	@ls -1 $(BUILD)/talvorn_*.deb
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD)

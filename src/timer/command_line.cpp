@@ -1,0 +1,129 @@
+#include "timer/command_line.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#ifndef TALVORN_VERSION
+#error "TALVORN_VERSION must be defined by the build (cmake/Packaging.cmake)"
+#endif
+
+namespace talvorn::timer {
+namespace {
+
+std::string_view base_name(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The name messages speak under: the one the operator typed, when it is ours.
+std::string shown_name(std::string_view argv0) {
+    switch (start_name(argv0)) {
+        case StartName::Talvorn:
+            return "talvorn";
+        case StartName::Talvorn2:
+        case StartName::Other:
+            break;
+    }
+    return "talvorn2";
+}
+
+std::string help_text(const std::string& name) {
+    return "Usage: " + name +
+           " [--help | --version]\n"
+           "Finish-line timer for cross-country races, in an 80 x 25 terminal.\n"
+           "\n"
+           "Started without arguments it shows the set-up screen. The mouse drives it;\n"
+           "SPACE records a finish time on the timing screen and Escape leaves.\n"
+           "\n"
+           "  --help     show this help and exit\n"
+           "  --version  show the version and exit\n"
+           "\n"
+           "See talvorn2(1) for the screens, the keys and the files written.\n";
+}
+
+CommandLine bad_usage(const std::string& name, const std::string& complaint) {
+    CommandLine result;
+    result.action = CommandLineAction::BadUsage;
+    result.error = name + ": " + complaint + "\nTry '" + name + " --help' for more information.\n";
+    result.exit_status = kBadUsageStatus;
+    return result;
+}
+
+}  // namespace
+
+StartName start_name(std::string_view argv0) {
+    const std::string_view name = base_name(argv0);
+    if (same_ignoring_case(name, "talvorn2")) {
+        return StartName::Talvorn2;
+    }
+    if (same_ignoring_case(name, "talvorn")) {
+        return StartName::Talvorn;
+    }
+    return StartName::Other;
+}
+
+bool started_under_own_name(std::string_view argv0) {
+    return start_name(argv0) != StartName::Other;
+}
+
+std::string_view program_version() {
+    return TALVORN_VERSION;
+}
+
+CommandLine parse_command_line(std::span<const std::string_view> arguments) {
+    const std::string_view argv0 = arguments.empty() ? std::string_view{} : arguments[0];
+    const std::string name = shown_name(argv0);
+    if (arguments.size() <= 1) {
+        return CommandLine{};
+    }
+    const std::string_view first(arguments[1]);
+    if (arguments.size() > 2) {
+        return bad_usage(name, "unexpected argument '" + std::string(arguments[2]) +
+                                   "' (give one option at most)");
+    }
+    if (first == "--help") {
+        return CommandLine{CommandLineAction::ShowHelp, help_text(name), "", 0};
+    }
+    if (first == "--version") {
+        return CommandLine{CommandLineAction::ShowVersion,
+                           "talvorn2 " + std::string(program_version()) + "\n", "", 0};
+    }
+    if (first.starts_with('-')) {
+        return bad_usage(name, "unrecognized option '" + std::string(first) + "'");
+    }
+    return bad_usage(name, "unexpected argument '" + std::string(first) +
+                               "' (the timer takes no file or other argument)");
+}
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+    std::vector<std::string_view> arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.emplace_back(argv[i] == nullptr ? "" : argv[i]);
+    }
+    return parse_command_line(arguments);
+}
+
+std::optional<int> handle_command_line(int argc, const char* const* argv, std::ostream& out,
+                                       std::ostream& err) {
+    const CommandLine command_line = parse_command_line(argc, argv);
+    if (command_line.action == CommandLineAction::Run) {
+        return std::nullopt;
+    }
+    out << command_line.output << std::flush;
+    err << command_line.error << std::flush;
+    // Help or version text that could not be written is a failure, not a success.
+    if (command_line.exit_status == 0 && !out) {
+        return kOutputFailedStatus;
+    }
+    return command_line.exit_status;
+}
+
+}  // namespace talvorn::timer

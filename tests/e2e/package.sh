@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# End-to-end check of the Debian package. Builds it with cpack from this build
+# into a scratch directory, unpacks it with dpkg -x and checks that:
+#   - the file name, control fields and Depends are right;
+#   - the timer, its second name, the launcher, the manual page, the desktop
+#     entry and its icon are where the desktop entry and the manual page say;
+#   - desktop-file-validate accepts the desktop entry and man renders the page
+#     without a warning;
+#   - the unpacked timer answers --version, --help and a bad option;
+#   - the launcher opens the right terminal with the right size.
+# Usage: package.sh path/to/build/talvorn2
+set -euo pipefail
+
+binary=$(readlink -f "$1")
+build_dir=$(dirname "$binary")
+source_dir=${TALVORN_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/talvorn-package-XXXXXX")
+tmux_socket=$scratch/tmux.sock
+cleanup() {
+    if [ -S "$tmux_socket" ]; then
+        tmux -S "$tmux_socket" kill-server 2>/dev/null || true
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+step() { echo "package.sh: $*"; }
+fail() {
+    echo "package.sh: FAIL: $*" >&2
+    exit 1
+}
+expect_eq() { # what, expected, actual
+    [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+for tool in cpack dpkg-deb dpkg desktop-file-validate man; do
+    command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/install-deps"
+done
+[ -f "$build_dir/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build_dir"
+
+# --- build and unpack the package ------------------------------------------
+
+step "building the package with cpack"
+# cpack rewrites the build's install_manifest.txt with the package's paths:
+# keep the build as it was.
+manifest=$build_dir/install_manifest.txt
+if [ -f "$manifest" ]; then
+    cp -p "$manifest" "$scratch/install_manifest.txt"
+fi
+restore_manifest() {
+    if [ -f "$scratch/install_manifest.txt" ]; then
+        cp -p "$scratch/install_manifest.txt" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+}
+cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+    {
+        cat "$scratch/cpack.log" >&2
+        restore_manifest
+        fail "cpack failed"
+    }
+restore_manifest
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in CMakeCache.txt"
+arch=$(dpkg --print-architecture)
+deb=$scratch/out/talvorn_${version}_${arch}.deb
+[ -f "$deb" ] || fail "expected $(basename "$deb"), cpack made: $(ls "$scratch/out")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+expect_eq "Package" talvorn "$(field Package)"
+expect_eq "Version" "$version" "$(field Version)"
+expect_eq "Architecture" "$arch" "$(field Architecture)"
+expect_eq "Section" utils "$(field Section)"
+maintainer_form='^[^<]+ <[^@>]+@[^>]+>$'
+[[ "$(field Maintainer)" =~ $maintainer_form ]] || fail "Maintainer is not 'Name <address>': $(field Maintainer)"
+[ -n "$(field Description)" ] || fail "no Description"
+
+depends=$(field Depends)
+step "Depends: $depends"
+for package in libncursesw6 libtinfo6 libpangocairo-1.0-0 libcairo2 libcups2 \
+    fonts-liberation2 fonts-dejavu-core; do
+    count=$(tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -c -x -F -- "$package" || true)
+    expect_eq "times $package is in Depends" 1 "$count"
+done
+
+contents=$(dpkg-deb -c "$deb")
+owners=$(awk '{print $2}' <<<"$contents" | sort -u)
+expect_eq "owner of every file" root/root "$owners"
+outside=$(awk '$6 != "./" && ($6 !~ /^\.\/usr\// || $6 ~ /^\.\/usr\/local\//) {print $6}' <<<"$contents")
+expect_eq "paths outside /usr, or in /usr/local" "" "$outside"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+
+# --- files where they are said to be ----------------------------------------
+
+bin=$root/usr/bin
+if [ ! -x "$bin/talvorn2" ] || [ -L "$bin/talvorn2" ]; then
+    fail "usr/bin/talvorn2 is not an executable file"
+fi
+expect_eq "usr/bin/talvorn link" talvorn2 "$(readlink "$bin/talvorn")"
+[ -x "$bin/talvorn-launch" ] || fail "usr/bin/talvorn-launch is not executable"
+
+desktop=$root/usr/share/applications/talvorn.desktop
+[ -f "$desktop" ] || fail "no usr/share/applications/talvorn.desktop"
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+expect_eq "desktop Name" Talvorn "$(entry Name)"
+expect_eq "desktop Type" Application "$(entry Type)"
+expect_eq "desktop Terminal" false "$(entry Terminal)"
+expect_eq "desktop Icon" talvorn "$(entry Icon)"
+[[ ";$(entry Categories)" == *";Utility;"* ]] || fail "Categories lacks Utility: $(entry Categories)"
+[[ ";$(entry Categories)" == *";Sports;"* ]] || fail "Categories lacks Sports: $(entry Categories)"
+exec_command=$(entry Exec | awk '{print $1}')
+[ -x "$bin/$exec_command" ] || fail "Exec=$exec_command is not in usr/bin"
+icon=$root/usr/share/icons/hicolor/scalable/apps/$(entry Icon).svg
+[ -f "$icon" ] || fail "the icon $(entry Icon) is not in usr/share/icons/hicolor/scalable/apps"
+if ! grep -q '<svg' "$icon" || ! grep -q '</svg>' "$icon"; then
+    fail "the icon is not an SVG document"
+fi
+
+step "desktop-file-validate"
+if ! desktop-file-validate "$desktop" >"$scratch/validate.log" 2>&1 ||
+    grep -E ': (error|warning):' "$scratch/validate.log"; then
+    cat "$scratch/validate.log" >&2
+    fail "desktop-file-validate rejects the desktop entry"
+fi
+
+man_dir=$root/usr/share/man/man1
+[ -f "$man_dir/talvorn2.1" ] || fail "no usr/share/man/man1/talvorn2.1"
+[ -e "$man_dir/talvorn.1" ] || fail "no usr/share/man/man1/talvorn.1"
+
+step "man --warnings"
+for page in talvorn2.1 talvorn.1; do
+    MANWIDTH=80 man --warnings -l "$man_dir/$page" >"$scratch/$page.txt" 2>"$scratch/$page.err" ||
+        fail "man cannot render $page"
+    if [ -s "$scratch/$page.err" ]; then
+        cat "$scratch/$page.err" >&2
+        fail "man warns about $page"
+    fi
+done
+grep -q '^TALVORN2(1)' "$scratch/talvorn2.1.txt" || fail "the page is not TALVORN2(1)"
+cmp -s "$scratch/talvorn2.1.txt" "$scratch/talvorn.1.txt" || fail "talvorn.1 is not the same page"
+
+# Every installed path that the manual's FILES section names is in the package.
+MANWIDTH=250 man -l "$man_dir/talvorn2.1" 2>/dev/null |
+    sed -n '/^FILES$/,/^SEE ALSO$/p' | grep -o -E '/usr/(bin|share)/[A-Za-z0-9_./-]+' |
+    sed 's/[.]$//' | sort -u >"$scratch/man-files"
+[ -s "$scratch/man-files" ] || fail "the manual's FILES section names no installed file"
+while IFS= read -r path; do
+    [ -e "$root$path" ] || [ -L "$root$path" ] || fail "the manual names $path, which the package lacks"
+done <"$scratch/man-files"
+
+# --- the unpacked timer's command line -------------------------------------
+
+step "command line of the unpacked timer"
+run() { # name, arguments...: sets out, err, status
+    local name=$1
+    shift
+    status=0
+    "$bin/$name" "$@" >"$scratch/out.txt" 2>"$scratch/err.txt" </dev/null || status=$?
+    out=$(cat "$scratch/out.txt")
+    err=$(cat "$scratch/err.txt")
+}
+for name in talvorn2 talvorn; do
+    run "$name" --version
+    expect_eq "$name --version status" 0 "$status"
+    expect_eq "$name --version" "talvorn2 $version" "$out"
+    expect_eq "$name --version stderr" "" "$err"
+
+    run "$name" --help
+    expect_eq "$name --help status" 0 "$status"
+    [[ "$out" == "Usage: $name "* ]] || fail "$name --help does not start with its usage: $out"
+
+    for bad in --bogus -x results.txt; do
+        run "$name" "$bad"
+        expect_eq "$name $bad status" 2 "$status"
+        expect_eq "$name $bad stdout" "" "$out"
+        [[ "$err" == *"$bad"* ]] || fail "$name $bad: the error does not name the argument: $err"
+    done
+done
+
+# --- the launcher -----------------------------------------------------------
+
+step "launcher"
+# Each case: the commands on PATH, then the command and arguments the launcher
+# must run ("-" when it must find none).
+timer=$bin/talvorn2
+launcher_cases=(
+    "x-terminal-emulator xterm|x-terminal-emulator -geometry 80x25 -e $timer"
+    "gnome-terminal konsole|gnome-terminal --geometry=80x25 -- $timer"
+    "konsole xterm|konsole -p TerminalColumns=80 -p TerminalRows=25 -e $timer"
+    "xfce4-terminal xterm|xfce4-terminal --geometry=80x25 -x $timer"
+    "xterm kitty|xterm -geometry 80x25 -e $timer"
+    "kitty alacritty|kitty -o remember_window_size=no -o initial_window_width=80c -o initial_window_height=25c $timer"
+    "alacritty foot|alacritty -o window.dimensions.columns=80 -o window.dimensions.lines=25 -e $timer"
+    "foot|foot --window-size-chars=80x25 $timer"
+    "|-"
+    "notify-send|-"
+)
+for case in "${launcher_cases[@]}"; do
+    commands=${case%%|*}
+    expected=${case#*|}
+    fake=$scratch/path
+    rm -rf "$fake" "$scratch/ran"
+    mkdir -p "$fake"
+    ln -s "$(command -v readlink)" "$fake/readlink"
+    # shellcheck disable=SC2086 # the list is split into commands on purpose
+    for command in $commands; do
+        # A stand-in that logs its name and arguments.
+        # shellcheck disable=SC2016 # expanded by the stand-in, not here
+        printf '#!/bin/sh\nprintf "%%s\\n" "${0##*/} $*" >>"%s"\n' "$scratch/ran" >"$fake/$command"
+        chmod +x "$fake/$command"
+    done
+    status=0
+    PATH=$fake /bin/sh "$bin/talvorn-launch" >"$scratch/out.txt" 2>"$scratch/err.txt" || status=$?
+    if [ "$expected" = "-" ]; then
+        expect_eq "launcher status with [$commands]" 127 "$status"
+        grep -q 'no terminal emulator was found' "$scratch/err.txt" ||
+            fail "launcher with [$commands] does not say that no terminal was found"
+        if [ -n "$commands" ]; then
+            grep -q '^notify-send .*Talvorn cannot start' "$scratch/ran" ||
+                fail "launcher does not tell the desktop through notify-send"
+        fi
+    else
+        expect_eq "launcher status with [$commands]" 0 "$status"
+        expect_eq "launcher with [$commands]" "$expected" "$(cat "$scratch/ran")"
+    fi
+done
+
+# --- the installed timer in a real terminal ---------------------------------
+# >>> TERMINAL CHECK: RUNS ONCE THE TERMINAL BACKEND AND tests/e2e/lib.sh LAND <<<
+# Starts the unpacked timer in tmux at 80 x 25, waits for the set-up screen,
+# ends it with Escape and checks the exit status and the window title. The
+# plain tmux calls below may move onto the helpers of lib.sh.
+installed_timer_in_tmux() {
+    local lib=$source_dir/tests/e2e/lib.sh
+    if [ ! -f "$lib" ]; then
+        step "SKIP installed timer in tmux: tests/e2e/lib.sh is absent, so the terminal" \
+            "backend and its end-to-end helpers have not landed yet"
+        return 0
+    fi
+    command -v tmux >/dev/null || fail "tmux is missing: run scripts/install-deps"
+    # shellcheck source=/dev/null
+    source "$lib"
+
+    step "installed timer in tmux"
+    local work=$scratch/race
+    mkdir -p "$work"
+    local status_file=$scratch/exit-status
+    printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$scratch/tmux.conf"
+    tmux -S "$tmux_socket" -f "$scratch/tmux.conf" new-session -d -x 80 -y 25 -c "$work" \
+        "'$timer'; echo \$? >'$status_file'"
+
+    # Wait for what the screen should show, never for a fixed time.
+    local deadline=$((SECONDS + 10))
+    until tmux -S "$tmux_socket" capture-pane -p 2>/dev/null | grep -q -F 'Race Name(Optional):'; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the set-up screen did not appear"
+        sleep 0.05
+    done
+    expect_eq "window title" Talvorn "$(tmux -S "$tmux_socket" display-message -p '#{pane_title}')"
+
+    tmux -S "$tmux_socket" send-keys Escape
+    deadline=$((SECONDS + 10))
+    until [ -s "$status_file" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "Escape did not end the timer"
+        sleep 0.05
+    done
+    expect_eq "exit status after Escape" 0 "$(cat "$status_file")"
+}
+installed_timer_in_tmux
+
+step "ok"
