@@ -1,3 +1,39 @@
-int main() {
-    return 0;
+// Builds the real backends and starts the timer.
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/clock.hpp"
+#include "platform/drive_a.hpp"
+#include "platform/file_system.hpp"
+#include "screen/ncurses_terminal.hpp"
+#include "screen/screen_services.hpp"
+#include "timer/command_line.hpp"
+#include "timer/program_services.hpp"
+#include "timer/talvorn2.hpp"
+
+int main(int argc, char** argv) {
+    using namespace talvorn;
+    if (const auto status = timer::handle_command_line(argc, argv, std::cout, std::cerr)) {
+        return *status;
+    }
+
+    platform::SystemClock clock;
+    platform::PosixFileSystem files;
+    screen::NcursesTerminal terminal(clock);
+    screen::ScreenServices screen(terminal, clock);
+    std::error_code cwd_error;
+    timer::ProgramServices services{screen, clock, files, std::filesystem::current_path(cwd_error),
+                                    [&files] { return platform::locate_drive_a(files); }};
+    try {
+        timer::Talvorn2 program(services);
+        return program.run();
+    } catch (const std::exception& error) {
+        // Give the terminal back first, then say what failed.
+        terminal.stop();
+        std::fprintf(stderr, "talvorn2: %s\n", error.what());
+        return 1;
+    }
 }
