@@ -26,10 +26,118 @@ KeyInput named(KeyName name) {
     return KeyInput{name, 0, 0};
 }
 
+KeyInput character(int c) {
+    return KeyInput{KeyName::Character, static_cast<std::uint8_t>(c), 0};
+}
+
+KeyInput function(int number) {
+    return KeyInput{KeyName::Function, 0, static_cast<std::uint8_t>(number)};
+}
+
+// Keys sent as "ESC [ n ~" or "ESC [ letter" that the terminal description
+// did not name (tmux and screen send Home as ESC [ 1 ~ whatever TERM says).
+std::optional<KeyInput> key_for_csi(int final, int number) {
+    switch (final) {
+        case 'A':
+            return named(KeyName::Up);
+        case 'B':
+            return named(KeyName::Down);
+        case 'C':
+            return named(KeyName::Right);
+        case 'D':
+            return named(KeyName::Left);
+        case 'H':
+            return named(KeyName::Home);
+        case 'F':
+            return named(KeyName::End);
+        case 'Z':
+            return named(KeyName::BackTab);
+        case '~':
+            break;
+        default:
+            return std::nullopt;
+    }
+    switch (number) {
+        case 1:
+        case 7:
+            return named(KeyName::Home);
+        case 2:
+            return named(KeyName::Insert);
+        case 3:
+            return named(KeyName::Delete);
+        case 4:
+        case 8:
+            return named(KeyName::End);
+        case 5:
+            return named(KeyName::PageUp);
+        case 6:
+            return named(KeyName::PageDown);
+        default:
+            break;
+    }
+    // F1-F5 are 11-15, F6-F10 17-21, F11 and F12 23 and 24.
+    if (number >= 11 && number <= 15) {
+        return function(number - 10);
+    }
+    if (number >= 17 && number <= 21) {
+        return function(number - 11);
+    }
+    if (number == 23 || number == 24) {
+        return function(number - 12);
+    }
+    return std::nullopt;
+}
+
+// Keys sent as "ESC O letter": cursor keys, F1-F4 and the application keypad.
+std::optional<KeyInput> key_for_ss3(int final) {
+    switch (final) {
+        case 'A':
+            return named(KeyName::Up);
+        case 'B':
+            return named(KeyName::Down);
+        case 'C':
+            return named(KeyName::Right);
+        case 'D':
+            return named(KeyName::Left);
+        case 'H':
+            return named(KeyName::Home);
+        case 'F':
+            return named(KeyName::End);
+        case 'M':
+            return named(KeyName::Enter);
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+            return function(final - 'P' + 1);
+        default:
+            break;
+    }
+    if (final >= 'p' && final <= 'y') {
+        return character('0' + (final - 'p'));
+    }
+    switch (final) {
+        case 'j':
+            return character('*');
+        case 'k':
+            return character('+');
+        case 'l':
+            return character(',');
+        case 'm':
+            return character('-');
+        case 'n':
+            return character('.');
+        case 'o':
+            return character('/');
+        default:
+            return std::nullopt;
+    }
+}
+
 std::optional<KeyInput> key_for_curses_code(int code) {
     namespace ck = curses_key;
     if (code > ck::kF0 && code <= ck::kF0 + 12) {
-        return KeyInput{KeyName::Function, 0, static_cast<std::uint8_t>(code - ck::kF0)};
+        return function(code - ck::kF0);
     }
     switch (code) {
         case ck::kDown:
@@ -42,18 +150,26 @@ std::optional<KeyInput> key_for_curses_code(int code) {
             return named(KeyName::Right);
         case ck::kHome:
         case ck::kFind:  // what Home sends on terminals described as VT220s
-        case ck::kKeypadUpperLeft:
             return named(KeyName::Home);
         case ck::kEnd:
         case ck::kSelect:  // what End sends on terminals described as VT220s
-        case ck::kKeypadLowerLeft:
             return named(KeyName::End);
         case ck::kPageUp:
-        case ck::kKeypadUpperRight:
             return named(KeyName::PageUp);
         case ck::kPageDown:
-        case ck::kKeypadLowerRight:
             return named(KeyName::PageDown);
+        // The keypad's corner and centre keys in application mode: digits,
+        // as the operator meant when typing a bib on the keypad.
+        case ck::kKeypadUpperLeft:
+            return character('7');
+        case ck::kKeypadUpperRight:
+            return character('9');
+        case ck::kKeypadCentre:
+            return character('5');
+        case ck::kKeypadLowerLeft:
+            return character('1');
+        case ck::kKeypadLowerRight:
+            return character('3');
         case ck::kBackspace:
             return named(KeyName::Backspace);
         case ck::kDelete:
@@ -99,6 +215,10 @@ void InputDecoder::feed(int code, std::int64_t stamp_us, std::vector<InputEvent>
             if (code == '[') {
                 state_ = State::Csi;
                 csi_started_ = false;
+                csi_odd_ = false;
+                csi_values_[0] = 0;
+                csi_values_[1] = 0;
+                csi_field_ = 0;
             } else if (code == 'O') {
                 state_ = State::Ss3;
             } else if (code == kEsc || code == curses_key::kMouseReport) {
@@ -112,20 +232,15 @@ void InputDecoder::feed(int code, std::int64_t stamp_us, std::vector<InputEvent>
             }
             return;
         case State::Csi:
-            if (code == '<' && !csi_started_) {
-                start_mouse(sequence_stamp_us_);
-            } else if (is_parameter(code)) {
-                csi_started_ = true;
-            } else if (is_final(code)) {
-                state_ = State::Ground;  // a sequence nobody asked for
-            } else {
-                state_ = State::Ground;
-                ground(code, stamp_us, out);
-            }
+            csi_byte(code, stamp_us, out);
             return;
         case State::Ss3:
             state_ = State::Ground;
-            if (!(code >= 0x20 && code <= 0x7E)) {
+            if (code >= 0x20 && code <= 0x7E) {
+                if (const auto key = key_for_ss3(code)) {
+                    emit_key(*key, out);
+                }
+            } else {
                 ground(code, stamp_us, out);
             }
             return;
@@ -138,6 +253,39 @@ void InputDecoder::feed(int code, std::int64_t stamp_us, std::vector<InputEvent>
         case State::Utf8:
             utf8_byte(code, stamp_us, out);
             return;
+    }
+}
+
+void InputDecoder::csi_byte(int code, std::int64_t stamp_us, std::vector<InputEvent>& out) {
+    if (code == '<' && !csi_started_) {
+        start_mouse(sequence_stamp_us_);
+        return;
+    }
+    if (is_parameter(code)) {
+        csi_started_ = true;
+        if (is_digit(code)) {
+            if (csi_field_ < 2 && csi_values_[csi_field_] < 1000) {
+                csi_values_[csi_field_] = csi_values_[csi_field_] * 10 + (code - '0');
+            }
+        } else if (code == ';') {
+            ++csi_field_;
+        } else {
+            csi_odd_ = true;  // private or intermediate bytes: not a key
+        }
+        return;
+    }
+    state_ = State::Ground;
+    if (!is_final(code)) {
+        ground(code, stamp_us, out);  // cut short by a byte that is no part of it
+        return;
+    }
+    // A modifier (Shift, Ctrl, Alt: a second number above 1) makes another
+    // key that the screens have no use for.
+    if (csi_odd_ || csi_field_ > 1 || csi_values_[1] > 1) {
+        return;
+    }
+    if (const auto key = key_for_csi(code, csi_values_[0])) {
+        emit_key(*key, out);
     }
 }
 

@@ -25,6 +25,7 @@ inline constexpr int kPageUp = 0523;
 inline constexpr int kEnter = 0527;
 inline constexpr int kKeypadUpperLeft = 0534;
 inline constexpr int kKeypadUpperRight = 0535;
+inline constexpr int kKeypadCentre = 0536;
 inline constexpr int kKeypadLowerLeft = 0537;
 inline constexpr int kKeypadLowerRight = 0540;
 inline constexpr int kBackTab = 0541;
@@ -42,10 +43,11 @@ inline constexpr int kMouseReport = 0x7E00;
 //
 // Raw bytes: printable ASCII and UTF-8 (mapped to code page 437; characters it
 // lacks are dropped), CR/LF (Enter), Tab, DEL/BS (Backspace), other control
-// bytes as characters (Ctrl-C is the character 3), ESC alone (Escape). Escape
-// sequences the library did not know are swallowed whole; ESC followed by a
-// plain character is an Alt combination and is dropped, so that it can never
-// act as Escape.
+// bytes as characters (Ctrl-C is the character 3), ESC alone (Escape). Key
+// sequences the library did not know (ESC [ 1 ~ for Home under tmux, ESC O p
+// for keypad 0, ...) are decoded here; other escape sequences, and keys with
+// Shift, Ctrl or Alt, are swallowed whole. ESC followed by a plain character is
+// an Alt combination and is dropped, so that it can never act as Escape.
 //
 // Mouse: SGR reports "ESC [ < b ; x ; y M" (press, motion) and "... m"
 // (release). Wheel reports are dropped. A malformed report is skipped up to
@@ -74,6 +76,7 @@ class InputDecoder {
     enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, Mouse, MouseSkip, Utf8 };
 
     void ground(int code, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void csi_byte(int code, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void start_mouse(std::int64_t stamp_us);
     void mouse_byte(int code, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void skip_mouse_byte(int code, std::int64_t stamp_us, std::vector<InputEvent>& out);
@@ -87,9 +90,13 @@ class InputDecoder {
     // SGR report being read.
     static constexpr int kMaxFields = 3;
     int fields_[kMaxFields] = {};
-    int field_count_ = 0;       // fields started so far
-    int field_digits_ = 0;      // digits in the current field
-    bool csi_started_ = false;  // a CSI has seen at least one byte after '['
+    int field_count_ = 0;   // fields started so far
+    int field_digits_ = 0;  // digits in the current field
+    // Control sequence being read: its first two numbers.
+    bool csi_started_ = false;  // a byte after '[' came
+    bool csi_odd_ = false;      // a byte that no key sequence has
+    int csi_values_[2] = {};
+    int csi_field_ = 0;
 
     // UTF-8 character being read.
     char32_t utf8_value_ = 0;
