@@ -156,6 +156,7 @@ struct NcursesTerminal::Impl {
 
     void open_screen();
     std::string restore_bytes() const;
+    void arm_restore() const;
     void send_mouse(bool on);
     void send_title();
     void look(attr_t& attributes, short& pair, Attribute attribute);
@@ -191,6 +192,11 @@ void NcursesTerminal::Impl::open_screen() {
     // own mouse decoding (kmous) out of the way.
     define_key("\x1b[<", curses_key::kMouseReport);
 
+    // Colour pairs belong to the screen just opened.
+    pair_of = {};
+    next_pair = 1;
+    colours = 0;
+    colour_pairs = 0;
     if (has_colors()) {
         start_color();
         // Pair 0 as the terminal's own colours: the library returns to it
@@ -216,6 +222,10 @@ void NcursesTerminal::Impl::open_screen() {
     }
 }
 
+void NcursesTerminal::Impl::arm_restore() const {
+    arm_emergency_restore(out_fd, restore_bytes(), in_fd, shell_modes);
+}
+
 // What a crash writes: everything stop() would undo, from precomputed bytes.
 std::string NcursesTerminal::Impl::restore_bytes() const {
     std::string bytes;
@@ -225,7 +235,7 @@ std::string NcursesTerminal::Impl::restore_bytes() const {
     bytes += capability("sgr0");
     bytes += capability("cnorm");
     bytes += capability("rmkx");
-    if (xterm_like) {
+    if (title_pushed) {
         bytes += kPopTitle;
     }
     bytes += capability("rmcup");
@@ -248,6 +258,7 @@ void NcursesTerminal::Impl::send_title() {
     if (xterm_like && !title_pushed) {
         write_all(out_fd, kPushTitle);  // saved for stop() where the terminal keeps a stack
         title_pushed = true;
+        arm_restore();  // a crash pops it too
     }
     std::string bytes = title_start;
     for (const char c : title) {
@@ -397,7 +408,7 @@ void NcursesTerminal::start() {
     }
     s.open_screen();
     install_signal_handlers();
-    arm_emergency_restore(s.out_fd, s.restore_bytes(), s.in_fd, s.shell_modes);
+    s.arm_restore();
     s.started = true;
     s.cursor_shown = -1;
     s.shown_valid = false;

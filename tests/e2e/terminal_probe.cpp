@@ -2,8 +2,8 @@
 // shows the last five input events (newest on line 20, 1-based) and its pid,
 // and ends on Escape (status 0) or a termination request (status 15).
 // Keys: t advances the clock digits (nothing else changes), c shows or hides
-// the cursor on them, m turns mouse reporting off or on, S and A crash the
-// program with SIGSEGV and SIGABRT.
+// the cursor on them, m turns mouse reporting off or on, r stops and starts
+// the terminal again, S and A crash the program with SIGSEGV and SIGABRT.
 
 #include <csignal>
 #include <cstdio>
@@ -113,6 +113,11 @@ int main() {
                 if (e.key.character == 'm') {
                     mouse_on = !mouse_on;
                     terminal.set_mouse_reporting(mouse_on);
+                    continue;
+                }
+                if (e.key.character == 'r') {
+                    terminal.stop();
+                    terminal.start();
                     continue;
                 }
                 if (e.key.character == 'S') {

@@ -40,7 +40,6 @@ start_probe() {
     local term="$1"
     shift
     e2e_start "$term" "env $* bash $WORK/run.sh"
-    wait_for_text "MOUSE "
 }
 
 screen_matches() {
@@ -183,6 +182,15 @@ check_cursor_and_mouse_switch() {
     wait_until 5 "mouse reporting on" pane_has '#{mouse_any_flag}#{mouse_sgr_flag}' 11
 }
 
+# Stopped and started again, the terminal comes back whole.
+check_restart() {
+    local term="$1"
+    send_text "r"
+    send_click 2 3
+    wait_for_line 20 " MOUSE type=0 line=1 col=2"
+    check_drawing "$term after a restart"
+}
+
 check_resize() {
     local term="$1"
     e2e_tmux resize-window -t e2e -x 60 -y 20
@@ -203,6 +211,7 @@ full_run() {
     check_keys "$term"
     check_update_bytes "$term"
     check_cursor_and_mouse_switch "$term"
+    check_restart "$term"
     check_resize "$term"
     local started
     started=$(now_ms)
@@ -211,7 +220,7 @@ full_run() {
     local took=$(($(now_ms) - started))
     [ "$took" -lt 1000 ] || fail "$term: Escape took ${took} ms to end the probe"
     expect_restored "$term" 0
-    echo "ok: $term: drawing, colours, mouse, keys, bytes per update, cursor, resize, Escape"
+    echo "ok: $term: drawing, colours, mouse, keys, bytes per update, cursor, restart, resize, Escape"
 }
 
 # SIGTERM and SIGHUP ask the program to end (it would save first); a crash
@@ -219,6 +228,7 @@ full_run() {
 exit_path() {
     local term="$1" how="$2" status="$3"
     start_probe "$term"
+    wait_for_text "MOUSE yes"
     send_click 3 3  # the mouse was in use
     wait_for_line 20 " MOUSE type=0 line=2 col=2"
     case "$how" in
@@ -247,9 +257,16 @@ send_key Escape
 expect_restored "xterm-256color LC_ALL=C" 0
 echo "ok: xterm-256color: box drawing under LC_ALL=C"
 
+# An unknown terminal type is refused, and the terminal left as it was.
+start_probe xterm-256color TERM=no-such-terminal
+wait_for_text 'PROBE START FAILED: cannot use the terminal type "no-such-terminal"'
+expect_restored "unknown TERM" 2
+echo "ok: unknown terminal type refused"
+
 # Terminals without mouse reporting say so.
 for term in dumb linux; do
     start_probe "$term"
+    wait_for_text "MOUSE no"
     send_key Escape
     wait_for_text "PROBE END mouse=no"
     wait_for_text "EXITED 0"
