@@ -18,7 +18,14 @@ WORK="$E2E_DIR"
 
 # The pane runs this: a title of its own first, so that its return can be
 # seen, then the probe, then the exit status and the terminal modes left behind.
+# Under the sanitizers: the terminal libraries keep some memory to the end
+# (after a refused terminal type, for one); that is theirs, not ours.
+cat >"$WORK/lsan.supp" <<EOF
+leak:libtinfo.so
+leak:libncursesw.so
+EOF
 cat >"$WORK/run.sh" <<EOF
+export LSAN_OPTIONS="suppressions=$WORK/lsan.supp:\${LSAN_OPTIONS:-}"
 printf '\033]2;Before\007'
 "$PROBE"
 status=\$?
