@@ -45,7 +45,10 @@ struct MouseInput {
     int column = 0;  // 0-based
 };
 
-enum class InputKind : std::uint8_t { Key, Mouse, Resize };
+// Resize: the terminal changed size (already redrawn). Terminate: the program
+// was asked to end (SIGTERM, SIGHUP, the terminal went away) and should save
+// and stop.
+enum class InputKind : std::uint8_t { Key, Mouse, Resize, Terminate };
 
 // One event of the terminal's single input stream, stamped on arrival.
 struct InputEvent {

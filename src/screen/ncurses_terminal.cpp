@@ -1,0 +1,522 @@
+#include "screen/ncurses_terminal.hpp"
+
+#define NCURSES_NOMACROS 1
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "screen/cp437.hpp"
+#include "screen/input_decoder.hpp"
+#include "screen/terminal_restore.hpp"
+
+namespace talvorn::screen {
+
+static_assert(curses_key::kDown == KEY_DOWN && curses_key::kUp == KEY_UP);
+static_assert(curses_key::kLeft == KEY_LEFT && curses_key::kRight == KEY_RIGHT);
+static_assert(curses_key::kHome == KEY_HOME && curses_key::kEnd == KEY_END);
+static_assert(curses_key::kBackspace == KEY_BACKSPACE && curses_key::kF0 == KEY_F0);
+static_assert(curses_key::kDelete == KEY_DC && curses_key::kInsert == KEY_IC);
+static_assert(curses_key::kPageDown == KEY_NPAGE && curses_key::kPageUp == KEY_PPAGE);
+static_assert(curses_key::kEnter == KEY_ENTER && curses_key::kBackTab == KEY_BTAB);
+static_assert(curses_key::kKeypadUpperLeft == KEY_A1 && curses_key::kKeypadUpperRight == KEY_A3);
+static_assert(curses_key::kKeypadLowerLeft == KEY_C1 && curses_key::kKeypadLowerRight == KEY_C3);
+static_assert(curses_key::kKeypadCentre == KEY_B2);
+static_assert(curses_key::kFind == KEY_FIND && curses_key::kSelect == KEY_SELECT);
+static_assert(curses_key::kMouseReport > KEY_MAX + 0x1000 && curses_key::kMouseReport < 0xFFFF);
+
+namespace {
+
+constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1003l\x1b[?1006l";
+constexpr std::string_view kPushTitle = "\x1b[22;0t";
+constexpr std::string_view kPopTitle = "\x1b[23;0t";
+constexpr std::string_view kTooSmall = "Talvorn needs a terminal of at least 80 x 25";
+
+// How long to wait for the rest of a mouse report or character once its
+// start has been read.
+constexpr int kRestOfSequenceMs = 100;
+
+// Text palette order (black, blue, green, cyan, red, magenta, brown, grey) to
+// the curses colour numbers.
+constexpr std::array<short, 8> kPaletteToCurses = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                                   COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                                   COLOR_YELLOW, COLOR_WHITE};
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// A terminfo string capability, empty when the terminal lacks it.
+std::string capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
+        return {};
+    }
+    return value;
+}
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;  // the terminal is gone; nothing more to tell it
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool codeset_is_utf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// Box drawing needs UTF-8 output: without a UTF-8 locale, take one for the
+// character type rather than show blanks. Only the character type changes:
+// numbers and dates keep being formatted the same everywhere.
+void use_utf8_locale() {
+    std::setlocale(LC_CTYPE, "");
+    if (codeset_is_utf8()) {
+        return;
+    }
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+        if (std::setlocale(LC_CTYPE, name) != nullptr && codeset_is_utf8()) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool terminal_reports_mouse(std::string_view term, bool terminfo_has_mouse_key) {
+    if (term.empty() || term == "dumb" || starts_with(term, "linux")) {
+        return false;
+    }
+    for (const std::string_view family :
+         {"xterm", "tmux", "screen", "rxvt", "alacritty", "kitty", "foot", "vte", "gnome",
+          "konsole", "wezterm", "putty", "mintty"}) {
+        if (starts_with(term, family)) {
+            return true;
+        }
+    }
+    if (term == "st" || starts_with(term, "st-")) {
+        return true;
+    }
+    return terminfo_has_mouse_key;
+}
+
+struct NcursesTerminal::Impl {
+    explicit Impl(const platform::Clock& c) : clock(c) {}
+
+    const platform::Clock& clock;
+    SCREEN* screen = nullptr;
+    bool started = false;
+    int in_fd = STDIN_FILENO;
+    int out_fd = STDOUT_FILENO;
+    termios shell_modes{};
+
+    bool xterm_like = false;
+    bool mouse_available = false;
+    bool mouse_wanted = true;  // reporting on unless the program turns it off
+    bool mouse_on = false;     // the terminal was told to report
+    std::string title_start;   // tsl, or OSC 0 on xterm-like terminals
+    std::string title_end;
+    std::string title;  // last title asked for
+    bool title_pushed = false;
+
+    int colours = 0;
+    int colour_pairs = 0;
+    std::array<std::array<short, 16>, 16> pair_of{};  // by curses foreground, background
+    short next_pair = 1;
+
+    CellBuffer wanted;  // what the program last presented
+    CellBuffer shown;   // what the curses window holds
+    bool shown_valid = false;
+    CursorState cursor;
+    int cursor_shown = -1;  // curs_set state sent last; -1 unknown
+    bool too_small = false;
+
+    InputDecoder decoder;
+    bool terminate_reported = false;
+
+    void open_screen();
+    std::string restore_bytes() const;
+    void arm_restore() const;
+    void send_mouse(bool on);
+    void send_title();
+    void look(attr_t& attributes, short& pair, Attribute attribute);
+    short pair_for(short foreground, short background);
+    void draw();
+    void show_size_notice();
+    void on_resize();
+    bool wait_readable(int timeout_ms) const;
+    void read_available(std::vector<InputEvent>& out);
+};
+
+void NcursesTerminal::Impl::open_screen() {
+    if (isatty(in_fd) == 0 || tcgetattr(in_fd, &shell_modes) != 0) {
+        throw std::runtime_error("standard input is not a terminal");
+    }
+    use_utf8_locale();
+    screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) {
+        const char* term = std::getenv("TERM");
+        throw std::runtime_error(std::string("cannot use the terminal type \"") +
+                                 (term != nullptr ? term : "") + "\"");
+    }
+    set_term(screen);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+    nodelay(stdscr, TRUE);
+    // The start of an SGR mouse report becomes a key of its own; the rest of
+    // the report is read byte by byte. Rebinding it also keeps the library's
+    // own mouse decoding (kmous) out of the way.
+    define_key("\x1b[<", curses_key::kMouseReport);
+
+    // Colour pairs belong to the screen just opened.
+    pair_of = {};
+    next_pair = 1;
+    colours = 0;
+    colour_pairs = 0;
+    if (has_colors()) {
+        start_color();
+        // Pair 0 as the terminal's own colours: the library returns to it
+        // after every update, and setting it explicitly would cost bytes.
+        use_default_colors();
+        colours = COLORS;
+        colour_pairs = COLOR_PAIRS;
+    }
+    const char* term = std::getenv("TERM");
+    const std::string_view term_name = term != nullptr ? term : "";
+    xterm_like = terminal_reports_mouse(term_name, false);
+    mouse_available = terminal_reports_mouse(term_name, !capability("kmous").empty());
+
+    title_start = capability("tsl");
+    title_end = capability("fsl");
+    if (!title_start.empty()) {
+        if (const char* expanded = tiparm(title_start.c_str(), 0)) {
+            title_start = expanded;
+        }
+    } else if (xterm_like) {
+        title_start = "\x1b]0;";
+        title_end = "\a";
+    }
+}
+
+void NcursesTerminal::Impl::arm_restore() const {
+    arm_emergency_restore(out_fd, restore_bytes(), in_fd, shell_modes);
+}
+
+// What a crash writes: everything stop() would undo, from precomputed bytes.
+std::string NcursesTerminal::Impl::restore_bytes() const {
+    std::string bytes;
+    if (mouse_available) {
+        bytes += kMouseOff;
+    }
+    bytes += capability("sgr0");
+    bytes += capability("cnorm");
+    bytes += capability("rmkx");
+    if (title_pushed) {
+        bytes += kPopTitle;
+    }
+    bytes += capability("rmcup");
+    return bytes;
+}
+
+void NcursesTerminal::Impl::send_mouse(bool on) {
+    const bool want = on && mouse_available;
+    if (want == mouse_on) {
+        return;
+    }
+    write_all(out_fd, want ? kMouseOn : kMouseOff);
+    mouse_on = want;
+}
+
+void NcursesTerminal::Impl::send_title() {
+    if (title.empty() || title_start.empty()) {
+        return;
+    }
+    if (xterm_like && !title_pushed) {
+        write_all(out_fd, kPushTitle);  // saved for stop() where the terminal keeps a stack
+        title_pushed = true;
+        arm_restore();  // a crash pops it too
+    }
+    std::string bytes = title_start;
+    for (const char c : title) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) {  // no control characters inside the sequence
+            bytes.push_back(c);
+        }
+    }
+    bytes += title_end;
+    write_all(out_fd, bytes);
+}
+
+short NcursesTerminal::Impl::pair_for(short foreground, short background) {
+    short& pair =
+        pair_of[static_cast<std::size_t>(foreground)][static_cast<std::size_t>(background)];
+    if (pair == 0 && next_pair < colour_pairs && next_pair < SHRT_MAX) {
+        if (init_pair(next_pair, foreground, background) == OK) {
+            pair = next_pair++;
+        }
+    }
+    return pair;
+}
+
+void NcursesTerminal::Impl::look(attr_t& attributes, short& pair, Attribute attribute) {
+    const int fg = foreground_of(attribute);
+    const int bg = background_of(attribute);
+    attributes = A_NORMAL;
+    pair = 0;
+    if (colours >= 16) {
+        pair = pair_for(static_cast<short>(kPaletteToCurses[fg & 7] + (fg & 8)),
+                        static_cast<short>(kPaletteToCurses[bg & 7] + (bg & 8)));
+    } else if (colours >= 8) {
+        // Bright foregrounds become bold; light backgrounds their dark twins.
+        pair = pair_for(kPaletteToCurses[fg & 7], kPaletteToCurses[bg & 7]);
+        if ((fg & 8) != 0) {
+            attributes |= A_BOLD;
+        }
+    } else {
+        // No colours: a background other than black shows reversed.
+        if (bg != 0) {
+            attributes |= A_REVERSE;
+        }
+        if ((fg & 8) != 0) {
+            attributes |= A_BOLD;
+        }
+    }
+}
+
+// Puts the cells that changed into the curses window, then lets the library
+// send what differs from the terminal.
+void NcursesTerminal::Impl::draw() {
+    for (int line = 0; line < kScreenLines; ++line) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const Cell& cell = wanted.at(line, column);
+            if (shown_valid && shown.at(line, column) == cell) {
+                continue;
+            }
+            attr_t attributes = A_NORMAL;
+            short pair = 0;
+            look(attributes, pair, cell.attribute);
+            const wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.character)), 0};
+            cchar_t glyph{};
+            setcchar(&glyph, text, attributes, pair, nullptr);
+            // add_wchnstr does not move the cursor, so the last cell of the
+            // last line is written like any other.
+            mvwadd_wchnstr(stdscr, line, column, &glyph, 1);
+        }
+    }
+    shown = wanted;
+    shown_valid = true;
+
+    const int visible = cursor.visible ? 1 : 0;
+    if (visible != cursor_shown) {
+        curs_set(visible);
+        cursor_shown = visible;
+    }
+    // An invisible cursor may stay wherever the last change left it: fewer bytes.
+    leaveok(stdscr, cursor.visible ? FALSE : TRUE);
+    if (cursor.visible) {
+        wmove(stdscr, cursor.line, cursor.column);
+    }
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void NcursesTerminal::Impl::show_size_notice() {
+    werase(stdscr);
+    mvwaddnstr(stdscr, 0, 0, kTooSmall.data(),
+               std::min<int>(COLS, static_cast<int>(kTooSmall.size())));
+    wnoutrefresh(stdscr);
+    doupdate();
+    shown_valid = false;
+}
+
+void NcursesTerminal::Impl::on_resize() {
+    // The library has resized its windows already; draw everything afresh.
+    too_small = LINES < kScreenLines || COLS < kScreenColumns;
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    shown_valid = false;
+    if (too_small) {
+        show_size_notice();
+    } else {
+        draw();
+    }
+}
+
+bool NcursesTerminal::Impl::wait_readable(int timeout_ms) const {
+    pollfd fd{in_fd, POLLIN, 0};
+    return poll(&fd, 1, timeout_ms) > 0 && (fd.revents & POLLIN) != 0;
+}
+
+void NcursesTerminal::Impl::read_available(std::vector<InputEvent>& out) {
+    for (;;) {
+        const int code = wgetch(stdscr);
+        if (code == ERR) {
+            if (decoder.awaiting_rest() && wait_readable(kRestOfSequenceMs)) {
+                continue;
+            }
+            break;
+        }
+        const std::int64_t stamp = clock.monotonic_us();
+        if (code == KEY_RESIZE) {
+            on_resize();
+            InputEvent resized{};
+            resized.kind = InputKind::Resize;
+            resized.stamp_us = stamp;
+            out.push_back(resized);
+            continue;
+        }
+        decoder.feed(code, stamp, out);
+    }
+    decoder.flush(out);
+}
+
+NcursesTerminal::NcursesTerminal(const platform::Clock& clock)
+    : impl_(std::make_unique<Impl>(clock)) {}
+
+NcursesTerminal::~NcursesTerminal() {
+    stop();
+}
+
+void NcursesTerminal::start() {
+    Impl& s = *impl_;
+    if (s.started) {
+        return;
+    }
+    s.open_screen();
+    install_signal_handlers();
+    s.arm_restore();
+    s.started = true;
+    s.cursor_shown = -1;
+    s.shown_valid = false;
+    s.decoder = InputDecoder{};
+    // The first update enters the alternate screen and clears it; the raw
+    // sequences below must come after it.
+    wnoutrefresh(stdscr);
+    doupdate();
+    s.send_mouse(s.mouse_wanted);
+    s.send_title();
+    s.too_small = LINES < kScreenLines || COLS < kScreenColumns;
+    if (s.too_small) {
+        s.show_size_notice();
+    } else {
+        s.draw();
+    }
+}
+
+void NcursesTerminal::stop() {
+    Impl& s = *impl_;
+    if (!s.started) {
+        return;
+    }
+    s.started = false;
+    s.send_mouse(false);
+    if (s.title_pushed) {
+        write_all(s.out_fd, kPopTitle);
+        s.title_pushed = false;
+    }
+    endwin();
+    remove_signal_handlers();
+    disarm_emergency_restore();
+    delscreen(s.screen);
+    s.screen = nullptr;
+}
+
+bool NcursesTerminal::mouse_available() const {
+    return impl_->mouse_available;
+}
+
+void NcursesTerminal::set_mouse_reporting(bool on) {
+    Impl& s = *impl_;
+    s.mouse_wanted = on;
+    if (s.started) {
+        s.send_mouse(on);
+    }
+}
+
+void NcursesTerminal::set_title(std::string_view title) {
+    Impl& s = *impl_;
+    s.title = std::string(title);
+    if (s.started) {
+        s.send_title();
+    }
+}
+
+void NcursesTerminal::bell() {
+    if (impl_->started) {
+        beep();
+    }
+}
+
+void NcursesTerminal::present(const CellBuffer& cells, const CursorState& cursor) {
+    Impl& s = *impl_;
+    s.wanted = cells;
+    s.cursor = cursor;
+    if (s.started && !s.too_small) {
+        s.draw();
+    }
+}
+
+void NcursesTerminal::read_input(std::vector<InputEvent>& out, std::int64_t timeout_us) {
+    Impl& s = *impl_;
+    if (!s.started) {
+        return;
+    }
+    int timeout_ms = 0;
+    if (screen::termination_requested()) {
+        timeout_ms = 0;  // the program is on its way out: never block it
+    } else if (timeout_us < 0) {
+        timeout_ms = -1;
+    } else {
+        timeout_ms = static_cast<int>(std::min<std::int64_t>((timeout_us + 999) / 1000, INT_MAX));
+    }
+    std::array<pollfd, 2> fds{};
+    fds[0] = pollfd{s.in_fd, POLLIN, 0};
+    fds[1] = pollfd{signal_wake_fd(), POLLIN, 0};
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    if (poll(fds.data(), count, timeout_ms) > 0) {
+        if ((fds[1].revents & POLLIN) != 0) {
+            drain_signal_wake();
+        }
+        if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            request_termination();  // the terminal went away: as good as SIGHUP
+        }
+    }
+    s.read_available(out);
+    if (screen::termination_requested() && !s.terminate_reported) {
+        InputEvent terminate{};
+        terminate.kind = InputKind::Terminate;
+        terminate.stamp_us = s.clock.monotonic_us();
+        out.push_back(terminate);
+        s.terminate_reported = true;
+    }
+}
+
+bool NcursesTerminal::termination_requested() const {
+    return screen::termination_requested();
+}
+
+}  // namespace talvorn::screen

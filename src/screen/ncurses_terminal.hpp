@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.hpp"
+#include "screen/terminal.hpp"
+
+namespace talvorn::screen {
+
+// Whether a terminal of this type takes xterm mouse tracking with SGR reports:
+// the xterm family and what emulates it (xterm*, tmux*, screen*, rxvt*,
+// alacritty*, kitty*, foot*, vte*, gnome*, konsole*, st, st-*, wezterm*,
+// putty*, mintty*), or any type whose terminfo entry names a mouse key
+// (kmous). Never the Linux console (its mouse goes through gpm) nor "dumb".
+bool terminal_reports_mouse(std::string_view term, bool terminfo_has_mouse_key);
+
+// The real terminal: the standard input and output of the process, through
+// ncurses (wide-character build). Draws the 25 x 80 cells at the top left of
+// the terminal; a smaller terminal shows a one-line notice instead until it is
+// large enough again. Mouse input is SGR any-event tracking, decoded by
+// InputDecoder; input events are stamped with clock.monotonic_us() when read.
+//
+// Signals while started: crash signals restore the terminal and then end the
+// program; SIGTERM and SIGHUP only request termination, which read_input
+// reports as one InputKind::Terminate event (and termination_requested()
+// from then on); SIGINT and SIGPIPE are ignored.
+class NcursesTerminal final : public Terminal {
+  public:
+    // The clock must outlive the terminal.
+    explicit NcursesTerminal(const platform::Clock& clock);
+    ~NcursesTerminal() override;  // stops
+
+    NcursesTerminal(const NcursesTerminal&) = delete;
+    NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+    // Takes over the terminal. Throws std::runtime_error when standard input
+    // is not a terminal or the terminal type is unknown; the terminal is then
+    // left as it was.
+    void start() override;
+    // Gives the terminal back (mouse off, old title, normal screen, modes).
+    void stop() override;
+
+    bool mouse_available() const override;
+    // Mouse reporting is on from start when available; off turns the reports off.
+    void set_mouse_reporting(bool on) override;
+    // Sets the window title (kept for start when called before it).
+    void set_title(std::string_view title) override;
+    void bell() override;
+
+    void present(const CellBuffer& cells, const CursorState& cursor) override;
+
+    // Waits in poll() for the terminal or a signal, then reads all input that
+    // has arrived. Once termination is requested it no longer waits.
+    void read_input(std::vector<InputEvent>& out, std::int64_t timeout_us) override;
+
+    // SIGTERM or SIGHUP came, or the terminal hung up: save and stop.
+    bool termination_requested() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace talvorn::screen
