@@ -1,6 +1,7 @@
 #include "timer/talvorn2.hpp"
 
 #include "popups/err001.hpp"
+#include "timer/setup_screen.hpp"
 #include "timer/timing_screen.hpp"
 
 namespace talvorn::timer {
@@ -10,8 +11,7 @@ Talvorn2::Talvorn2(ProgramServices& services) : services_(services), screen_(ser
 int Talvorn2::run() {
     start_up();
     try {
-        for (;;) {
-            set_up_entry();
+        while (set_up_entry() == SetupOutcome::StartRace) {
             const TimingOutcome outcome = TimingScreen(services_, state_).run();
             if (outcome == TimingOutcome::Exit) {
                 break;
@@ -60,10 +60,11 @@ void Talvorn2::start_mouse() {
     popups::show_message(screen_, "NO MOUSE FOUND");
 }
 
-void Talvorn2::set_up_entry() {
+SetupOutcome Talvorn2::set_up_entry() {
     state_.table.next_time_slot = 1;
     state_.table.next_bib_slot = 1;
     screen_.clear_screen(state_.background_colour);
+    return SetupScreen(services_, state_).run();
 }
 
 void Talvorn2::shut_down() {
