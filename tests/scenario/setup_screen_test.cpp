@@ -143,8 +143,15 @@ TEST(SetupScreen, MarksAreDrawnFirstAndCoveredByTheFieldsAndTheChoice) {
     EXPECT_EQ(text_at(cells, 16, 46, 1), "^");
     EXPECT_EQ(text_at(cells, 17, 27, 1), "^");
     // The items after the static part are the four fields, then the choices.
-    EXPECT_TRUE(items[timer::kRaceNameItem].is_field());
-    EXPECT_TRUE(items[timer::kEndingBibItem].is_field());
+    for (std::size_t i = 0; i < timer::kSetupStaticItemCount; ++i) {
+        EXPECT_FALSE(items[i].is_field()) << i;
+    }
+    for (const std::size_t i : {timer::kRaceNameItem, timer::kFileSaveNameItem,
+                                timer::kStartingBibItem, timer::kEndingBibItem}) {
+        EXPECT_TRUE(items[i].is_field()) << i;
+    }
+    EXPECT_EQ(items[timer::kCurrentDirectoryItem].value, "Current Directory");
+    EXPECT_EQ(items[timer::kDisketteItem].value, "Diskette");
     services.display_range(items, timer::kSetupStaticItemCount,
                            timer::kSetupItemCount - timer::kSetupStaticItemCount);
     for (const int line : {15, 16, 17}) {
