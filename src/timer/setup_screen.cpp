@@ -148,6 +148,9 @@ screen::KeyRecord SetupScreen::field_input(Field field) {
         item.value = field_value(field);
         item.attribute = screen::kBlackOnLightRed;
         screen_.display_range(items_, index, 1);
+        // A full field does not end the entry by itself: a name typed to the
+        // last position, or a bib of four digits, is confirmed with Enter or
+        // left with Tab or a click, like any other value.
         screen_.accept_range(items_, index, 1);
         store(field, item.value);
         const screen::KeyRecord status = screen_.entry_status();
