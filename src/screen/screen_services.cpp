@@ -293,7 +293,8 @@ int ScreenServices::read_mouse_event(MouseHandle /*handle*/, MouseEventRecord& r
             pump(-1);
         }
     } else {
-        pump(0);
+        // No new input is read here: the pointer position the caller read just
+        // before (which brought in what had arrived) belongs to this event.
         if (queue_.empty() || queue_.front().kind != InputKind::Mouse) {
             return 0;
         }
@@ -371,6 +372,9 @@ void ScreenServices::pump(std::int64_t timeout_us) {
         }
         if (event.kind == InputKind::Resize) {
             continue;
+        }
+        if (event.kind == InputKind::Terminate) {
+            throw TerminationRequested();
         }
         queue_.push_back(event);
     }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "popups/err001.hpp"
-#include "timer/finish_records.hpp"
 #include "timer/race_exits.hpp"
+#include "timer/setup_screen.hpp"
 #include "timer/timing_screen.hpp"
 
 namespace talvorn::timer {
@@ -15,10 +15,7 @@ Talvorn2::Talvorn2(ProgramServices& services)
 int Talvorn2::run() {
     start_up();
     try {
-        for (;;) {
-            set_up_entry();
-            reset_for_new_race(state_.table, std::stoi(state_.settings.starting_bib),
-                               std::stoi(state_.settings.ending_bib));
+        while (set_up_entry() == SetupOutcome::StartRace) {
             const TimingOutcome outcome = TimingScreen(services_, state_).run();
             if (outcome == TimingOutcome::Exit) {
                 break;
@@ -73,11 +70,12 @@ void Talvorn2::start_mouse() {
     popups::show_message(screen_, "NO MOUSE FOUND");
 }
 
-void Talvorn2::set_up_entry() {
+SetupOutcome Talvorn2::set_up_entry() {
     state_.table.next_time_slot = 1;
     state_.table.next_bib_slot = 1;
     state_.race_clock.reset();
     screen_.clear_screen(state_.background_colour);
+    return SetupScreen(services_, state_).run();
 }
 
 void Talvorn2::shut_down() {

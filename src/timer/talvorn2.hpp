@@ -2,6 +2,7 @@
 
 #include "timer/program_services.hpp"
 #include "timer/program_state.hpp"
+#include "timer/setup_screen.hpp"
 
 namespace talvorn::timer {
 
@@ -18,7 +19,8 @@ class Talvorn2 {
     void start_up();
     void apply_key_settings();
     void start_mouse();
-    void set_up_entry();
+    // Shows the set-up screen; OK leads on to the timing screen.
+    SetupOutcome set_up_entry();
     void shut_down();
 
     ProgramServices& services_;

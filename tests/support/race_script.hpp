@@ -5,9 +5,9 @@
 namespace talvorn::testing {
 
 // Script steps that take the program from start-up to the timing screen of
-// a new race with the settings it has.
+// a new race with the settings it has: OK on the set-up screen.
 inline screen::HeadlessTerminal& begin_race(screen::HeadlessTerminal& terminal) {
-    return terminal;
+    return terminal.click(19, 50);
 }
 
 }  // namespace talvorn::testing

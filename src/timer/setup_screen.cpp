@@ -1,0 +1,249 @@
+#include "timer/setup_screen.hpp"
+
+#include "timer/finish_records.hpp"
+
+#include "popups/err001.hpp"
+#include "screen/attribute.hpp"
+#include "timer/click_regions.hpp"
+#include "timer/race_settings_rules.hpp"
+#include "timer/setup_screen_layout.hpp"
+
+namespace talvorn::timer {
+
+SetupScreen::SetupScreen(ProgramServices& services, ProgramState& state)
+    : state_(state), screen_(services.screen), items_(setup_screen_items()) {}
+
+SetupOutcome SetupScreen::run() {
+    draw();
+    for (;;) {
+        if (const auto outcome = pass()) {
+            return *outcome;
+        }
+    }
+}
+
+void SetupScreen::draw() {
+    screen_.display_range(items_, 0, kSetupStaticItemCount);
+    for (const Field field :
+         {Field::RaceName, Field::FileSaveName, Field::StartingBib, Field::EndingBib}) {
+        screen::ScreenItem& item = items_[item_of(field)];
+        item.value = field_value(field);
+        item.attribute = screen::kGreyOnBlack;
+        screen_.display_range(items_, item_of(field), 1);
+    }
+    draw_location_choice();
+}
+
+void SetupScreen::draw_location_choice() {
+    const bool diskette = state_.settings.file_location == FileLocation::Diskette;
+    items_[kCurrentDirectoryItem].attribute =
+        diskette ? screen::kGreyOnBlack : screen::kBlackOnLightRed;
+    items_[kDisketteItem].attribute = diskette ? screen::kBlackOnLightRed : screen::kGreyOnBlack;
+    screen_.display_range(items_, kCurrentDirectoryItem, 2);
+}
+
+std::optional<SetupOutcome> SetupScreen::pass() {
+    if (pending_click_) {
+        const ClickRecord click = *pending_click_;
+        pending_click_.reset();
+        if (const auto action = find_action(kSetupRegions, click)) {
+            return dispatch(*action);
+        }
+        return std::nullopt;
+    }
+    poll_mouse(screen_, state_.mouse_handle, state_.click);
+    if (state_.click.state != ClickState::None) {
+        if (const auto action = find_action(kSetupRegions, state_.click)) {
+            return dispatch(*action);
+        }
+        return std::nullopt;
+    }
+    if (!screen_.keyboard_status()) {
+        screen_.wait_for_input(std::nullopt);
+        return std::nullopt;
+    }
+    // Only Escape means something here: fields open by clicking them alone.
+    const screen::KeyRecord key = screen_.read_key();
+    if (key == screen::KeyRecord{screen::kFunctionKey, screen::kEscapeKey}) {
+        return SetupOutcome::Quit;
+    }
+    return std::nullopt;
+}
+
+std::optional<SetupOutcome> SetupScreen::dispatch(int action) {
+    switch (action) {
+        case kSetupRaceName:
+            follow_click_that_ended(name_input(Field::RaceName));
+            break;
+        case kSetupFileSaveName:
+            follow_click_that_ended(name_input(Field::FileSaveName));
+            break;
+        case kSetupStartingBib:
+            follow_click_that_ended(starting_bib_input());
+            break;
+        case kSetupEndingBib:
+            follow_click_that_ended(ending_bib_input());
+            break;
+        case kSetupCurrentDirectory:
+            state_.settings.file_location = FileLocation::CurrentDirectory;
+            draw_location_choice();
+            break;
+        case kSetupDiskette:
+            state_.settings.file_location = FileLocation::Diskette;
+            draw_location_choice();
+            break;
+        case kSetupOk:
+            return ok();
+        case kSetupQuit:
+            return SetupOutcome::Quit;
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
+// A starting bib left with a click elsewhere skips the range checks, so OK
+// checks the range once more: a race never starts on a range that fails them.
+std::optional<SetupOutcome> SetupScreen::ok() {
+    if (check_bib_range(state_.settings) != RangeCheck::Ok) {
+        show_range_message();
+        follow_click_that_ended(ending_bib_input());
+        return std::nullopt;
+    }
+    hand_over_for_new_race();
+    return SetupOutcome::StartRace;
+}
+
+SetupScreen::FieldEnd SetupScreen::name_input(Field field) {
+    for (;;) {
+        const screen::KeyRecord status = field_input(field);
+        const std::string& stored =
+            field == Field::RaceName ? state_.settings.race_name : state_.settings.file_save_name;
+        if (!name_is_blank(stored)) {
+            return FieldEnd{field, status};
+        }
+    }
+}
+
+SetupScreen::FieldEnd SetupScreen::starting_bib_input() {
+    const screen::KeyRecord status = field_input(Field::StartingBib);
+    if (status == screen::KeyRecord{screen::kEditingKey, screen::kEditMouseClick}) {
+        return FieldEnd{Field::StartingBib, status};
+    }
+    return ending_bib_input();
+}
+
+SetupScreen::FieldEnd SetupScreen::ending_bib_input() {
+    for (;;) {
+        const screen::KeyRecord status = field_input(Field::EndingBib);
+        if (check_bib_range(state_.settings) == RangeCheck::Ok) {
+            return FieldEnd{Field::EndingBib, status};
+        }
+        show_range_message();
+    }
+}
+
+screen::KeyRecord SetupScreen::field_input(Field field) {
+    const std::size_t index = item_of(field);
+    screen::ScreenItem& item = items_[index];
+    for (;;) {
+        item.value = field_value(field);
+        item.attribute = screen::kBlackOnLightRed;
+        screen_.display_range(items_, index, 1);
+        // A full field does not end the entry by itself: a name typed to the
+        // last position, or a bib of four digits, is confirmed with Enter or
+        // left with Tab or a click, like any other value.
+        screen_.accept_range(items_, index, 1);
+        store(field, item.value);
+        const screen::KeyRecord status = screen_.entry_status();
+        item.value = field_value(field);
+        item.attribute = screen::kGreyOnBlack;
+        screen_.display_range(items_, index, 1);
+        if (is_field_done(status)) {
+            return status;
+        }
+    }
+}
+
+// The screen services consume the click that ends a field input (editing key
+// 27): the mouse poll never sees it again. So that the operator need not click
+// twice, the set-up screen acts on that click at once, at the last mouse event
+// position, as if the loop had polled it: leaving the race name by clicking
+// "Diskette" chooses the diskette, clicking OK starts the race. It applies only
+// to an input that was really left (the name rule and the range checks did not
+// send the operator back), and never to a click inside the field just left.
+void SetupScreen::follow_click_that_ended(const FieldEnd& end) {
+    if (end.status != screen::KeyRecord{screen::kEditingKey, screen::kEditMouseClick}) {
+        return;
+    }
+    const screen::MousePosition at = screen_.last_mouse_event_position();
+    const ClickRecord click{ClickState::Left, at.row + 1, at.column + 1};
+    const screen::ItemPosition field = screen::position_of(items_, item_of(end.field));
+    const int length = items_[item_of(end.field)].length();
+    if (click.line == field.line && click.column >= field.column &&
+        click.column < field.column + length) {
+        return;
+    }
+    pending_click_ = click;
+}
+
+std::string SetupScreen::field_value(Field field) const {
+    const RaceSettings& settings = state_.settings;
+    switch (field) {
+        case Field::RaceName:
+            return name_field_value(settings.race_name);
+        case Field::FileSaveName:
+            return name_field_value(settings.file_save_name);
+        case Field::StartingBib:
+            return normalise_bib(settings.starting_bib);
+        case Field::EndingBib:
+            return normalise_bib(settings.ending_bib);
+    }
+    return {};
+}
+
+void SetupScreen::store(Field field, const std::string& value) {
+    RaceSettings& settings = state_.settings;
+    switch (field) {
+        case Field::RaceName:
+            settings.race_name = stored_name(value);
+            break;
+        case Field::FileSaveName:
+            settings.file_save_name = stored_name(value);
+            break;
+        case Field::StartingBib:
+            settings.starting_bib = normalise_bib(value);
+            break;
+        case Field::EndingBib:
+            settings.ending_bib = normalise_bib(value);
+            break;
+    }
+}
+
+std::size_t SetupScreen::item_of(Field field) {
+    switch (field) {
+        case Field::RaceName:
+            return kRaceNameItem;
+        case Field::FileSaveName:
+            return kFileSaveNameItem;
+        case Field::StartingBib:
+            return kStartingBibItem;
+        case Field::EndingBib:
+            return kEndingBibItem;
+    }
+    return kRaceNameItem;
+}
+
+void SetupScreen::show_range_message() {
+    const RangeMessage message = range_message(check_bib_range(state_.settings));
+    state_.program_status = popups::show_message(screen_, message.line1, message.line2);
+}
+
+// The finish records of the race before are dropped only now: after a
+// restart they stay until the operator starts the next race.
+void SetupScreen::hand_over_for_new_race() {
+    reset_for_new_race(state_.table, bib_number(state_.settings.starting_bib),
+                       bib_number(state_.settings.ending_bib));
+}
+
+}  // namespace talvorn::timer

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "timer/race_settings_rules.hpp"
+
+namespace talvorn::timer {
+namespace {
+
+using screen::KeyRecord;
+
+struct StatusCase {
+    const char* name;
+    KeyRecord status;
+    bool done;
+};
+
+class FieldDone : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(FieldDone, DecidesWhetherTheOperatorMayLeaveTheField) {
+    EXPECT_EQ(is_field_done(GetParam().status), GetParam().done);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, FieldDone,
+    ::testing::Values(
+        StatusCase{"Enter", {'0', 0}, true}, StatusCase{"FieldFull", {'0', 1}, true},
+        StatusCase{"BackTab", {'2', 0}, true}, StatusCase{"LeftOutOfTheField", {'2', 3}, false},
+        StatusCase{"RightOutOfTheField", {'2', 4}, true}, StatusCase{"Up", {'2', 5}, false},
+        StatusCase{"Down", {'2', 6}, true}, StatusCase{"PageUp", {'2', 7}, false},
+        StatusCase{"Tab", {'2', 8}, true}, StatusCase{"PageDown", {'2', 9}, false},
+        StatusCase{"Home", {'2', 10}, true}, StatusCase{"End", {'2', 11}, true},
+        StatusCase{"Insert", {'2', 12}, true}, StatusCase{"ClickOutside", {'2', 27}, true},
+        StatusCase{"OtherEditingKey", {'2', 13}, false}, StatusCase{"Escape", {'1', 0}, false},
+        StatusCase{"F1", {'1', 1}, false}, StatusCase{"F10", {'1', 10}, false},
+        StatusCase{"DataKey", {'3', 'A'}, false}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+struct RangeCase {
+    int start;
+    int end;
+    RangeCheck expected;
+};
+
+class BibRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(BibRange, MustAscendAndSpanAtMost999) {
+    EXPECT_EQ(check_bib_range(GetParam().start, GetParam().end), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, BibRange,
+                         ::testing::Values(RangeCase{100, 1099, RangeCheck::Ok},
+                                           RangeCase{100, 1100, RangeCheck::RangeTooHigh},
+                                           RangeCase{333, 333, RangeCheck::EndNotAboveStart},
+                                           RangeCase{334, 333, RangeCheck::EndNotAboveStart},
+                                           RangeCase{1, 1000, RangeCheck::Ok},
+                                           RangeCase{1, 1001, RangeCheck::RangeTooHigh},
+                                           RangeCase{0, 999, RangeCheck::Ok},
+                                           RangeCase{0, 1000, RangeCheck::RangeTooHigh},
+                                           RangeCase{9000, 9999, RangeCheck::Ok},
+                                           RangeCase{9999, 0, RangeCheck::EndNotAboveStart},
+                                           RangeCase{1, 333, RangeCheck::Ok}));
+
+TEST(BibRange, ChecksTheStoredSettingsAsNumbers) {
+    RaceSettings settings;
+    settings.starting_bib = "0100";
+    settings.ending_bib = "1099";
+    EXPECT_EQ(check_bib_range(settings), RangeCheck::Ok);
+    settings.ending_bib = "1100";
+    EXPECT_EQ(check_bib_range(settings), RangeCheck::RangeTooHigh);
+    settings.starting_bib = "0333";
+    settings.ending_bib = "0333";
+    EXPECT_EQ(check_bib_range(settings), RangeCheck::EndNotAboveStart);
+    // "900" sorts after "1000" as text, but not as a number.
+    settings.starting_bib = "0900";
+    settings.ending_bib = "1000";
+    EXPECT_EQ(check_bib_range(settings), RangeCheck::Ok);
+}
+
+TEST(BibRange, MessagesForEachFailure) {
+    const RangeMessage order = range_message(RangeCheck::EndNotAboveStart);
+    EXPECT_EQ(order.line1, "END MUST BE MORE THAN START NUMBER");
+    EXPECT_EQ(order.line2, "");
+    const RangeMessage span = range_message(RangeCheck::RangeTooHigh);
+    EXPECT_EQ(span.line1, "START -END RANGE TOO HIGH!");
+    EXPECT_EQ(span.line2, "999 IS MAXIMUM RANGE START - END");
+}
+
+struct NameCase {
+    const char* name;
+    std::string field;
+    std::string stored;
+};
+
+class NameRule : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameRule, StoresTheFirst15PrintableCharacters) {
+    EXPECT_EQ(stored_name(GetParam().field), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, NameRule,
+    ::testing::Values(NameCase{"TwentyTyped", "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO"},
+                      NameCase{"ShortName", "XC Race             ", "XC Race        "},
+                      NameCase{"Blank", std::string(20, ' '), std::string(15, ' ')},
+                      NameCase{"ShorterThanStored", "AB", "AB             "},
+                      NameCase{"ControlCharacters", std::string("A\tB\x1b", 4) + "C",
+                               "A B C          "},
+                      NameCase{"HighBytes", "R\xc3\xa9sults", "R  sults       "}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(NameRule, FieldShowsTheStoredNameAndFiveBlanks) {
+    EXPECT_EQ(name_field_value("XC Race        "), "XC Race             ");
+    EXPECT_EQ(name_field_value("ABCDEFGHIJKLMNO"), "ABCDEFGHIJKLMNO     ");
+    EXPECT_EQ(name_field_value("ABCDEFGHIJKLMNO").size(), kNameFieldLength);
+}
+
+TEST(NameRule, OnlyAnAllBlankNameIsBlank) {
+    EXPECT_TRUE(name_is_blank(std::string(15, ' ')));
+    EXPECT_FALSE(name_is_blank("              X"));
+    EXPECT_FALSE(name_is_blank("X              "));
+}
+
+struct BibCase {
+    std::string field;
+    std::string stored;
+    int number;
+};
+
+class BibField : public ::testing::TestWithParam<BibCase> {};
+
+TEST_P(BibField, NormalisesToFourDigits) {
+    EXPECT_EQ(normalise_bib(GetParam().field), GetParam().stored);
+    EXPECT_EQ(bib_number(GetParam().field), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, BibField,
+                         ::testing::Values(BibCase{"0333", "0333", 333},
+                                           BibCase{"12  ", "0012", 12}, BibCase{"  12", "0012", 12},
+                                           BibCase{"1 2 ", "0012", 12}, BibCase{"    ", "0000", 0},
+                                           BibCase{"", "0000", 0}, BibCase{"9999", "9999", 9999},
+                                           BibCase{"7   ", "0007", 7},
+                                           BibCase{"1001", "1001", 1001}));
+
+}  // namespace
+}  // namespace talvorn::timer
