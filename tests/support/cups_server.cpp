@@ -83,6 +83,9 @@ bool socket_answers(const std::string& path) {
 
 // The real ServerBin, whose filters and helper programs the private scheduler borrows.
 fs::path system_server_bin() {
+    if (fs::exists("/usr/lib/cups/daemon")) {
+        return "/usr/lib/cups";  // Debian's; asking cups-config costs a tenth of a second
+    }
     std::string bin = run_command("cups-config --serverbin 2>/dev/null");
     bin.erase(bin.find_last_not_of(" \n") + 1);
     return bin.empty() ? fs::path("/usr/lib/cups") : fs::path(bin);
@@ -221,8 +224,10 @@ void CupsServer::stop() {
     if (pid_ <= 0) {
         return;
     }
+    // cupsd lingers up to a second over a client that has just closed; the test is over and
+    // the directory goes away, so a short grace is enough before it is killed.
     kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(300);
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
         if (Clock::now() > deadline) {

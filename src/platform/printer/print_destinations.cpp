@@ -47,6 +47,18 @@ class Connection {
 
     http_t* get() const { return http_; }
 
+    // One small request first: a scheduler that takes the connection and never answers
+    // costs one timeout here, not one for each request the library makes after it.
+    bool answers() const {
+        if (http_ == nullptr) {
+            return false;
+        }
+        ipp_t* response = cupsDoRequest(http_, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+        const bool answered = response != nullptr;
+        ippDelete(response);
+        return answered;
+    }
+
   private:
     http_t* http_ = nullptr;
 };
@@ -134,7 +146,7 @@ std::optional<PaperSize> paper_of(http_t* http, cups_dest_t& dest) {
 DestinationList list_print_destinations(const PrinterEnvironment& environment) {
     DestinationList list;
     const Connection connection(environment);
-    if (connection.get() == nullptr) {
+    if (!connection.answers()) {
         list.status = PrinterStatus::no_scheduler;
         return list;
     }
@@ -152,7 +164,7 @@ DestinationList list_print_destinations(const PrinterEnvironment& environment) {
 PrinterStatus find_print_destination(const PrinterEnvironment& environment,
                                      const DestinationChooser* chooser, PrintDestination& found) {
     const Connection connection(environment);
-    if (connection.get() == nullptr) {
+    if (!connection.answers()) {
         return PrinterStatus::no_scheduler;
     }
     const Destinations dests(connection.get());
