@@ -173,6 +173,25 @@ TEST_F(PrivateScheduler, AJobTheQueueRejectsFailsTheClose) {
     EXPECT_TRUE(server_.wait_for_jobs("test", 1, 0ms).empty());
 }
 
+TEST_F(PrivateScheduler, ThePageIsTheDestinationsDefaultMedia) {
+    int status = -1;
+    testing::run_command(
+        "lpadmin -h '" + server_.socket_path() + "' -p test -o media-default=na_letter_8.5x11in",
+        &status);
+    ASSERT_EQ(status, 0);
+    SystemPrinter routines = printer();  // the system's own paper is A4
+    PrinterHandle handle = 0;
+    ASSERT_EQ(routines.open(handle, "MORVA REPORT", kPortrait, 0), PrinterStatus::ok);
+    print_pages(routines, handle, 1);
+    ASSERT_EQ(routines.close(handle), PrinterStatus::ok);
+    const auto jobs = server_.wait_for_jobs("test", 1, 5s);
+    ASSERT_EQ(jobs.size(), 1u) << server_.log();
+    const auto size = testing::pdf_page_size(jobs[0]);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_NEAR(size->width, 612, 0.5);
+    EXPECT_NEAR(size->height, 792, 0.5);
+}
+
 TEST(NoScheduler, OpenFailsWhenNothingListens) {
     testing::TempDir dir;
     SystemPrinter routines(environment_for((dir.path() / "cups.sock").string()), nullptr);

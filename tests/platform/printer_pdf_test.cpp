@@ -309,6 +309,63 @@ TEST_F(PrintFileJob, ARejectedFontLeavesThePreviousOne) {
               std::string::npos);
 }
 
+struct StyleCase {
+    std::uint32_t style;
+    const char* face;  // as pdffonts names the embedded font
+};
+
+void PrintTo(const StyleCase& c, std::ostream* out) {
+    *out << "style " << c.style;
+}
+
+class FontStyle : public PrintFileJob, public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(FontStyle, PicksTheFace) {
+    open();
+    ASSERT_EQ(printer().set_font(handle_, "COURIER NEW", 10, GetParam().style), PrinterStatus::ok);
+    line("STYLED");
+    ASSERT_EQ(printer().close(handle_), PrinterStatus::ok);
+    const std::string fonts = testing::run_command("pdffonts '" + pdf().string() + "'");
+    EXPECT_NE(fonts.find(std::string(GetParam().face) + " "), std::string::npos) << fonts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FontStyle,
+                         ::testing::Values(StyleCase{kFontRegular, "LiberationMono"},
+                                           StyleCase{kFontItalic, "LiberationMono-Italic"},
+                                           StyleCase{kFontBold, "LiberationMono-Bold"},
+                                           StyleCase{kFontUnderline, "LiberationMono"}));
+
+// The longest run of dark pixels along one pixel row of the image.
+int longest_dark_run(const testing::PageImage& image, int y) {
+    int longest = 0;
+    int run = 0;
+    for (int x = 0; x < image.width; ++x) {
+        const auto p = image.at(x, y);
+        run = p.red + p.green + p.blue < 3 * 100 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST_F(PrintFileJob, UnderlineRunsUnderTheWholeText) {
+    open();
+    line("A B C D E F");
+    ASSERT_EQ(printer().set_font(handle_, "COURIER NEW", 10, kFontUnderline), PrinterStatus::ok);
+    line("A B C D E F");
+    ASSERT_EQ(printer().close(handle_), PrinterStatus::ok);
+    const auto image = testing::pdf_page_image(pdf(), 1, 144);
+    ASSERT_TRUE(image.has_value());
+    // 144 dpi: lines of 24 pixels from 72 down; 11 cells of 12 pixels.
+    int plain = 0;
+    int underlined = 0;
+    for (int y = 72; y < 72 + 24; ++y) {
+        plain = std::max(plain, longest_dark_run(*image, y));
+        underlined = std::max(underlined, longest_dark_run(*image, y + 24));
+    }
+    EXPECT_LT(plain, 12);
+    EXPECT_GT(underlined, 10 * 12);
+}
+
 TEST_F(PrintFileJob, UnknownRequestsAreRefusedAndChangeNothing) {
     open();
     EXPECT_EQ(printer().control(handle_, 1), PrinterStatus::bad_argument);

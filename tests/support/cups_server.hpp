@@ -12,6 +12,9 @@
 
 #include "support/paths.hpp"
 
+// Linking this helper also tells LeakSanitizer about fontconfig's and pango's process-long
+// caches (see cups_server.cpp).
+
 namespace talvorn::testing {
 
 // A private CUPS scheduler for one test, touching nothing of the system's: its own

@@ -87,6 +87,14 @@ std::string name_of(const cups_dest_t& dest) {
     return name;
 }
 
+// "queue" or "queue/instance"; the caller frees it with cupsFreeDests(1, dest).
+cups_dest_t* named_dest(http_t* http, const std::string& name) {
+    const auto slash = name.find('/');
+    const std::string queue = name.substr(0, slash);
+    const std::string instance = slash == std::string::npos ? "" : name.substr(slash + 1);
+    return cupsGetNamedDest(http, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
+}
+
 // Why a scheduler gave no destinations.
 PrinterStatus empty_list_status() {
     const ipp_status_t last = cupsLastError();
@@ -163,33 +171,30 @@ DestinationList list_print_destinations(const PrinterEnvironment& environment) {
 
 PrinterStatus find_print_destination(const PrinterEnvironment& environment,
                                      const DestinationChooser* chooser, PrintDestination& found) {
-    const Connection connection(environment);
-    if (!connection.answers()) {
-        return PrinterStatus::no_scheduler;
+    const DestinationList list = list_print_destinations(environment);
+    if (list.status != PrinterStatus::ok) {
+        return list.status;
     }
-    const Destinations dests(connection.get());
-    if (dests.count() == 0) {
-        return empty_list_status();
-    }
-    const std::vector<int> order = in_order(dests);
-    int picked = order.front();
+    std::string name = list.names.front();
+    // No connection is held while the operator chooses: that may take a while.
     if (chooser != nullptr && *chooser) {
-        std::vector<std::string> names;
-        for (const int i : order) {
-            names.push_back(name_of(dests[i]));
-        }
-        const std::optional<std::string> choice = (*chooser)(names);
+        const std::optional<std::string> choice = (*chooser)(list.names);
         if (!choice) {
             return PrinterStatus::cancelled;
         }
-        const auto at = std::find(names.begin(), names.end(), *choice);
-        if (at == names.end()) {
+        if (std::find(list.names.begin(), list.names.end(), *choice) == list.names.end()) {
             return PrinterStatus::no_destination;
         }
-        picked = order[static_cast<std::size_t>(at - names.begin())];
+        name = *choice;
     }
-    found.name = name_of(dests[picked]);
-    found.paper = paper_of(connection.get(), dests[picked]);
+    const Connection connection(environment);
+    cups_dest_t* dest = connection.get() == nullptr ? nullptr : named_dest(connection.get(), name);
+    if (dest == nullptr) {
+        return PrinterStatus::no_destination;
+    }
+    found.name = name;
+    found.paper = paper_of(connection.get(), *dest);
+    cupsFreeDests(1, dest);
     return PrinterStatus::ok;
 }
 
@@ -200,11 +205,7 @@ PrinterStatus submit_pdf(const PrinterEnvironment& environment, const std::strin
     if (http == nullptr) {
         return PrinterStatus::no_scheduler;
     }
-    const auto slash = destination.find('/');
-    const std::string queue = destination.substr(0, slash);
-    const std::string instance = slash == std::string::npos ? "" : destination.substr(slash + 1);
-    cups_dest_t* dest =
-        cupsGetNamedDest(http, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
+    cups_dest_t* dest = named_dest(http, destination);
     if (dest == nullptr) {
         return PrinterStatus::no_destination;
     }
