@@ -15,7 +15,10 @@ std::unique_ptr<PendingFile> PendingFile::create(const std::filesystem::path& ta
     }
     const std::filesystem::path directory =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string pattern = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string pattern = (directory / name).string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
         return nullptr;

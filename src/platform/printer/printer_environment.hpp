@@ -16,11 +16,12 @@ struct PrinterEnvironment {
     std::optional<std::string> cups_server;
     // PAPERSIZE: the system's default paper by name ("a4", "letter", ...).
     std::optional<std::string> paper_size;
-    // Where the system's default paper is written down when PAPERSIZE is not set.
+    // PAPERCONF, else /etc/papersize: the system's default paper when PAPERSIZE is not set.
     std::filesystem::path papersize_file = "/etc/papersize";
     // LC_ALL, else LC_PAPER, else LANG: picks Letter or A4 when nothing else names a paper.
     std::string paper_locale;
-    // How long the scheduler may take to answer one request before the job counts as failed.
+    // How long the scheduler may take to connect or to answer one request before the open or
+    // the job counts as failed (libcups adds up to a second of its own to the first answer).
     std::chrono::milliseconds scheduler_timeout{5000};
 
     // The values of the running process.
