@@ -14,8 +14,17 @@ TimingScreen::TimingScreen(ProgramServices& services, ProgramState& state)
 
 TimingOutcome TimingScreen::run() {
     enter();
+    // While this screen is below a pop-up or dialog, SPACE still records finishes.
+    screen_.set_modal_space_handler(
+        [this](std::int64_t stamp_us) { handle_space_under_modal(stamp_us); });
+    struct HandlerReset {
+        screen::ScreenServices& screen;
+        ~HandlerReset() { screen.set_modal_space_handler(nullptr); }
+    } reset{screen_};
     for (;;) {
-        if (const auto outcome = pass()) {
+        const auto outcome = pass();
+        redraw_after_modal();
+        if (outcome) {
             return *outcome;
         }
     }
@@ -128,6 +137,23 @@ void TimingScreen::handle_space(std::int64_t stamp_us) {
         return;
     }
     apply(record_finish_time(state_.table, state_.race_clock.reading_at(stamp_us)));
+}
+
+void TimingScreen::handle_space_under_modal(std::int64_t stamp_us) {
+    const TableEffects effects =
+        record_finish_time(state_.table, state_.race_clock.reading_at(stamp_us));
+    // The pop-up covers part of the panel: draw the column once it has gone.
+    times_column_stale_ = times_column_stale_ || effects.times_column;
+    if (effects.bell) {
+        screen_.bell();
+    }
+}
+
+void TimingScreen::redraw_after_modal() {
+    if (times_column_stale_) {
+        times_column_stale_ = false;
+        draw_times_column(state_.table, screen_.cells());
+    }
 }
 
 std::optional<std::int64_t> TimingScreen::next_clock_change() const {

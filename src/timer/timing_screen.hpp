@@ -28,12 +28,16 @@ class TimingScreen {
     void apply(const TableEffects& effects);
     void draw_clock_fields();
     void handle_space(std::int64_t stamp_us);
+    // A SPACE that arrived while a pop-up or dialog was over this screen.
+    void handle_space_under_modal(std::int64_t stamp_us);
+    void redraw_after_modal();
     std::optional<std::int64_t> next_clock_change() const;
     void advance_clock();
 
     ProgramServices& services_;
     ProgramState& state_;
     screen::ScreenServices& screen_;
+    bool times_column_stale_ = false;
 };
 
 }  // namespace talvorn::timer
