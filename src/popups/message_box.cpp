@@ -6,24 +6,14 @@
 
 namespace talvorn::popups {
 
-namespace {
-
-std::string repeat(const char* utf8, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += utf8;
-    }
-    return out;
-}
-
-}  // namespace
-
 screen::ScreenItem box_top_line() {
-    return screen::text_item(8, 13, "┌" + repeat("─", 52) + "┐", screen::kDarkGreyOnGreen);
+    return screen::text_item(8, 13, "┌" + screen::repeat_text("─", 52) + "┐",
+                             screen::kDarkGreyOnGreen);
 }
 
 screen::ScreenItem box_bottom_line() {
-    return screen::text_item(16, 13, "└" + repeat("─", 52) + "┘", screen::kDarkGreyOnGreen);
+    return screen::text_item(16, 13, "└" + screen::repeat_text("─", 52) + "┘",
+                             screen::kDarkGreyOnGreen);
 }
 
 screen::ScreenItem box_blank_line(int line) {

@@ -8,28 +8,16 @@
 
 namespace talvorn::timer {
 
-namespace {
-
-std::string repeat(const char* utf8, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += utf8;
-    }
-    return out;
-}
-
-}  // namespace
-
 screen::ScreenDescription setup_screen_items() {
     using namespace screen;
     ScreenDescription items;
-    items.push_back(text_item(2, 4, "┌" + repeat("─", 72) + "┐", kGreyOnBlack));
+    items.push_back(text_item(2, 4, "┌" + repeat_text("─", 72) + "┐", kGreyOnBlack));
     // Each box line first as its frame and blank interior, so the box stays
     // black on the grey screen between and after the texts.
     for (int line = 3; line <= 19; ++line) {
         items.push_back(text_item(line, 4, "│" + std::string(72, ' ') + "│", kGreyOnBlack));
     }
-    items.push_back(text_item(20, 4, "└" + repeat("─", 72) + "┘", kGreyOnBlack));
+    items.push_back(text_item(20, 4, "└" + repeat_text("─", 72) + "┘", kGreyOnBlack));
 
     // The instruction block.
     items.push_back(text_item(3, 7, "This program will function as a timer for", kGreyOnBlack));
