@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "platform/clock.hpp"
 #include "platform/drive_a.hpp"
 #include "platform/file_system.hpp"
+#include "print/print_module.hpp"
 #include "screen/screen_services.hpp"
 
 namespace talvorn::timer {
@@ -19,6 +21,8 @@ struct ProgramServices {
     std::filesystem::path working_directory;  // where results files are saved
     // Looked up at each save, so a USB stick plugged in mid-race counts.
     std::function<platform::DriveA()> find_drive_a;
+    // A fresh print module for each report; dropped when the report ends.
+    std::function<std::unique_ptr<print::PrintModule>()> make_print_module;
 };
 
 }  // namespace talvorn::timer

@@ -5,6 +5,7 @@
 #include "timer/finish_records.hpp"
 #include "timer/finish_table_view.hpp"
 #include "timer/race_exits.hpp"
+#include "timer/results_report.hpp"
 #include "timer/timing_screen_layout.hpp"
 
 namespace talvorn::timer {
@@ -114,6 +115,13 @@ std::optional<TimingOutcome> TimingScreen::dispatch(int action) {
             break;
         case kSave:
             save_and_report(services_, state_, SaveMode::WithConfirmation);
+            break;
+        case kPrint:
+            if (services_.make_print_module) {
+                const auto module = services_.make_print_module();
+                print_results_report(table, state_.settings.race_name, services_.clock.today(),
+                                     *module);
+            }
             break;
         case kExit:
             if (run_exit_flow(services_, state_)) {
