@@ -25,8 +25,12 @@ int main(int argc, char** argv) {
     screen::NcursesTerminal terminal(clock);
     screen::ScreenServices screen(terminal, clock);
     std::error_code cwd_error;
-    timer::ProgramServices services{screen, clock, files, std::filesystem::current_path(cwd_error),
-                                    [&files] { return platform::locate_drive_a(files); }};
+    timer::ProgramServices services{screen,
+                                    clock,
+                                    files,
+                                    std::filesystem::current_path(cwd_error),
+                                    [&files] { return platform::locate_drive_a(files); },
+                                    {}};
     try {
         timer::Talvorn2 program(services);
         return program.run();

@@ -27,8 +27,12 @@ class HeadlessSession {
     platform::PosixFileSystem files;
     // The directory standing for drive A:, when a test gives one.
     std::optional<std::filesystem::path> drive_a;
-    timer::ProgramServices services{screen, clock, files, directory.path(),
-                                    [this] { return platform::DriveA{drive_a.value_or("")}; }};
+    timer::ProgramServices services{screen,
+                                    clock,
+                                    files,
+                                    directory.path(),
+                                    [this] { return platform::DriveA{drive_a.value_or("")}; },
+                                    {}};
 
     // Runs the program until it ends or the script runs out. Returns the exit
     // status, or nothing when the script ran out first.
