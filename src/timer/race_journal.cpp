@@ -378,7 +378,8 @@ std::optional<ReplayedRace> replay_journal(std::string_view text) {
             reset_for_new_race(race.table, *bib_value(settings->starting_bib),
                                *bib_value(settings->ending_bib));
             race.clock = JournalClock{};
-            race.start_time = std::string(line.substr(11, 5));
+            race.start_stamp = std::string(line.substr(0, kStampLength));
+            race.start_time = race.start_stamp.substr(11, 5);
             has_settings = true;
         } else if (!has_settings || !replay_entry(*words, race)) {
             break;

@@ -17,9 +17,11 @@ namespace talvorn::timer {
 // and synced before the change is taken as done, so a crash loses nothing that
 // the operator saw. A journal is text:
 //
+// clang-format off
 //   TALVORN RACE JOURNAL 1
-//   2026-12-18T14:02:11.250 SETTINGS RACE "XC Race        " FILE "TALVORN.TXT    " BIBS "0001"
-//   "0333" LOCATION CURRENT 2026-12-18T14:02:15.000 CLOCK START 00:00.0 1797602535000
+//   2026-12-18T14:02:11.250 SETTINGS RACE "XC Race        " FILE "TALVORN.TXT    " BIBS "0001" "0333" LOCATION CURRENT
+//   2026-12-18T14:02:15.000 CLOCK START 00:00.0 1797602535000
+// clang-format on
 //   2026-12-18T14:14:19.512 TIME 12:04.5
 //   2026-12-18T14:14:21.100 BIB 0042 AT 5 9 PAGE 1
 //
@@ -65,7 +67,8 @@ struct ReplayedRace {
     RaceSettings settings;
     FinishTable table;
     JournalClock clock;
-    std::string start_time;    // "14:02": local time of the race's SETTINGS entry
+    std::string start_stamp;   // local time of the race's SETTINGS entry, as written
+    std::string start_time;    // its "14:02"
     std::string journal_text;  // the header and every entry replayed, as they were written
     int entries = 0;           // entries replayed, SETTINGS included
     int lines_ignored = 0;     // a torn last line, or everything from an unreadable line on
@@ -94,7 +97,9 @@ void recover(const ReplayedRace& race, RaceSettings& settings, FinishTable& tabl
 // it, at the next change: the journal on disk is always a whole prefix of the
 // race, never one with a gap. take_warning() is true once for each spell of
 // failures (the first failure after the journal was last up to date), so the
-// operator is told once and not at every click.
+// operator is told once and not at every click. Outside a race (before
+// begin_race or resume_race, after end_race) the record_... methods write
+// nothing and return true.
 class RaceJournal {
   public:
     RaceJournal(platform::JournalStore& store, const platform::Clock& clock);

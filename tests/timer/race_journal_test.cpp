@@ -376,6 +376,7 @@ TEST(RaceJournal, SummaryCountsTimesAndBibsFromTheStart) {
     race.begin(settings_for("XC Race        ", "0001", "0333"));
     const std::string start_hhmm = platform::journal_timestamp(kWallMs).substr(11, 5);
     EXPECT_EQ(recovery_summary(f.replayed()), "0 TIMES 0 BIBS FROM " + start_hhmm);
+    EXPECT_EQ(f.replayed().start_stamp, platform::journal_timestamp(kWallMs));
     race.start();
     race.wait_ms(60'000);
     race.space();
