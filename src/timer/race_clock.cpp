@@ -40,6 +40,15 @@ void RaceClock::start() {
     running_ = true;
 }
 
+void RaceClock::resume(std::int64_t base_tenths, std::int64_t elapsed_us_since_start) {
+    const std::int64_t now = clock_->monotonic_us();
+    base_tenths_ = std::max<std::int64_t>(base_tenths, 0);
+    start_us_ = now - std::max<std::int64_t>(elapsed_us_since_start, 0);
+    start_time_hundredths_ = clock_->time_of_day_hundredths_at(start_us_);
+    running_ = true;
+    reading_ = reading_from_tenths(elapsed_tenths_at(now));
+}
+
 void RaceClock::stop() {
     running_ = false;
 }

@@ -45,6 +45,10 @@ class RaceClock {
     void start();
     // Stops; the reading stays as last shown.
     void stop();
+    // Runs from a start made before this program did (a race taken up again
+    // after a crash): the reading at that start, and how long ago it was by
+    // the wall clock. A negative gap (a wall clock set back) counts as none.
+    void resume(std::int64_t base_tenths, std::int64_t elapsed_us_since_start);
     // Recomputes the reading while running; true when the shown reading changed.
     bool advance();
     // Raises (left button) or lowers (other button) the digit under a clicked

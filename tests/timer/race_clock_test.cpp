@@ -257,5 +257,50 @@ TEST(RaceClock, NextChangeIsTheNextTenthBoundary) {
     EXPECT_FALSE(race.next_change_us().has_value());
 }
 
+TEST(RaceClock, ResumeRunsOnFromAnEarlierStart) {
+    struct Case {
+        const char* what;
+        std::int64_t base_tenths;
+        std::int64_t elapsed_us;
+        ClockReading shown;           // at once
+        ClockReading after_a_second;  // one second later
+    };
+    const Case cases[] = {
+        {"from zero, 12 minutes 4.56 seconds ago", 0, (12LL * 60 + 4) * 1'000'000 + 560'000,
+         at(12, 45), at(12, 55)},
+        {"from a set reading", 30 * 600, 2'500'000, at(30, 25), at(30, 35)},
+        {"a gap past 99:59.9 starts again at zero", 99 * 600 + 590, 1'000'000, at(0, 0), at(0, 10)},
+        {"a wall clock set back counts as no gap", 600, -5'000'000, at(1, 0), at(1, 10)},
+    };
+    for (const Case& c : cases) {
+        ManualClock clock(kTenAm);
+        RaceClock race(clock);
+        race.resume(c.base_tenths, c.elapsed_us);
+        EXPECT_TRUE(race.running()) << c.what;
+        EXPECT_EQ(race.read(), c.shown) << c.what;
+        EXPECT_EQ(race.base_tenths(), c.base_tenths) << c.what;
+        clock.advance_us(1'000'000);
+        race.advance();
+        EXPECT_EQ(race.read(), c.after_a_second) << c.what;
+    }
+}
+
+TEST(RaceClock, ResumedClockStopsAndStartsLikeAnyOther) {
+    ManualClock clock(kTenAm);
+    RaceClock race(clock);
+    race.resume(0, 90'000'000);  // started a minute and a half before this program
+    EXPECT_EQ(race.start_time_hundredths(), kTenAm - 9000);
+    EXPECT_EQ(race.reading_at(clock.monotonic_us() - 100'000'000), at(0, 0));
+    ASSERT_TRUE(race.next_change_us().has_value());
+    EXPECT_EQ(*race.next_change_us(), clock.monotonic_us() + 100'000);
+    race.stop();
+    EXPECT_EQ(race.read(), at(1, 300));
+    clock.advance_us(10'000'000);
+    race.start();
+    clock.advance_us(500'000);
+    race.advance();
+    EXPECT_EQ(race.read(), at(1, 305));
+}
+
 }  // namespace
 }  // namespace talvorn::timer
