@@ -8,6 +8,7 @@
 #include "platform/clock.hpp"
 #include "platform/drive_a.hpp"
 #include "platform/file_system.hpp"
+#include "platform/journal_store.hpp"
 #include "screen/ncurses_terminal.hpp"
 #include "screen/screen_services.hpp"
 #include "timer/command_line.hpp"
@@ -25,12 +26,15 @@ int main(int argc, char** argv) {
     screen::NcursesTerminal terminal(clock);
     screen::ScreenServices screen(terminal, clock);
     std::error_code cwd_error;
-    timer::ProgramServices services{screen,
-                                    clock,
-                                    files,
-                                    std::filesystem::current_path(cwd_error),
-                                    [&files] { return platform::locate_drive_a(files); },
-                                    {}};
+    timer::ProgramServices services{
+        .screen = screen,
+        .clock = clock,
+        .files = files,
+        .working_directory = std::filesystem::current_path(cwd_error),
+        .find_drive_a = [&files] { return platform::locate_drive_a(files); },
+        .make_print_module = {},
+        .journal_directory = platform::journal_directory(platform::read_state_environment()),
+    };
     try {
         timer::Talvorn2 program(services);
         return program.run();

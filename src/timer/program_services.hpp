@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/clock.hpp"
 #include "platform/drive_a.hpp"
@@ -23,6 +24,8 @@ struct ProgramServices {
     std::function<platform::DriveA()> find_drive_a;
     // A fresh print module for each report; dropped when the report ends.
     std::function<std::unique_ptr<print::PrintModule>()> make_print_module;
+    // Where race journals are kept; none: no journal is written.
+    std::optional<std::filesystem::path> journal_directory;
 };
 
 }  // namespace talvorn::timer

@@ -6,6 +6,7 @@
 #include "timer/finish_table.hpp"
 #include "timer/mouse_poll.hpp"
 #include "timer/race_clock.hpp"
+#include "timer/race_journal.hpp"
 #include "timer/race_settings.hpp"
 
 namespace talvorn::timer {
@@ -22,6 +23,7 @@ struct ProgramState {
     bool mouse_present = false;
     int program_status = 0;  // status of the last platform call
     ClickRecord click;
+    RaceJournal* journal = nullptr;  // every change of the race is written there first
 };
 
 }  // namespace talvorn::timer

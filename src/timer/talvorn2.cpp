@@ -3,6 +3,7 @@
 #include <string>
 
 #include "popups/err001.hpp"
+#include "popups/yes001.hpp"
 #include "timer/race_exits.hpp"
 #include "timer/setup_screen.hpp"
 #include "timer/timing_screen.hpp"
@@ -10,13 +11,27 @@
 namespace talvorn::timer {
 
 Talvorn2::Talvorn2(ProgramServices& services)
-    : services_(services), screen_(services.screen), state_(services.clock) {}
+    : services_(services),
+      screen_(services.screen),
+      state_(services.clock),
+      journal_store_(services.journal_directory),
+      journal_(journal_store_, services.clock) {
+    state_.journal = &journal_;
+}
 
 int Talvorn2::run() {
     start_up();
     try {
-        while (set_up_entry() == SetupOutcome::StartRace) {
+        bool recovered = offer_recovery();
+        while (recovered || set_up_entry() == SetupOutcome::StartRace) {
+            if (!recovered) {
+                journal_.begin_race(state_.settings);
+                show_journal_warning();
+            }
+            recovered = false;
             const TimingOutcome outcome = TimingScreen(services_, state_).run();
+            // The race ended normally: its journal goes to the archive.
+            journal_.end_race();
             if (outcome == TimingOutcome::Exit) {
                 break;
             }
@@ -24,10 +39,15 @@ int Talvorn2::run() {
     } catch (const screen::TerminationRequested&) {
         // The terminal is going away (SIGTERM, SIGHUP): the exit flow's silent
         // save runs first, with no pop-up, since nobody is left to answer it.
-        if (race_has_records(state_)) {
+        // The journal is archived only when nothing of the race can be lost.
+        const bool saved =
+            !race_has_records(state_) ||
             save_results(state_.table, state_.settings, SaveMode::Silent, services_.files,
                          services_.find_drive_a ? services_.find_drive_a() : platform::DriveA{},
-                         services_.working_directory);
+                         services_.working_directory)
+                    .result != SaveResult::Failed;
+        if (saved && journal_.in_race()) {
+            journal_.end_race();
         }
     }
     shut_down();
@@ -76,6 +96,32 @@ SetupOutcome Talvorn2::set_up_entry() {
     state_.race_clock.reset();
     screen_.clear_screen(state_.background_colour);
     return SetupScreen(services_, state_).run();
+}
+
+bool Talvorn2::offer_recovery() {
+    std::string text;
+    if (journal_store_.read_unfinished(text) != platform::JournalStatus::Ok) {
+        return false;
+    }
+    const std::optional<ReplayedRace> race = replay_journal(text);
+    if (!race) {
+        return false;
+    }
+    if (!popups::ask_yes_no(screen_, kRecoverQuestion, recovery_summary(*race))) {
+        journal_.archive_unfinished();
+        return false;
+    }
+    recover(*race, state_.settings, state_.table, state_.race_clock, services_.clock);
+    journal_.resume_race(*race);
+    show_journal_warning();
+    screen_.clear_screen(state_.background_colour);
+    return true;
+}
+
+void Talvorn2::show_journal_warning() {
+    if (journal_.take_warning()) {
+        popups::show_message(screen_, kJournalWarningLine1, kJournalWarningLine2);
+    }
 }
 
 void Talvorn2::shut_down() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/journal_store.hpp"
 #include "timer/program_services.hpp"
 #include "timer/program_state.hpp"
 #include "timer/setup_screen.hpp"
@@ -21,11 +22,17 @@ class Talvorn2 {
     void start_mouse();
     // Shows the set-up screen; OK leads on to the timing screen.
     SetupOutcome set_up_entry();
+    // An unfinished journal from a run that did not end: offers to rebuild
+    // its race. True when the recovered race is to be timed on.
+    bool offer_recovery();
+    void show_journal_warning();
     void shut_down();
 
     ProgramServices& services_;
     screen::ScreenServices& screen_;
     ProgramState state_;
+    platform::JournalStore journal_store_;
+    RaceJournal journal_;
 };
 
 }  // namespace talvorn::timer

@@ -1,6 +1,7 @@
 #include "timer/timing_screen.hpp"
 #include <cstdio>
 
+#include "popups/err001.hpp"
 #include "timer/clock_view.hpp"
 #include "timer/finish_records.hpp"
 #include "timer/finish_table_view.hpp"
@@ -35,7 +36,11 @@ void TimingScreen::enter() {
     screen_.clear_screen(state_.background_colour);
     screen_.display(timing_screen_items());
     draw_clock_fields();
+    const int page_before = state_.table.grid_page;
     apply(show_grid_page(state_.table, 1));
+    if (page_before != 1) {
+        note_journal(state_.journal->record_page(1));
+    }
     draw_times_column(state_.table, screen_.cells());
     draw_bibs_column(state_.table, screen_.cells());
 }
@@ -78,40 +83,54 @@ std::optional<TimingOutcome> TimingScreen::dispatch(int action) {
     const ClickButton button =
         click.state == ClickState::Left ? ClickButton::Left : ClickButton::Other;
     FinishTable& table = state_.table;
+    RaceClock& race_clock = state_.race_clock;
+    RaceJournal& journal = *state_.journal;
+    // Each change is written to the journal before the loop goes on.
     switch (action) {
         case kStartClock:
-            state_.race_clock.start();
+            race_clock.start();
             draw_clock_fields();
+            note_journal(journal.record_clock_start(race_clock));
             break;
         case kStopClock:
-            state_.race_clock.stop();
+            race_clock.stop();
             draw_clock_fields();
+            note_journal(journal.record_clock_stop(race_clock));
             break;
         case kAdjustMinutes:
         case kAdjustSeconds:
-            state_.race_clock.adjust_digit(click.column, button);
-            draw_clock_fields();
+            if (race_clock.adjust_digit(click.column, button)) {
+                draw_clock_fields();
+                note_journal(journal.record_clock_digit(click.column, button, race_clock));
+            }
             break;
         case kGridCell:
             apply(assign_bib(table, click.line, click.column));
+            note_journal(journal.record_bib(click.line, click.column, table));
             break;
         case kUnknownRunners:
             apply(add_unknown_runners(table, click.line - 18));
+            note_journal(journal.record_unknown_runners(click.line - 18));
             break;
         case kPageUp:
             apply(page_up(table));
+            note_journal(journal.record_page(table.grid_page));
             break;
         case kPageDown:
             apply(page_down(table));
+            note_journal(journal.record_page(table.grid_page));
             break;
         case kDeleteTime:
             apply(delete_time(table, click.line));
+            note_journal(journal.record_delete_time(click.line));
             break;
         case kDeleteBib:
             apply(delete_bib(table, click.line));
+            note_journal(journal.record_delete_bib(click.line));
             break;
         case kPickBib:
             apply(pick_bib_for_change(table, click.line));
+            note_journal(journal.record_pick(click.line));
             break;
         case kSave:
             save_and_report(services_, state_, SaveMode::WithConfirmation);
@@ -139,28 +158,49 @@ std::optional<TimingOutcome> TimingScreen::dispatch(int action) {
     return std::nullopt;
 }
 
+void TimingScreen::note_journal(bool /*written*/) {
+    // A journal that cannot be written does not stop the race: the operator is
+    // told once, and every later change tries again.
+    journal_warning_due_ = journal_warning_due_ || state_.journal->take_warning();
+}
+
+void TimingScreen::record_time(ClockReading reading, bool under_pop_up) {
+    const TableEffects effects = record_finish_time(state_.table, reading);
+    if (effects.times_column) {
+        note_journal(state_.journal->record_time(reading));
+    }
+    if (under_pop_up) {
+        // A pop-up covers part of the panel: draw the column once it has gone.
+        times_column_stale_ = times_column_stale_ || effects.times_column;
+        if (effects.bell) {
+            screen_.bell();
+        }
+        return;
+    }
+    apply(effects);
+}
+
 void TimingScreen::handle_space(std::int64_t stamp_us) {
     // With the clock at 00:00.0 the space bar records nothing.
     if (state_.race_clock.read().is_zero()) {
         return;
     }
-    apply(record_finish_time(state_.table, state_.race_clock.reading_at(stamp_us)));
+    record_time(state_.race_clock.reading_at(stamp_us), false);
 }
 
 void TimingScreen::handle_space_under_modal(std::int64_t stamp_us) {
-    const TableEffects effects =
-        record_finish_time(state_.table, state_.race_clock.reading_at(stamp_us));
-    // The pop-up covers part of the panel: draw the column once it has gone.
-    times_column_stale_ = times_column_stale_ || effects.times_column;
-    if (effects.bell) {
-        screen_.bell();
-    }
+    record_time(state_.race_clock.reading_at(stamp_us), true);
 }
 
 void TimingScreen::redraw_after_modal() {
     if (times_column_stale_) {
         times_column_stale_ = false;
         draw_times_column(state_.table, screen_.cells());
+    }
+    if (journal_warning_due_) {
+        journal_warning_due_ = false;
+        popups::show_message(screen_, kJournalWarningLine1, kJournalWarningLine2);
+        redraw_after_modal();
     }
 }
 

@@ -31,6 +31,9 @@ class TimingScreen {
     // A SPACE that arrived while a pop-up or dialog was over this screen.
     void handle_space_under_modal(std::int64_t stamp_us);
     void redraw_after_modal();
+    // Records a finish, from the loop or from under a pop-up.
+    void record_time(ClockReading reading, bool under_pop_up);
+    void note_journal(bool written);
     std::optional<std::int64_t> next_clock_change() const;
     void advance_clock();
 
@@ -38,6 +41,7 @@ class TimingScreen {
     ProgramState& state_;
     screen::ScreenServices& screen_;
     bool times_column_stale_ = false;
+    bool journal_warning_due_ = false;
 };
 
 }  // namespace talvorn::timer

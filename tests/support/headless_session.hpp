@@ -27,12 +27,17 @@ class HeadlessSession {
     platform::PosixFileSystem files;
     // The directory standing for drive A:, when a test gives one.
     std::optional<std::filesystem::path> drive_a;
-    timer::ProgramServices services{screen,
-                                    clock,
-                                    files,
-                                    directory.path(),
-                                    [this] { return platform::DriveA{drive_a.value_or("")}; },
-                                    {}};
+    // Race journals go to a folder of the temporary directory; a test may
+    // point two sessions at one folder to see a race recovered.
+    timer::ProgramServices services{
+        .screen = screen,
+        .clock = clock,
+        .files = files,
+        .working_directory = directory.path(),
+        .find_drive_a = [this] { return platform::DriveA{drive_a.value_or("")}; },
+        .make_print_module = {},
+        .journal_directory = directory.path() / "state" / "talvorn",
+    };
 
     // Runs the program until it ends or the script runs out. Returns the exit
     // status, or nothing when the script ran out first.
