@@ -28,7 +28,7 @@ test: deps build
 test-asan: deps
 	cmake -S . -B $(SAN_BUILD) -DTALVORN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
+	TALVORN_CRASH_RUNS=10 ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTALVORN_BENCH=ON -DTALVORN_TESTS=OFF
