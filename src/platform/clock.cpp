@@ -42,7 +42,9 @@ CalendarDate SystemClock::today() const {
     return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-std::int64_t SystemClock::wall_clock_ms() const { return read_us(CLOCK_REALTIME) / 1000; }
+std::int64_t SystemClock::wall_clock_ms() const {
+    return read_us(CLOCK_REALTIME) / 1000;
+}
 
 ManualClock::ManualClock(std::int64_t time_of_day_hundredths)
     : anchor_time_of_day_hundredths_(time_of_day_hundredths) {}
