@@ -92,7 +92,7 @@ std::optional<std::string> DestinationPicker::run() {
     bool done = false;
     while (!done) {
         screen_.display(items(highlighted_, top_));
-        wait[0].value = " ";
+        wait[0].value.assign(1, ' ');
         const KeyRecord status = screen_.accept(wait, screen::EntryOptions{.end_when_full = true});
         const auto here = static_cast<std::ptrdiff_t>(highlighted_);
         if (status == KeyRecord{screen::kNormalEnd, 0}) {

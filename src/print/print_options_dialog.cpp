@@ -145,7 +145,7 @@ DialogOutcome PrintOptionsDialog::run() {
     std::optional<DialogOutcome> outcome;
     while (!outcome) {
         // A typed character ends the wait at once and is wiped before the next one.
-        wait_field_[0].value = " ";
+        wait_field_[0].value.assign(1, ' ');
         const screen::KeyRecord status =
             screen_.accept(wait_field_, screen::EntryOptions{.end_when_full = true});
         if (status == screen::KeyRecord{screen::kEditingKey, screen::kEditMouseClick}) {

@@ -133,7 +133,9 @@ class RecordingPrinter final : public platform::PrinterRoutines {
 
   private:
     void record(platform::PrinterHandle handle, std::string call) {
-        calls.push_back((handle == kHandle && open_ ? "" : "!") + std::move(call));
+        std::string kept(handle == kHandle && open_ ? 0 : 1, '!');
+        kept += call;
+        calls.push_back(std::move(kept));
     }
 
     bool open_ = false;
