@@ -1,0 +1,46 @@
+#include "print/line_writer.hpp"
+
+namespace talvorn::print {
+
+bool is_box_drawing(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code >= 179 && code <= 223;
+}
+
+std::vector<LinePiece> split_line(std::string_view line) {
+    std::vector<LinePiece> pieces;
+    LinePiece run;
+    auto end_run = [&] {
+        if (!run.bytes.empty()) {
+            pieces.push_back(run);
+            run.bytes.clear();
+        }
+    };
+    std::size_t p = 0;
+    while (p < line.size()) {
+        const char c = line[p];
+        if (c == kCarriageReturn) {
+            break;
+        }
+        if (c == kEscape) {
+            end_run();
+            if (line.size() - p < kColourCodeLength) {
+                break;
+            }
+            pieces.push_back(LinePiece{PieceKind::Colour, std::string(line.substr(p + 3, 2))});
+            p += kColourCodeLength;
+            continue;
+        }
+        const PieceKind kind = is_box_drawing(c) ? PieceKind::LineDraw : PieceKind::Text;
+        if (kind != run.kind) {
+            end_run();
+            run.kind = kind;
+        }
+        run.bytes.push_back(c);
+        ++p;
+    }
+    end_run();
+    return pieces;
+}
+
+}  // namespace talvorn::print

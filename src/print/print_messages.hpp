@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace talvorn::print {
+
+// The operator's messages from the print module.
+inline constexpr std::string_view kPrinterNotResponding = "Printer not Responding";
+inline constexpr std::string_view kCancellingReportPrint = "Cancelling Report Print";
+inline constexpr std::string_view kPrinterErrorOrJobAborted = "Printer Error or Job aborted";
+inline constexpr std::string_view kOutOfDiskSpaceForCopies = "OUT OF DISK SPACE FOR COPIES";
+
+}  // namespace talvorn::print

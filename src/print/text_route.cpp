@@ -1,0 +1,101 @@
+#include "print/text_route.hpp"
+
+#include <algorithm>
+
+#include "print/print_files.hpp"
+
+namespace talvorn::print {
+
+namespace {
+
+// "01" prints on the next line; "02" to "98" leave that many lines minus one empty first.
+// Anything but two digits leaves none.
+int empty_lines_before(const PrintRequest& request) {
+    const auto& digits = request.line_advance;
+    if (digits[0] < '0' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9') {
+        return 0;
+    }
+    return std::max(0, (digits[0] - '0') * 10 + (digits[1] - '0') - 1);
+}
+
+}  // namespace
+
+TextRoute::TextRoute(platform::FileSystem& files, screen::ScreenServices& screen,
+                     std::filesystem::path working_directory, PrintStorage& storage)
+    : screen_(screen),
+      working_directory_(std::move(working_directory)),
+      storage_(storage),
+      file_(files) {}
+
+TextRoute::~TextRoute() {
+    if (file_.is_open()) {
+        file_.close();
+    }
+}
+
+void TextRoute::handle(const PrintRequest& request) {
+    if (!storage_.job.text_file_opened) {
+        storage_.job.text_file_opened = true;
+        create();
+    }
+    const EndMode mode = storage_.job.end_mode;
+    if ((request.command_is("RESET") && mode != EndMode::MultiReport) || mode == EndMode::Halt) {
+        close();
+        return;
+    }
+    if (!request.command_is("")) {
+        return;  // font, size and style commands, and any other word, mean nothing in a file
+    }
+    if (request.line_advance[0] == '9' && request.line_advance[1] == '9') {
+        return;  // a new page writes nothing
+    }
+    std::string line(request.print_text.begin(), request.print_text.begin() + kRecordLength);
+    if (storage_.job.plain_text) {
+        std::replace_if(
+            line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 160; },
+            ' ');
+    }
+    const std::string empty(kRecordLength, ' ');
+    for (int n = empty_lines_before(request); n > 0; --n) {
+        if (!write(empty)) {
+            return;
+        }
+    }
+    write(line);
+}
+
+bool TextRoute::close() {
+    if (!file_.is_open()) {
+        return false;
+    }
+    file_status_ = file_.close();
+    if (!file_status_.ok()) {
+        if (is_out_of_space(file_status_)) {
+            tell_out_of_disk_space(screen_);
+        }
+        return false;
+    }
+    return true;
+}
+
+void TextRoute::create() {
+    file_status_ = file_.open_output(file_in(working_directory_, storage_.options.text_file_name));
+    if (is_out_of_space(file_status_)) {
+        tell_out_of_disk_space(screen_);
+    }
+}
+
+bool TextRoute::write(std::string_view record) {
+    file_status_ = file_.write(record);
+    if (file_status_.ok()) {
+        return true;
+    }
+    if (is_out_of_space(file_status_) && file_.is_open()) {
+        // The rest of the job is lost; the old file, if any, stays as it was.
+        file_.close();
+        tell_out_of_disk_space(screen_);
+    }
+    return false;
+}
+
+}  // namespace talvorn::print
