@@ -9,6 +9,10 @@
 #include "platform/drive_a.hpp"
 #include "platform/file_system.hpp"
 #include "platform/journal_store.hpp"
+#include "platform/printer/printer_environment.hpp"
+#include "platform/printer/system_printer.hpp"
+#include "print/destination_chooser.hpp"
+#include "print/qel145wc.hpp"
 #include "screen/ncurses_terminal.hpp"
 #include "screen/screen_services.hpp"
 #include "timer/command_line.hpp"
@@ -25,14 +29,19 @@ int main(int argc, char** argv) {
     platform::PosixFileSystem files;
     screen::NcursesTerminal terminal(clock);
     screen::ScreenServices screen(terminal, clock);
+    const auto printer =
+        platform::make_system_printer(platform::PrinterEnvironment::from_process(),
+                                      print::make_screen_destination_chooser(screen));
     std::error_code cwd_error;
+    const std::filesystem::path working_directory = std::filesystem::current_path(cwd_error);
     timer::ProgramServices services{
         .screen = screen,
         .clock = clock,
         .files = files,
-        .working_directory = std::filesystem::current_path(cwd_error),
+        .working_directory = working_directory,
         .find_drive_a = [&files] { return platform::locate_drive_a(files); },
-        .make_print_module = {},
+        .make_print_module =
+            [&] { return print::make_print_module(screen, *printer, files, working_directory); },
         .journal_directory = platform::journal_directory(platform::read_state_environment()),
     };
     try {

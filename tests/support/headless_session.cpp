@@ -1,10 +1,22 @@
 #include "support/headless_session.hpp"
 
+#include "print/destination_chooser.hpp"
+#include "print/qel145wc.hpp"
 #include "screen/cp437.hpp"
 
 namespace talvorn::testing {
 
 HeadlessSession::HeadlessSession() = default;
+
+std::unique_ptr<print::PrintModule> HeadlessSession::make_print_module() {
+    if (!printer) {
+        platform::PrinterEnvironment environment;
+        environment.print_file = print_file;
+        printer = platform::make_system_printer(environment,
+                                                print::make_screen_destination_chooser(screen));
+    }
+    return print::make_print_module(screen, *printer, files, directory.path());
+}
 
 std::optional<int> HeadlessSession::run() {
     program_ = std::make_unique<timer::Talvorn2>(services);

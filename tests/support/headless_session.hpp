@@ -6,6 +6,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/file_system.hpp"
+#include "platform/printer/system_printer.hpp"
 #include "screen/headless_terminal.hpp"
 #include "screen/screen_services.hpp"
 #include "support/paths.hpp"
@@ -27,6 +28,9 @@ class HeadlessSession {
     platform::PosixFileSystem files;
     // The directory standing for drive A:, when a test gives one.
     std::optional<std::filesystem::path> drive_a;
+    // Printed reports become PDF files in the temporary directory.
+    std::filesystem::path print_file = directory.path() / "printed.pdf";
+    std::unique_ptr<platform::PrinterRoutines> printer;
     // Race journals go to a folder of the temporary directory; a test may
     // point two sessions at one folder to see a race recovered.
     timer::ProgramServices services{
@@ -35,7 +39,7 @@ class HeadlessSession {
         .files = files,
         .working_directory = directory.path(),
         .find_drive_a = [this] { return platform::DriveA{drive_a.value_or("")}; },
-        .make_print_module = {},
+        .make_print_module = [this] { return make_print_module(); },
         .journal_directory = directory.path() / "state" / "talvorn",
     };
 
@@ -51,6 +55,8 @@ class HeadlessSession {
     screen::Attribute attribute(int line, int column) const;
 
   private:
+    std::unique_ptr<print::PrintModule> make_print_module();
+
     std::unique_ptr<timer::Talvorn2> program_;
 };
 
