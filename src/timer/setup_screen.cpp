@@ -63,9 +63,14 @@ std::optional<SetupOutcome> SetupScreen::pass() {
         return std::nullopt;
     }
     // Only Escape means something here: fields open by clicking them alone.
+    // Without a mouse, Enter stands for OK, so a race can still be timed with
+    // the settings shown.
     const screen::KeyRecord key = screen_.read_key();
     if (key == screen::KeyRecord{screen::kFunctionKey, screen::kEscapeKey}) {
         return SetupOutcome::Quit;
+    }
+    if (!state_.mouse_present && key == screen::KeyRecord{screen::kNormalEnd, 0}) {
+        return ok();
     }
     return std::nullopt;
 }

@@ -74,6 +74,10 @@ std::optional<TimingOutcome> TimingScreen::pass() {
         handle_space(screen_.last_key_stamp_us());
     } else if (key == screen::KeyRecord{screen::kFunctionKey, screen::kEscapeKey}) {
         return dispatch(kExit);
+    } else if (!state_.mouse_present && key == screen::KeyRecord{screen::kNormalEnd, 0} &&
+               !state_.race_clock.running()) {
+        // Without a mouse, Enter stands for START.
+        return dispatch(kStartClock);
     }
     return std::nullopt;
 }

@@ -43,12 +43,13 @@ void time_three_finishers(screen::HeadlessTerminal& terminal) {
 TEST(ReportScenario, PrintSavedAsTextHoldsTheReportExactly) {
     HeadlessSession session;
     time_three_finishers(session.terminal);
-    session.terminal.click(25, 62)  // *Print*
+    session.terminal
+        .click(25, 62)  // *Print*
         .then([](const CellBuffer& cells) {
             EXPECT_EQ(text_at(cells, 5, 31, 20), " Print Page Options ");
         })
-        .click(9, 52)  // save as text: YES, then the file name entry
-        .enter()       // keeps "GEREPORT.TXT"
+        .click(9, 52)   // save as text: YES, then the file name entry
+        .enter()        // keeps "GEREPORT.TXT"
         .click(20, 47)  // * GO *
         .click(25, 72);
     ASSERT_TRUE(session.run().has_value());
@@ -57,7 +58,8 @@ TEST(ReportScenario, PrintSavedAsTextHoldsTheReportExactly) {
     const auto today = session.clock.today();
     // Headings go with advance "02": one empty line before each.
     std::string expected = "\r\n";
-    expected += without_trailing_blanks(timer::report_page_heading(today, "XC Race", 1)) + "\r\n\r\n";
+    expected +=
+        without_trailing_blanks(timer::report_page_heading(today, "XC Race", 1)) + "\r\n\r\n";
     expected += without_trailing_blanks(timer::report_column_heading()) + "\r\n";
     for (int row = 1; row <= 3; ++row) {
         expected += without_trailing_blanks(timer::report_detail_line(table, row)) + "\r\n";

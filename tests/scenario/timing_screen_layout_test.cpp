@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
 
@@ -133,6 +135,40 @@ TEST(StartUp, NoMouseShowsTheMessageThenTheKeyboardStillWorks) {
     // The click did nothing; Escape ended the program.
     EXPECT_TRUE(session.terminal.script_done());
     EXPECT_FALSE(session.program().state().mouse_present);
+}
+
+}  // namespace
+}  // namespace talvorn::testing
+
+namespace talvorn::testing {
+namespace {
+
+TEST(WithoutAMouse, EnterStartsTheRaceAndTheClockSpaceTimesAndEscapeSaves) {
+    HeadlessSession session;
+    session.terminal.set_mouse_available(false);
+    session.terminal
+        .enter()  // acknowledges "NO MOUSE FOUND"
+        .enter()  // OK on the set-up screen
+        .then([](const screen::CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 25, 71, 8), "ESC-EXIT");
+        })
+        .enter()  // START
+        .advance_hundredths(1234)
+        .space()
+        .escape();
+    ASSERT_TRUE(session.run().has_value());
+    std::ifstream in(session.directory.path() / "TALVORN.TXT");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "0000     00 12.3\r");
+}
+
+TEST(WithAMouse, EnterDoesNothingOnEitherScreen) {
+    HeadlessSession session;
+    session.terminal.enter().click(19, 50).enter().advance_hundredths(100).space().escape();
+    ASSERT_TRUE(session.run().has_value());
+    EXPECT_EQ(session.program().state().table.next_time_slot, 1);
+    EXPECT_EQ(session.program().state().race_clock.read().tenths(), 0);
 }
 
 }  // namespace
