@@ -19,13 +19,6 @@
 
 extern char** environ;
 
-// fontconfig keeps its parsed configuration and pango its font caches for the life of the
-// process, and fontconfig 2.14 loses a few blocks while parsing: not leaks of ours. Every
-// test program that prints and reads the print back links this file.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace talvorn::testing {
 
 namespace {
