@@ -2,11 +2,13 @@
 BUILD ?= build
 SAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 5
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-asan bench format format-check install uninstall deb clean
+.PHONY: all deps build run test test-asan bench fuzz format format-check install uninstall deb clean
 
 all: build
 
@@ -37,6 +39,10 @@ bench: deps
 	  -DCMAKE_CXX_FLAGS="-Wno-error=restrict"
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run-all $(BENCH_BUILD)
+
+# The libFuzzer targets, built with clang; FUZZ_SECONDS each.
+fuzz: deps
+	FUZZ_BUILD=$(FUZZ_BUILD) fuzz/run-all $(FUZZ_SECONDS)
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
@@ -71,4 +77,4 @@ deb: build
 	@ls -1 $(BUILD)/talvorn_*.deb
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
