@@ -80,8 +80,8 @@ void measure_echo_baseline(const HarnessOptions& options, int count, Figures& ou
     for (int i = 0; i < count; ++i) {
         got.clear();
         const std::int64_t at = now_us() + pause(random);
-        while (now_us() < at - 1000) {
-            echo.read_some(got, at - 1000 - now_us());
+        for (std::int64_t left = at - 1000 - now_us(); left > 0; left = at - 1000 - now_us()) {
+            echo.read_some(got, left);
         }
         while (now_us() < at) {
         }
