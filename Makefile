@@ -2,11 +2,13 @@
 BUILD ?= build
 SAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 5
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-asan bench format format-check install uninstall deb clean
+.PHONY: all deps build run test test-asan bench fuzz format format-check install uninstall deb clean
 
 all: build
 
@@ -30,10 +32,17 @@ test-asan: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	TALVORN_CRASH_RUNS=10 ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
+# GCC 12 at -O3 reports a false -Wrestrict inside std::string assignments
+# (GCC bug 105651); it stays a warning there rather than failing the build.
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTALVORN_BENCH=ON -DTALVORN_TESTS=OFF
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTALVORN_BENCH=ON -DTALVORN_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="-Wno-error=restrict"
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run-all $(BENCH_BUILD)
+
+# The libFuzzer targets, built with clang; FUZZ_SECONDS each.
+fuzz: deps
+	FUZZ_BUILD=$(FUZZ_BUILD) fuzz/run-all $(FUZZ_SECONDS)
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
@@ -68,4 +77,4 @@ deb: build
 	@ls -1 $(BUILD)/talvorn_*.deb
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

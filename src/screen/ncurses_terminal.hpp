@@ -26,7 +26,7 @@ bool terminal_reports_mouse(std::string_view term, bool terminfo_has_mouse_key);
 // Signals while started: crash signals restore the terminal and then end the
 // program; SIGTERM and SIGHUP only request termination, which read_input
 // reports as one InputKind::Terminate event (and termination_requested()
-// from then on); SIGINT and SIGPIPE are ignored.
+// from then on); SIGINT, SIGPIPE and SIGXFSZ are ignored.
 class NcursesTerminal final : public Terminal {
   public:
     // The clock must outlive the terminal.

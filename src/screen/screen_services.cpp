@@ -226,6 +226,16 @@ void ScreenServices::set_mouse_support(bool on) {
 
 bool ScreenServices::keyboard_status() {
     pump(0);
+    // A function key that is switched off is no key to read: read_key would
+    // pass over it and wait for the next key, and the loop that asked (the
+    // clock, the clicks) would stand still until one came.
+    std::erase_if(queue_, [this](const InputEvent& e) {
+        if (e.kind != InputKind::Key) {
+            return false;
+        }
+        const KeyRecord record = key_record_of(e.key);
+        return record.key_class == kFunctionKey && !key_settings_.function_key_enabled(record.code);
+    });
     return std::any_of(queue_.begin(), queue_.end(),
                        [](const InputEvent& e) { return e.kind == InputKind::Key; });
 }

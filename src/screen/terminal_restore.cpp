@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr std::array kTerminationSignals = {SIGTERM, SIGHUP};
-constexpr std::array kIgnoredSignals = {SIGINT, SIGPIPE};
+// SIGXFSZ: a write past the file size limit then fails with EFBIG, and the
+// save reports it, instead of the signal killing the program mid-race.
+constexpr std::array kIgnoredSignals = {SIGINT, SIGPIPE, SIGXFSZ};
 
 // Everything a handler may touch. The restore fields are written only while
 // the armed flag is clear.

@@ -18,7 +18,9 @@ namespace talvorn::screen {
 //   that the program saves and stops in its own time;
 // - SIGWINCH: run the handler it replaces (the curses library's), then wake
 //   the input wait so that the resize is seen at once;
-// - SIGINT, SIGPIPE: ignored (a stray Ctrl-C or kill -INT must not end a race).
+// - SIGINT, SIGPIPE: ignored (a stray Ctrl-C or kill -INT must not end a race);
+// - SIGXFSZ: ignored, so that a write past the file size limit fails (EFBIG)
+//   and the save says so, rather than the signal ending the race.
 // Calling it again while installed does nothing.
 void install_signal_handlers();
 // Puts back the handlers that install_signal_handlers replaced.

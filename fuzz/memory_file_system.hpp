@@ -1,0 +1,60 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/file_system.hpp"
+
+namespace talvorn::fuzz {
+
+// A file system held in memory, with the POSIX calls' meaning: reads past
+// the end give 0 bytes, writes past it fill the gap with zeros, rename
+// replaces the target. Fuzz targets run thousands of saves a second on it,
+// with no disk and no sync in the way.
+class MemoryFileSystem final : public platform::FileSystem {
+  public:
+    MemoryFileSystem() { directories.insert("/mem"); }
+
+    std::map<std::string, std::string> files;  // path -> contents
+    std::set<std::string> directories;
+
+    platform::SysValue<platform::TempFile> create_temp(const std::string& directory,
+                                                       const std::string& name_hint) override;
+    platform::SysValue<platform::FileHandle> open_read(const std::string& path) override;
+    platform::SysValue<platform::FileHandle> open_read_write(const std::string& path) override;
+    platform::SysValue<std::size_t> read(platform::FileHandle handle, void* data,
+                                         std::size_t size) override;
+    platform::SysValue<std::size_t> read_at(platform::FileHandle handle, void* data,
+                                            std::size_t size, std::uint64_t offset) override;
+    platform::SysValue<std::size_t> write(platform::FileHandle handle, const void* data,
+                                          std::size_t size) override;
+    platform::SysValue<std::size_t> write_at(platform::FileHandle handle, const void* data,
+                                             std::size_t size, std::uint64_t offset) override;
+    platform::SysStatus truncate(platform::FileHandle handle, std::uint64_t size) override;
+    platform::SysValue<platform::FileInfo> info(platform::FileHandle handle) override;
+    platform::SysStatus sync(platform::FileHandle handle) override;
+    platform::SysStatus close(platform::FileHandle handle) override;
+    platform::SysStatus rename(const std::string& from, const std::string& to) override;
+    platform::SysStatus unlink(const std::string& path) override;
+    platform::SysValue<platform::FileInfo> stat(const std::string& path) override;
+    bool is_writable_directory(const std::string& path) override;
+
+    int open_handles() const { return static_cast<int>(open_.size()); }
+
+  private:
+    struct OpenFile {
+        std::string path;
+        std::uint64_t position = 0;
+        bool writable = false;
+    };
+
+    OpenFile* find(platform::FileHandle handle);
+    platform::SysValue<platform::FileHandle> open(const std::string& path, bool writable);
+
+    std::map<platform::FileHandle, OpenFile> open_;
+    platform::FileHandle next_handle_ = 3;
+    int next_temp_ = 0;
+};
+
+}  // namespace talvorn::fuzz

@@ -1,0 +1,112 @@
+#!/bin/bash
+# The real program under each kind of terminal it meets: a short race under
+# TERM=xterm-256color, tmux-256color, screen-256color and xterm (8 colours,
+# where light backgrounds fall back to their dark twins), and TERM=dumb,
+# which has no mouse.
+#
+# Usage: terminals.sh path/to/talvorn2
+
+source "$(dirname "$0")/lib.sh"
+export LC_ALL=C.UTF-8 # screen columns are characters, not bytes
+
+PROGRAM="${1:?usage: terminals.sh path/to/talvorn2}"
+[ -x "$PROGRAM" ] || fail "no program at $PROGRAM"
+PROGRAM="$(cd "$(dirname "$PROGRAM")" && pwd)/$(basename "$PROGRAM")" # the runs change directory
+
+# Under the sanitizers: the terminal and font libraries keep some memory to the end.
+printf 'leak:libtinfo.so\nleak:libncursesw.so\nleak:libfontconfig.so\n' >"$E2E_DIR/lsan.supp"
+
+# start_timer DIR TERM: the program in DIR under TERM; its exit status is
+# shown after it as "EXITED n".
+start_timer() {
+    local dir="$1" term="$2"
+    mkdir -p "$dir"
+    {
+        echo "cd '$dir'"
+        echo "export LSAN_OPTIONS='suppressions=$E2E_DIR/lsan.supp'"
+        echo "export XDG_STATE_HOME='$dir/state'"
+        echo "'$PROGRAM'"
+        echo "echo \"EXITED \$?\""
+        echo "exec sleep 600"
+    } >"$dir/run.sh"
+    e2e_start "$term" "bash $dir/run.sh"
+}
+
+clock_is_running() {
+    ! screen_line 4 | grep -qF "00:00.0"
+}
+
+line_matches() {
+    screen_line "$1" | grep -qE -- "$2"
+}
+
+# colour_line LINE: one line of the screen with its SGR sequences.
+colour_line() {
+    screen_colours | sed -n "${1}p"
+}
+
+# short_race TERM: OK, START, two finishers with their bibs, Escape; the
+# results file must hold what the panel showed.
+short_race() {
+    local term="$1" dir="$E2E_DIR/$1"
+    start_timer "$dir" "$term"
+    wait_for_text "Race Name(Optional):"
+    expect_equal "$(pane_format '#{mouse_any_flag}')" 1 "$term: mouse reporting"
+    send_click 19 50 # * OK *
+    wait_for_text "ESC-EXIT"
+    wait_for_line 6 "   6  31  56  81 106 131 156 181 206 231 256 281 306 331        │START│STOP│"
+    send_click 6 66 # START
+    wait_until 5 "the clock to run under $term" clock_is_running
+    send_key Space
+    send_click 5 1 # bib 5
+    wait_until 5 "bib 5 in the results under $term" line_matches 12 '  1    5│'
+    send_key Space
+    send_click 2 5 # bib 27
+    wait_until 5 "bib 27 in the results under $term" line_matches 13 '  2   27│'
+
+    # The clock digits are black on light red; with 8 colours, on red.
+    local clock
+    clock="$(colour_line 4)"
+    case "$term" in
+        xterm)
+            [[ "$clock" == *$'\e[41m'* ]] || fail "$term: clock not on red: $(cat -v <<<"$clock")"
+            screen_colours | grep -qF $'\e[101m' && fail "$term: a bright background on an 8-colour terminal"
+            ;;
+        *)
+            [[ "$clock" == *$'\e[101m'* ]] || fail "$term: clock not on light red: $(cat -v <<<"$clock")"
+            ;;
+    esac
+
+    local line12 line13 time1 time2
+    line12="$(screen_line 12)"
+    line13="$(screen_line 13)"
+    time1="${line12:63:7}"
+    time2="${line13:63:7}"
+    send_key Escape
+    wait_for_text "EXITED 0"
+    expect_equal "$(pane_format '#{alternate_on}')" 0 "$term: normal screen after the end"
+    expect_equal "$(pane_format '#{mouse_any_flag}')" 0 "$term: mouse reporting after the end"
+    local expected
+    expected="$(printf '0005     %s %s\r\n0027     %s %s\r' \
+        "${time1:0:2}" "${time1:3:4}" "${time2:0:2}" "${time2:3:4}")"
+    expect_equal "$(cat "$dir/TALVORN.TXT")" "$expected" "$term: results file"
+}
+
+for term in xterm-256color tmux-256color screen-256color xterm; do
+    short_race "$term"
+done
+
+# --- TERM=dumb: no mouse ---------------------------------------------------------
+# The timer says so and goes on to the set-up screen, where without a mouse
+# only Escape has a meaning: it ends the program cleanly.
+DUMB="$E2E_DIR/dumb"
+start_timer "$DUMB" dumb
+wait_for_text "NO MOUSE FOUND"
+expect_equal "$(pane_format '#{mouse_any_flag}')" 0 "dumb: mouse reporting"
+send_key Enter
+wait_for_gone "NO MOUSE FOUND"
+send_key Escape
+wait_for_text "EXITED 0"
+[ -e "$DUMB/TALVORN.TXT" ] && fail "dumb: a results file without a race"
+
+echo "terminals e2e: ok"
