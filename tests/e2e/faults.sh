@@ -99,6 +99,10 @@ expect_equal "$(wc -l <"$E2E_DIR/saved-before")" 5 "lines saved within the limit
 spaces=()
 for ((i = 0; i < 60; i++)); do spaces+=(Space); done
 send_key "${spaces[@]}"
+# The race journal runs into the same limit: it says so once, and the race goes on.
+wait_for_text "RACE JOURNAL NOT WRITTEN"
+send_key Enter
+wait_for_gone "RACE JOURNAL NOT WRITTEN"
 wait_until 5 "place 65" line_matches 21 '│ 65 '
 send_click 24 62
 wait_for_text "FILE SAVE FAILED"

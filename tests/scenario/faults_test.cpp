@@ -44,9 +44,17 @@ struct FaultSession {
     screen::ScreenServices screen{terminal, clock};
     TempDir directory;
     TempDir stick;  // drive A:
+    TempDir state;  // the race journal, apart from the files a save leaves
     platform::FileSystem& files;
-    timer::ProgramServices services{screen, clock, files, directory.path(),
-                                    [this] { return platform::DriveA{stick.path()}; }};
+    timer::ProgramServices services{
+        .screen = screen,
+        .clock = clock,
+        .files = files,
+        .working_directory = directory.path(),
+        .find_drive_a = [this] { return platform::DriveA{stick.path()}; },
+        .make_print_module = {},
+        .journal_directory = state.path() / "talvorn",
+    };
     std::unique_ptr<timer::Talvorn2> program;
 };
 
