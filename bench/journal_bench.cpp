@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "platform/clock.hpp"
 #include "platform/journal_store.hpp"
 #include "timer/race_journal.hpp"
@@ -42,21 +43,6 @@ class BenchDirectory {
     fs::path path_;
 };
 
-// Median and 99th percentile of the samples, in microseconds.
-void report_percentiles(benchmark::State& state, std::vector<double>& samples_us) {
-    if (samples_us.empty()) {
-        return;
-    }
-    std::sort(samples_us.begin(), samples_us.end());
-    auto at = [&](double q) {
-        const auto i = static_cast<std::size_t>(q * static_cast<double>(samples_us.size() - 1));
-        return samples_us[i];
-    };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["max_us"] = samples_us.back();
-}
-
 // One journal line appended and synced: the cost every change pays.
 void BM_JournalAppendAndSync(benchmark::State& state) {
     BenchDirectory directory;
@@ -66,20 +52,16 @@ void BM_JournalAppendAndSync(benchmark::State& state) {
         return;
     }
     const std::string line = "2026-12-18T14:02:11.250 TIME 12:04.5\n";
-    std::vector<double> samples;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const JournalStatus status = store.append(line);
-        const auto t1 = std::chrono::steady_clock::now();
-        if (status != JournalStatus::Ok) {
+        if (store.append(line) != JournalStatus::Ok) {
             state.SkipWithError("append failed");
             return;
         }
-        samples.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    report_percentiles(state, samples);
 }
-BENCHMARK(BM_JournalAppendAndSync)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JournalAppendAndSync)->Apply([](benchmark::internal::Benchmark* b) {
+    talvorn::bench::single_shot_distribution(b, 500);
+});
 
 // What the timing screen pays for a SPACE: formatting, the wall clock and the sync.
 void BM_RaceJournalRecordTime(benchmark::State& state) {
@@ -91,23 +73,17 @@ void BM_RaceJournalRecordTime(benchmark::State& state) {
         state.SkipWithError("cannot start a journal");
         return;
     }
-    std::vector<double> samples;
     int tenths = 0;
     for (auto _ : state) {
-        const auto reading = talvorn::timer::reading_from_tenths(++tenths);
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool written = journal.record_time(reading);
-        const auto t1 = std::chrono::steady_clock::now();
-        if (!written) {
+        if (!journal.record_time(talvorn::timer::reading_from_tenths(++tenths))) {
             state.SkipWithError("record failed");
             return;
         }
-        samples.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    report_percentiles(state, samples);
-    journal.end_race();
 }
-BENCHMARK(BM_RaceJournalRecordTime)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceJournalRecordTime)->Apply([](benchmark::internal::Benchmark* b) {
+    talvorn::bench::single_shot_distribution(b, 500);
+});
 
 // Start-up with a full race to recover: 999 times and 999 bibs.
 void BM_ReplayFullRace(benchmark::State& state) {

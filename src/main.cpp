@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "platform/clock.hpp"
 #include "platform/drive_a.hpp"
