@@ -7,40 +7,19 @@
 # Usage: crash.sh path/to/talvorn2 [runs]
 
 source "$(dirname "$0")/lib.sh"
-export LC_ALL=C.UTF-8 # screen columns are characters, not bytes
+source "$(dirname "$0")/lib_timer.sh"
 
 PROGRAM="${1:?usage: crash.sh path/to/talvorn2 [runs]}"
 RUNS="${2:-${TALVORN_CRASH_RUNS:-50}}"
 [ -x "$PROGRAM" ] || fail "no program at $PROGRAM"
-printf 'leak:libtinfo.so\nleak:libncursesw.so\nleak:libfontconfig.so\n' >"$E2E_DIR/lsan.supp"
 
 # start_timer DIR: the program in DIR with its journal in DIR/state.
 start_timer() {
-    local dir="$1"
-    mkdir -p "$dir"
-    {
-        echo "cd '$dir'"
-        echo "export LSAN_OPTIONS='suppressions=$E2E_DIR/lsan.supp'"
-        echo "export XDG_STATE_HOME='$dir/state'"
-        echo "echo \$\$ > '$dir/pid'"
-        echo "'$PROGRAM'"
-        echo "echo \"EXITED \$?\""
-        echo "exec sleep 600"
-    } >"$dir/run.sh"
-    e2e_start tmux-256color "bash $dir/run.sh"
+    launch_timer "$1" tmux-256color
 }
 
-timer_pid() {
-    pgrep -P "$(cat "$1/pid")" -f "$PROGRAM"
-}
 
-clock_is_running() {
-    ! screen_line 4 | grep -qF "00:00.0"
-}
 
-line_matches() {
-    screen_line "$1" | grep -qE -- "$2"
-}
 
 # The results panel as the screen shows it: lines 12 to 21, columns 60 to 79.
 panel() {

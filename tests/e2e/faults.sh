@@ -8,34 +8,19 @@
 # Usage: faults.sh path/to/talvorn2
 
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib_timer.sh"
 export LC_ALL=C.UTF-8
 
 PROGRAM="${1:?usage: faults.sh path/to/talvorn2}"
 [ -x "$PROGRAM" ] || fail "no program at $PROGRAM"
 PROGRAM="$(cd "$(dirname "$PROGRAM")" && pwd)/$(basename "$PROGRAM")" # the runs change directory
 
-printf 'leak:libtinfo.so\nleak:libncursesw.so\nleak:libfontconfig.so\n' >"$E2E_DIR/lsan.supp"
 
 # start_timer DIR [SHELL-LINE]: the program in DIR, after SHELL-LINE (say a
 # ulimit). The terminal's modes are kept before and after it in DIR/stty.*,
 # the shell's pid in DIR/pid, and "EXITED n" shown after it.
 start_timer() {
-    local dir="$1" before="${2:-}"
-    mkdir -p "$dir"
-    {
-        echo "cd '$dir'"
-        echo "export LSAN_OPTIONS='suppressions=$E2E_DIR/lsan.supp'"
-        echo "export XDG_STATE_HOME='$dir/state'"
-        echo "echo \$\$ > '$dir/pid'"
-        echo "stty -g > '$dir/stty.before'"
-        echo "$before"
-        echo "'$PROGRAM'"
-        echo "status=\$?"
-        echo "stty -g > '$dir/stty.after'"
-        echo "echo \"EXITED \$status\""
-        echo "exec sleep 600"
-    } >"$dir/run.sh"
-    e2e_start xterm-256color "bash $dir/run.sh"
+    launch_timer "$1" xterm-256color "${2:-}"
     wait_for_text "Race Name(Optional):"
     send_click 19 50 # * OK *
     wait_for_text "ESC-EXIT"
@@ -43,17 +28,8 @@ start_timer() {
     wait_until 5 "the clock to run" clock_is_running
 }
 
-clock_is_running() {
-    ! screen_line 4 | grep -qF "00:00.0"
-}
 
-line_matches() {
-    screen_line "$1" | grep -qE -- "$2"
-}
 
-timer_pid() {
-    pgrep -P "$(cat "$1/pid")" -f "$PROGRAM" || fail "the timer is not running"
-}
 
 # expect_terminal_restored DIR WHAT: the modes, the screen and the mouse as
 # they were before the program started.

@@ -5,40 +5,19 @@
 # Usage: race.sh path/to/talvorn2
 
 source "$(dirname "$0")/lib.sh"
-export LC_ALL=C.UTF-8 # screen columns are characters, not bytes
+source "$(dirname "$0")/lib_timer.sh"
 
 PROGRAM="${1:?usage: race.sh path/to/talvorn2}"
 [ -x "$PROGRAM" ] || fail "no program at $PROGRAM"
 
-# Under the sanitizers: the terminal and font libraries keep some memory to the end.
-printf 'leak:libtinfo.so\nleak:libncursesw.so\nleak:libfontconfig.so\n' >"$E2E_DIR/lsan.supp"
 
-# start_timer DIR: the program in DIR, the pid of the shell that runs it in
-# DIR/pid, its exit status shown after it.
+# start_timer DIR: the program in DIR, up to its set-up screen.
 start_timer() {
-    local dir="$1"
-    mkdir -p "$dir"
-    {
-        echo "cd '$dir'"
-        echo "export LSAN_OPTIONS='suppressions=$E2E_DIR/lsan.supp'"
-        echo "export XDG_STATE_HOME='$dir/state'"
-        echo "echo \$\$ > '$dir/pid'"
-        echo "'$PROGRAM'"
-        echo "echo \"EXITED \$?\""
-        echo "exec sleep 600"
-    } >"$dir/run.sh"
-    e2e_start tmux-256color "bash $dir/run.sh"
+    launch_timer "$1" tmux-256color
     wait_for_text "Race Name(Optional):"
 }
 
-clock_is_running() {
-    ! screen_line 4 | grep -qF "00:00.0"
-}
 
-# line_matches LINE REGEX: 1-based screen line matches an extended regex.
-line_matches() {
-    screen_line "$1" | grep -qE -- "$2"
-}
 
 # --- One full race -----------------------------------------------------------
 RACE="$E2E_DIR/race"
@@ -92,9 +71,7 @@ wait_until 5 "the clock to run" clock_is_running
 send_key Space
 send_click 5 1
 wait_until 5 "bib 5 in the results" line_matches 12 '  1    5│'
-# The pid file holds the shell's pid; the timer is its child.
-timer_pid="$(pgrep -P "$(cat "$HUP/pid")" -f "$PROGRAM")" || fail "the timer is not running"
-kill -HUP "$timer_pid"
+kill -HUP "$(timer_pid "$HUP")"
 wait_for_text "EXITED"
 [ -f "$HUP/TALVORN.TXT" ] || fail "SIGHUP lost the race: no results file"
 grep -qE $'^0005     [0-9]{2} [0-9]{2}\\.[0-9]\r$' "$HUP/TALVORN.TXT" ||

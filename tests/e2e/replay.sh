@@ -8,6 +8,7 @@
 # Usage: replay.sh path/to/talvorn2   (TALVORN_SOURCE_DIR locates the fixtures)
 
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib_timer.sh"
 export LC_ALL=C.UTF-8
 
 PROGRAM="${1:?usage: replay.sh path/to/talvorn2}"
@@ -17,19 +18,9 @@ SOURCE_DIR="${TALVORN_SOURCE_DIR:-$(dirname "$0")/../..}"
 LOG="$SOURCE_DIR/../shared/fixtures/races/giffordtown-2025.tsv"
 [ -f "$LOG" ] || fail "no race log at $LOG"
 
-printf 'leak:libtinfo.so\nleak:libncursesw.so\nleak:libfontconfig.so\n' >"$E2E_DIR/lsan.supp"
 
 RACE="$E2E_DIR/race"
-mkdir -p "$RACE"
-{
-    echo "cd '$RACE'"
-    echo "export LSAN_OPTIONS='suppressions=$E2E_DIR/lsan.supp'"
-    echo "export XDG_STATE_HOME='$RACE/state'"
-    echo "'$PROGRAM'"
-    echo "echo \"EXITED \$?\""
-    echo "exec sleep 600"
-} >"$RACE/run.sh"
-e2e_start xterm-256color "bash $RACE/run.sh"
+launch_timer "$RACE" xterm-256color
 wait_for_text "Race Name(Optional):"
 send_click 19 50 # * OK *
 wait_for_text "ESC-EXIT"

@@ -7,38 +7,20 @@
 # Usage: terminals.sh path/to/talvorn2
 
 source "$(dirname "$0")/lib.sh"
-export LC_ALL=C.UTF-8 # screen columns are characters, not bytes
+source "$(dirname "$0")/lib_timer.sh"
 
 PROGRAM="${1:?usage: terminals.sh path/to/talvorn2}"
 [ -x "$PROGRAM" ] || fail "no program at $PROGRAM"
 PROGRAM="$(cd "$(dirname "$PROGRAM")" && pwd)/$(basename "$PROGRAM")" # the runs change directory
 
-# Under the sanitizers: the terminal and font libraries keep some memory to the end.
-printf 'leak:libtinfo.so\nleak:libncursesw.so\nleak:libfontconfig.so\n' >"$E2E_DIR/lsan.supp"
 
 # start_timer DIR TERM: the program in DIR under TERM; its exit status is
 # shown after it as "EXITED n".
 start_timer() {
-    local dir="$1" term="$2"
-    mkdir -p "$dir"
-    {
-        echo "cd '$dir'"
-        echo "export LSAN_OPTIONS='suppressions=$E2E_DIR/lsan.supp'"
-        echo "export XDG_STATE_HOME='$dir/state'"
-        echo "'$PROGRAM'"
-        echo "echo \"EXITED \$?\""
-        echo "exec sleep 600"
-    } >"$dir/run.sh"
-    e2e_start "$term" "bash $dir/run.sh"
+    launch_timer "$1" "$2"
 }
 
-clock_is_running() {
-    ! screen_line 4 | grep -qF "00:00.0"
-}
 
-line_matches() {
-    screen_line "$1" | grep -qE -- "$2"
-}
 
 # colour_line LINE: one line of the screen with its SGR sequences.
 colour_line() {
@@ -97,8 +79,10 @@ for term in xterm-256color tmux-256color screen-256color xterm; do
 done
 
 # --- TERM=dumb: no mouse ---------------------------------------------------------
-# The timer says so and goes on to the set-up screen, where without a mouse
-# only Escape has a meaning: it ends the program cleanly.
+# The timer says so and goes on to the set-up screen, where Escape ends the
+# program cleanly, and a race can still be timed with the keyboard: Enter for
+# OK and for START, SPACE for each finish, Escape to save and leave. (A dumb
+# terminal cannot place the cursor, so its screen is not read here.)
 DUMB="$E2E_DIR/dumb"
 start_timer "$DUMB" dumb
 wait_for_text "NO MOUSE FOUND"
@@ -108,5 +92,23 @@ wait_for_gone "NO MOUSE FOUND"
 send_key Escape
 wait_for_text "EXITED 0"
 [ -e "$DUMB/TALVORN.TXT" ] && fail "dumb: a results file without a race"
+
+DUMB_RACE="$E2E_DIR/dumb-race"
+start_timer "$DUMB_RACE" dumb
+wait_for_text "NO MOUSE FOUND"
+send_key Enter # the message
+send_key Enter # OK
+send_key Enter # START
+# The clock must have moved off 00:00.0 before a SPACE counts: wait until a
+# second has passed by the harness's own clock, polling the program's output.
+start_ms=$(date +%s%3N)
+wait_until 5 "a second of race" bash -c "[ \$(( \$(date +%s%3N) - $start_ms )) -ge 1000 ]"
+send_key Space
+send_key Space
+send_key Escape
+wait_for_text "EXITED 0"
+expect_equal "$(wc -l <"$DUMB_RACE/TALVORN.TXT")" 2 "dumb: finishes timed with the keyboard"
+grep -qE $'^0000     00 0[0-9]\\.[0-9]\r$' "$DUMB_RACE/TALVORN.TXT" ||
+    fail "dumb: results: $(cat -A "$DUMB_RACE/TALVORN.TXT")"
 
 echo "terminals e2e: ok"
