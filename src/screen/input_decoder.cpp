@@ -34,9 +34,9 @@ KeyInput function(int number) {
     return KeyInput{KeyName::Function, 0, static_cast<std::uint8_t>(number)};
 }
 
-// Keys sent as "ESC [ n ~" or "ESC [ letter" that the terminal description
-// did not name (tmux and screen send Home as ESC [ 1 ~ whatever TERM says).
-std::optional<KeyInput> key_for_csi(int final, int number) {
+// The cursor keys, Home and End end both "ESC [" and "ESC O" sequences with
+// the same letters.
+std::optional<KeyInput> cursor_key_for_letter(int final) {
     switch (final) {
         case 'A':
             return named(KeyName::Up);
@@ -50,12 +50,22 @@ std::optional<KeyInput> key_for_csi(int final, int number) {
             return named(KeyName::Home);
         case 'F':
             return named(KeyName::End);
-        case 'Z':
-            return named(KeyName::BackTab);
-        case '~':
-            break;
         default:
             return std::nullopt;
+    }
+}
+
+// Keys sent as "ESC [ n ~" or "ESC [ letter" that the terminal description
+// did not name (tmux and screen send Home as ESC [ 1 ~ whatever TERM says).
+std::optional<KeyInput> key_for_csi(int final, int number) {
+    if (const auto key = cursor_key_for_letter(final)) {
+        return key;
+    }
+    if (final == 'Z') {
+        return named(KeyName::BackTab);
+    }
+    if (final != '~') {
+        return std::nullopt;
     }
     switch (number) {
         case 1:
@@ -90,19 +100,10 @@ std::optional<KeyInput> key_for_csi(int final, int number) {
 
 // Keys sent as "ESC O letter": cursor keys, F1-F4 and the application keypad.
 std::optional<KeyInput> key_for_ss3(int final) {
+    if (const auto key = cursor_key_for_letter(final)) {
+        return key;
+    }
     switch (final) {
-        case 'A':
-            return named(KeyName::Up);
-        case 'B':
-            return named(KeyName::Down);
-        case 'C':
-            return named(KeyName::Right);
-        case 'D':
-            return named(KeyName::Left);
-        case 'H':
-            return named(KeyName::Home);
-        case 'F':
-            return named(KeyName::End);
         case 'M':
             return named(KeyName::Enter);
         case 'P':

@@ -25,39 +25,6 @@ namespace {
 
 using screen::CellBuffer;
 
-// The program on the headless backend with a file system of the test's choosing.
-struct FaultSession {
-    explicit FaultSession(platform::FileSystem& file_system) : files(file_system) {}
-
-    std::optional<int> run() {
-        program = std::make_unique<timer::Talvorn2>(services);
-        try {
-            return program->run();
-        } catch (const screen::ScriptExhausted&) {
-            return std::nullopt;
-        }
-    }
-    std::filesystem::path here(const std::string& name) const { return directory.path() / name; }
-
-    platform::ManualClock clock;
-    screen::HeadlessTerminal terminal{clock};
-    screen::ScreenServices screen{terminal, clock};
-    TempDir directory;
-    TempDir stick;  // drive A:
-    TempDir state;  // the race journal, apart from the files a save leaves
-    platform::FileSystem& files;
-    timer::ProgramServices services{
-        .screen = screen,
-        .clock = clock,
-        .files = files,
-        .working_directory = directory.path(),
-        .find_drive_a = [this] { return platform::DriveA{stick.path()}; },
-        .make_print_module = {},
-        .journal_directory = state.path() / "talvorn",
-    };
-    std::unique_ptr<timer::Talvorn2> program;
-};
-
 // The message pop-up's two lines.
 std::string message_line_1(const CellBuffer& cells) {
     return text_at(cells, 9, 15, 50);
@@ -101,7 +68,7 @@ class SaveThatFails : public ::testing::TestWithParam<SaveFault> {};
 // the race goes on: neither Save nor Escape nor a termination loses it.
 TEST_P(SaveThatFails, IsReportedAndTheOldFileSurvives) {
     FaultInjectingFileSystem fs;
-    FaultSession session(fs);
+    HeadlessSession session(&fs);
     write_bytes(session.here("TALVORN.TXT"), kOldResults);
     auto& t = session.terminal;
     begin_race(t);
@@ -148,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The disk fills once: that save fails, the next Escape saves everything.
 TEST(SaveThatFailsOnce, TheNextSaveOnLeavingHoldsTheWholeRace) {
     FaultInjectingFileSystem fs;
-    FaultSession session(fs);
+    HeadlessSession session(&fs);
     auto& t = session.terminal;
     begin_race(t);
     time_finishers(t, {5});
@@ -308,7 +275,7 @@ TEST(DriveA, PulledOutBetweenTheSaveAndTheCopyKeepsTheWorkingCopy) {
     TempDir stick;
     DriveVanishesAfterTheWorkingCopy fs(stick.path() / "drive");
     std::filesystem::create_directory(stick.path() / "drive");
-    FaultSession session(fs);
+    HeadlessSession session(&fs);
     session.services.find_drive_a = [&] { return platform::DriveA{stick.path() / "drive"}; };
     auto& t = session.terminal;
     t.click(17, 45);  // Diskette

@@ -133,8 +133,7 @@ TEST(Recovery, ARaceThatEndedNormallyIsNotOffered) {
 TEST(Recovery, AJournalThatCannotBeWrittenWarnsOnceAndTheRaceGoesOn) {
     HeadlessSession session;
     // A file where the journal folder should be: nothing can be written there.
-    std::filesystem::create_directories(session.directory.path() / "state");
-    std::ofstream(session.directory.path() / "state" / "talvorn") << "not a folder";
+    std::ofstream(session.state_directory.path() / "talvorn") << "not a folder";
     begin_race(session.terminal)
         .then([](const CellBuffer& cells) {
             EXPECT_EQ(text_at(cells, 9, 15, 24), "RACE JOURNAL NOT WRITTEN");

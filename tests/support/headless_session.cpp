@@ -6,7 +6,8 @@
 
 namespace talvorn::testing {
 
-HeadlessSession::HeadlessSession() = default;
+HeadlessSession::HeadlessSession(platform::FileSystem* file_system)
+    : files(file_system != nullptr ? *file_system : posix_files) {}
 
 std::unique_ptr<print::PrintModule> HeadlessSession::make_print_module() {
     if (!printer) {

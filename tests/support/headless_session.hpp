@@ -19,13 +19,17 @@ namespace talvorn::testing {
 // terminal and a temporary working directory.
 class HeadlessSession {
   public:
-    HeadlessSession();
+    // Files go through the real file system unless the test gives its own
+    // (one that fails chosen calls, say).
+    explicit HeadlessSession(platform::FileSystem* file_system = nullptr);
 
     platform::ManualClock clock;
     screen::HeadlessTerminal terminal{clock};
     screen::ScreenServices screen{terminal, clock};
     TempDir directory;
-    platform::PosixFileSystem files;
+    TempDir state_directory;  // the race journal, apart from what a save leaves
+    platform::PosixFileSystem posix_files;
+    platform::FileSystem& files;
     // The directory standing for drive A:, when a test gives one.
     std::optional<std::filesystem::path> drive_a;
     // Printed reports become PDF files in the temporary directory.
@@ -40,7 +44,7 @@ class HeadlessSession {
         .working_directory = directory.path(),
         .find_drive_a = [this] { return platform::DriveA{drive_a.value_or("")}; },
         .make_print_module = [this] { return make_print_module(); },
-        .journal_directory = directory.path() / "state" / "talvorn",
+        .journal_directory = state_directory.path() / "talvorn",
     };
 
     // Runs the program until it ends or the script runs out. Returns the exit
@@ -48,6 +52,8 @@ class HeadlessSession {
     std::optional<int> run();
     // The program of the last run (its state survives the run).
     const timer::Talvorn2& program() const { return *program_; }
+
+    std::filesystem::path here(const std::string& name) const { return directory.path() / name; }
 
     // The text of a 1-based line, and the attribute of a 1-based cell.
     std::string line(int line) const;
