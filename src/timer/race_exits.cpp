@@ -5,13 +5,18 @@
 
 namespace talvorn::timer {
 
-SaveOutcome save_and_report(ProgramServices& services, const ProgramState& state, SaveMode mode) {
+SaveOutcome save_quietly(ProgramServices& services, const ProgramState& state, SaveMode mode) {
+    // Drive A: is looked up at each save, so a stick plugged in mid-race counts.
     const platform::DriveA drive_a =
         state.settings.file_location == FileLocation::Diskette && services.find_drive_a
             ? services.find_drive_a()
             : platform::DriveA{};
-    SaveOutcome outcome = save_results(state.table, state.settings, mode, services.files, drive_a,
-                                       services.working_directory);
+    return save_results(state.table, state.settings, mode, services.files, drive_a,
+                        services.working_directory);
+}
+
+SaveOutcome save_and_report(ProgramServices& services, const ProgramState& state, SaveMode mode) {
+    SaveOutcome outcome = save_quietly(services, state, mode);
     if (outcome.message) {
         popups::show_message(services.screen, outcome.message->line_1, outcome.message->line_2);
     }

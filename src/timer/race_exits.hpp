@@ -6,6 +6,9 @@
 
 namespace talvorn::timer {
 
+// Saves the results with no pop-up (a termination: nobody is left to answer).
+SaveOutcome save_quietly(ProgramServices& services, const ProgramState& state, SaveMode mode);
+
 // Saves the results and shows the outcome's message, if any, through ERR001.
 SaveOutcome save_and_report(ProgramServices& services, const ProgramState& state, SaveMode mode);
 

@@ -42,10 +42,7 @@ int Talvorn2::run() {
         // The journal is archived only when nothing of the race can be lost.
         const bool saved =
             !race_has_records(state_) ||
-            save_results(state_.table, state_.settings, SaveMode::Silent, services_.files,
-                         services_.find_drive_a ? services_.find_drive_a() : platform::DriveA{},
-                         services_.working_directory)
-                    .result != SaveResult::Failed;
+            save_quietly(services_, state_, SaveMode::Silent).result != SaveResult::Failed;
         if (saved && journal_.in_race()) {
             journal_.end_race();
         }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -278,13 +280,19 @@ class Soak {
         events_left_ -= 2;
     }
 
+    // A random screen cell (1-based) where a click neither ends the program nor leaves the race.
+    std::pair<int, int> random_cell() {
+        for (;;) {
+            const int line = pick(1, 25);
+            const int column = pick(1, 80);
+            if (!ends_or_leaves(line, column)) {
+                return {line, column};
+            }
+        }
+    }
+
     void random_click() {
-        int line = 0;
-        int column = 0;
-        do {
-            line = pick(1, 25);
-            column = pick(1, 80);
-        } while (ends_or_leaves(line, column));
+        const auto [line, column] = random_cell();
         const int button = pick(1, 3);
         note("click " + std::to_string(line) + "," + std::to_string(column) + " button " +
              std::to_string(button));
@@ -370,12 +378,7 @@ class Soak {
     // Mouse events that are not clicks: movement, movement with a button,
     // two buttons at once; and a press held while keys and moves arrive.
     void odd_mouse() {
-        int line = 0;
-        int column = 0;
-        do {
-            line = pick(1, 25);
-            column = pick(1, 80);
-        } while (ends_or_leaves(line, column));
+        const auto [line, column] = random_cell();
         static constexpr std::array<std::uint16_t, 5> kTypes{
             screen::kMouseMoved, screen::kMouseMoved | screen::kButton1Down,
             screen::kButton1Down | screen::kButton2Down,
