@@ -120,6 +120,7 @@ void HeadlessTerminal::read_input(std::vector<InputEvent>& out, std::int64_t tim
         if (step.kind == Step::Kind::Events) {
             for (InputEvent& event : step.events) {
                 event.stamp_us = clock_.monotonic_us();
+                announce_arrival(event);
                 out.push_back(event);
             }
             steps_.pop_front();

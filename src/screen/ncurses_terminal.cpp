@@ -505,7 +505,11 @@ void NcursesTerminal::read_input(std::vector<InputEvent>& out, std::int64_t time
             request_termination();  // the terminal went away: as good as SIGHUP
         }
     }
+    const std::size_t first_new = out.size();
     s.read_available(out);
+    for (std::size_t i = first_new; i < out.size(); ++i) {
+        announce_arrival(out[i]);
+    }
     if (screen::termination_requested() && !s.terminate_reported) {
         InputEvent terminate{};
         terminate.kind = InputKind::Terminate;

@@ -107,6 +107,11 @@ class ScreenServices {
     void set_modal_space_handler(std::function<void(std::int64_t stamp_us)> handler);
     bool has_modal_space_handler() const { return static_cast<bool>(modal_space_handler_); }
 
+    // Every input event, the moment it arrives (see Terminal::set_arrival_listener).
+    void set_arrival_listener(ArrivalListener listener) {
+        terminal_.set_arrival_listener(std::move(listener));
+    }
+
   private:
     void pump(std::int64_t timeout_us);
     void refresh();

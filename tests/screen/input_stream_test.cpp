@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/clock.hpp"
 #include "screen/headless_terminal.hpp"
 #include "screen/screen_services.hpp"
@@ -29,6 +31,24 @@ TEST(InputStream, KeyboardStatusNeverConsumesAKey) {
     EXPECT_TRUE(s.screen.keyboard_status());
     EXPECT_EQ(s.screen.read_key(), (KeyRecord{kDataKey, 'x'}));
     EXPECT_FALSE(s.screen.keyboard_status());
+}
+
+TEST(InputStream, TheArrivalListenerSeesEachEventWithItsStampBeforeItIsRead) {
+    Services s;
+    std::vector<InputEvent> seen;
+    s.screen.set_arrival_listener([&seen](const InputEvent& e) { seen.push_back(e); });
+    s.terminal.advance_hundredths(50).space().advance_hundredths(20).type("x");
+    const std::int64_t first_stamp = s.clock.monotonic_us() + 500'000;
+    while (seen.empty()) {
+        s.screen.wait_for_input(std::nullopt);  // the advance, then the space
+    }
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_EQ(seen[0].key.character, ' ');
+    EXPECT_EQ(seen[0].stamp_us, first_stamp);
+    EXPECT_EQ(s.screen.read_key(), (KeyRecord{kDataKey, ' '}));
+    EXPECT_EQ(s.screen.read_key(), (KeyRecord{kDataKey, 'x'}));
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[1].stamp_us, first_stamp + 200'000);
 }
 
 TEST(InputStream, MousePollDoesNotJumpAheadOfAWaitingKey) {
