@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/boot_id.hpp"
 #include "platform/clock.hpp"
 #include "platform/drive_a.hpp"
 #include "platform/file_system.hpp"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         .make_print_module =
             [&] { return print::make_print_module(screen, *printer, files, working_directory); },
         .journal_directory = platform::journal_directory(platform::read_state_environment()),
+        .boot_id = platform::read_boot_id(),
     };
     try {
         timer::Talvorn2 program(services);

@@ -318,6 +318,7 @@ int ScreenServices::read_mouse_event(MouseHandle /*handle*/, MouseEventRecord& r
     }
     record.type = static_cast<std::uint16_t>(m.type & (mouse_mask_ | 0x0F));
     record.time = static_cast<std::uint32_t>(event->stamp_us / 1000);
+    record.stamp_us = event->stamp_us;
     record.row = static_cast<std::uint16_t>(m.line);
     record.column = static_cast<std::uint16_t>(m.column);
     return 0;

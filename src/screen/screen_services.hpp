@@ -39,6 +39,7 @@ struct MouseEventRecord {
     std::uint32_t time = 0;  // milliseconds, monotonic
     std::uint16_t row = 0;   // 0-based
     std::uint16_t column = 0;
+    std::int64_t stamp_us = 0;  // monotonic microseconds of its arrival
 };
 
 struct MousePosition {

@@ -125,32 +125,56 @@ TableEffects record_finish_time(FinishTable& table, ClockReading reading) {
 }
 
 TableEffects assign_bib(FinishTable& table, int line, int column) {
-    TableEffects effects;
     const std::optional<int> k = grid_cell_at(table.grid_page, line, column);
     if (!k || table.cell(*k).bib == 0) {
+        return TableEffects{};
+    }
+    if (const int target = change_target(table)) {
+        return replace_bib(table, target, *k);
+    }
+    table.change_pending = false;
+    return assign_cell(table, *k);
+}
+
+TableEffects assign_cell(FinishTable& table, int k) {
+    TableEffects effects;
+    if (k < 1 || k > kGridCellCount || table.cell(k).bib == 0) {
         return effects;
     }
-    GridCell& cell = table.cell(*k);
-    if (table.change_pending && !change_target_valid(table)) {
-        table.change_pending = false;
+    if (table.next_bib_slot > kSlotCount) {
+        effects.bell = true;
+        return effects;
     }
-    FinishSlot* target = nullptr;
-    if (table.change_pending) {
-        target = &table.slot(table.picked_slot);
-        give_back_to_grid(table, *target, effects);
-        table.change_pending = false;
-    } else {
-        if (table.next_bib_slot > kSlotCount) {
-            effects.bell = true;
-            return effects;
-        }
-        target = &table.slot(table.next_bib_slot);
-        ++table.next_bib_slot;
-    }
-    target->bib = cell.bib;
-    target->cell = static_cast<std::uint16_t>(*k);
+    GridCell& cell = table.cell(k);
+    FinishSlot& target = table.slot(table.next_bib_slot);
+    ++table.next_bib_slot;
+    target.bib = cell.bib;
+    target.cell = static_cast<std::uint16_t>(k);
     cell.bib = 0;
-    note_cell(effects, *k);
+    note_cell(effects, k);
+    redraw_bibs(table, effects);
+    return effects;
+}
+
+TableEffects replace_bib(FinishTable& table, int s, int k) {
+    TableEffects effects;
+    if (s < 1 || s >= table.next_bib_slot || !table.slot(s).has_bib() ||
+        (k != 0 && (k < 1 || k > kGridCellCount || table.cell(k).bib == 0))) {
+        return effects;
+    }
+    FinishSlot& target = table.slot(s);
+    give_back_to_grid(table, target, effects);
+    table.change_pending = false;
+    if (k == 0) {
+        target.bib = kUnknownRunnerBib;
+        target.cell = 0;
+    } else {
+        GridCell& cell = table.cell(k);
+        target.bib = cell.bib;
+        target.cell = static_cast<std::uint16_t>(k);
+        cell.bib = 0;
+        note_cell(effects, k);
+    }
     redraw_bibs(table, effects);
     return effects;
 }
@@ -160,21 +184,10 @@ TableEffects add_unknown_runners(FinishTable& table, int count) {
     if (count < 1 || count > 5) {
         return effects;
     }
-    if (table.change_pending && !change_target_valid(table)) {
-        table.change_pending = false;
+    if (const int target = change_target(table)) {
+        return count == 1 ? replace_bib(table, target, 0) : effects;
     }
-    if (table.change_pending) {
-        if (count != 1) {
-            return effects;
-        }
-        FinishSlot& target = table.slot(table.picked_slot);
-        give_back_to_grid(table, target, effects);
-        target.bib = kUnknownRunnerBib;
-        target.cell = 0;
-        table.change_pending = false;
-        redraw_bibs(table, effects);
-        return effects;
-    }
+    table.change_pending = false;
     // A group that does not fit is added as far as it goes, and the bell says
     // that the rest was not recorded.
     const int room = kFullSlot - table.next_bib_slot;
@@ -192,10 +205,27 @@ TableEffects add_unknown_runners(FinishTable& table, int count) {
     return effects;
 }
 
-TableEffects pick_bib_for_change(FinishTable& table, int line) {
-    TableEffects effects;
+int time_slot_on_line(const FinishTable& table, int line) {
+    const int s = slot_on_row(table.times_top_slot, table.next_time_slot, line);
+    return s != 0 && table.slot(s).has_time() ? s : 0;
+}
+
+int bib_slot_on_line(const FinishTable& table, int line) {
     const int s = slot_on_row(table.bibs_top_slot, table.next_bib_slot, line);
-    if (s == 0 || !table.slot(s).has_bib()) {
+    return s != 0 && table.slot(s).has_bib() ? s : 0;
+}
+
+int change_target(const FinishTable& table) {
+    return change_target_valid(table) ? table.picked_slot : 0;
+}
+
+TableEffects pick_bib_for_change(FinishTable& table, int line) {
+    return pick_slot(table, bib_slot_on_line(table, line));
+}
+
+TableEffects pick_slot(FinishTable& table, int s) {
+    TableEffects effects;
+    if (s < 1 || s >= table.next_bib_slot || !table.slot(s).has_bib()) {
         return effects;
     }
     if (table.change_pending && table.picked_slot != s) {
@@ -209,9 +239,12 @@ TableEffects pick_bib_for_change(FinishTable& table, int line) {
 }
 
 TableEffects delete_time(FinishTable& table, int line) {
+    return delete_time_at(table, time_slot_on_line(table, line));
+}
+
+TableEffects delete_time_at(FinishTable& table, int s) {
     TableEffects effects;
-    const int s = slot_on_row(table.times_top_slot, table.next_time_slot, line);
-    if (s == 0 || !table.slot(s).has_time()) {
+    if (s < 1 || s >= table.next_time_slot || !table.slot(s).has_time()) {
         return effects;
     }
     int i = s;
@@ -233,9 +266,12 @@ TableEffects delete_time(FinishTable& table, int line) {
 }
 
 TableEffects delete_bib(FinishTable& table, int line) {
+    return delete_bib_at(table, bib_slot_on_line(table, line));
+}
+
+TableEffects delete_bib_at(FinishTable& table, int s) {
     TableEffects effects;
-    const int s = slot_on_row(table.bibs_top_slot, table.next_bib_slot, line);
-    if (s == 0 || !table.slot(s).has_bib()) {
+    if (s < 1 || s >= table.next_bib_slot || !table.slot(s).has_bib()) {
         return effects;
     }
     give_back_to_grid(table, table.slot(s), effects);

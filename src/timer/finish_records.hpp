@@ -57,6 +57,24 @@ TableEffects delete_time(FinishTable& table, int line);
 // Right or middle click on a bibs column row.
 TableEffects delete_bib(FinishTable& table, int line);
 
+// The same operations in race terms: a grid cell, a slot. The line-based ones
+// above turn a click into these; the race changes call these directly.
+// The cell's bib goes to the next bib slot (nothing for an empty cell).
+TableEffects assign_cell(FinishTable& table, int cell);
+// The slot's bib is replaced by the cell's bib (cell 0: an unknown runner);
+// the old bib goes back to the grid. Ends a pending change.
+TableEffects replace_bib(FinishTable& table, int slot, int cell);
+TableEffects pick_slot(FinishTable& table, int slot);
+TableEffects delete_time_at(FinishTable& table, int slot);
+TableEffects delete_bib_at(FinishTable& table, int slot);
+
+// The slot a results row shows (line 12 to 21), or 0 when the row shows no entry.
+int time_slot_on_line(const FinishTable& table, int line);
+int bib_slot_on_line(const FinishTable& table, int line);
+// The slot a pending change would replace; 0 when no change is pending or
+// its slot no longer holds a bib.
+int change_target(const FinishTable& table);
+
 // The slot that a results column shows first when its next slot is `next_slot`.
 int top_slot_for(int next_slot);
 

@@ -16,6 +16,7 @@ void poll_mouse(screen::ScreenServices& screen, screen::MouseHandle handle, Clic
     }
     click.line = row + 1;
     click.column = column + 1;
+    click.stamp_us = event.stamp_us;
     if (bits == screen::kButton1Down) {
         click.state = ClickState::Left;
     } else if (bits == screen::kButton2Down || bits == screen::kButton3Down) {

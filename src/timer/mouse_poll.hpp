@@ -12,6 +12,7 @@ struct ClickRecord {
     ClickState state = ClickState::None;
     int line = 1;
     int column = 1;
+    std::int64_t stamp_us = 0;  // arrival of the press that made the click
 };
 
 // One mouse poll: a click counts only from an event with exactly one button

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/clock.hpp"
 #include "platform/drive_a.hpp"
@@ -26,6 +27,9 @@ struct ProgramServices {
     std::function<std::unique_ptr<print::PrintModule>()> make_print_module;
     // Where race journals are kept; none: no journal is written.
     std::optional<std::filesystem::path> journal_directory;
+    // The id of the machine's boot ("" when unknown): a running clock taken up
+    // again on the same boot counts on from its monotonic stamps.
+    std::string boot_id;
 };
 
 }  // namespace talvorn::timer

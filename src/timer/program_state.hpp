@@ -3,10 +3,12 @@
 #include <cstdint>
 
 #include "screen/screen_services.hpp"
+#include "timer/finish_corrections.hpp"
 #include "timer/finish_table.hpp"
 #include "timer/mouse_poll.hpp"
 #include "timer/race_clock.hpp"
 #include "timer/race_journal.hpp"
+#include "timer/race_keeper.hpp"
 #include "timer/race_settings.hpp"
 
 namespace talvorn::timer {
@@ -23,7 +25,9 @@ struct ProgramState {
     bool mouse_present = false;
     int program_status = 0;  // status of the last platform call
     ClickRecord click;
+    CorrectionHistory corrections;   // what undo can put back
     RaceJournal* journal = nullptr;  // every change of the race is written there first
+    RaceKeeper* keeper = nullptr;    // the one way the race changes
 };
 
 }  // namespace talvorn::timer

@@ -63,8 +63,8 @@ bool RaceClock::advance() {
     return changed;
 }
 
-bool RaceClock::adjust_digit(int column, ClickButton button) {
-    ClockReading r = reading_;
+std::optional<ClockReading> RaceClock::digit_stepped(ClockReading r, int column,
+                                                     ClickButton button) {
     switch (column) {
         case kClockMinutesTensColumn:
         case kClockMinutesUnitsColumn:
@@ -73,7 +73,7 @@ bool RaceClock::adjust_digit(int column, ClickButton button) {
             if (r.minutes > 59) {
                 r.minutes -= 60;
             }
-            break;
+            return r;
         case kClockSecondsTensColumn:
         case kClockSecondsUnitsColumn: {
             const int seconds = with_digit_stepped(
@@ -82,16 +82,36 @@ bool RaceClock::adjust_digit(int column, ClickButton button) {
             if (r.seconds_tenths > 590) {
                 r.seconds_tenths -= 600;
             }
-            break;
+            return r;
         }
         default:
-            return false;
+            return std::nullopt;
     }
-    reading_ = r;
+}
+
+bool RaceClock::adjust_digit(int column, ClickButton button) {
+    const std::optional<ClockReading> r = digit_stepped(reading_, column, button);
+    if (!r) {
+        return false;
+    }
+    reading_ = *r;
     if (running_) {
         start();
     }
     return true;
+}
+
+void RaceClock::run_from(ClockReading from, std::int64_t start_us) {
+    base_tenths_ = from.tenths();
+    start_us_ = start_us;
+    start_time_hundredths_ = clock_->time_of_day_hundredths_at(start_us_);
+    running_ = true;
+    reading_ = reading_from_tenths(elapsed_tenths_at(clock_->monotonic_us()));
+}
+
+void RaceClock::stop_showing(ClockReading reading) {
+    running_ = false;
+    reading_ = reading;
 }
 
 ClockReading RaceClock::reading_at(std::int64_t monotonic_us) const {

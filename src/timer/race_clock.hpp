@@ -49,6 +49,19 @@ class RaceClock {
     // after a crash): the reading at that start, and how long ago it was by
     // the wall clock. A negative gap (a wall clock set back) counts as none.
     void resume(std::int64_t base_tenths, std::int64_t elapsed_us_since_start);
+    // Runs on from `from` since the monotonic instant `start_us` (the stamp of
+    // the click that started it, or of a start recovered from the journal).
+    void run_from(ClockReading from, std::int64_t start_us);
+    // Stopped, showing `reading`.
+    void stop_showing(ClockReading reading);
+    // The reading a digit click gives from `reading`: the rules of
+    // adjust_digit. None for a column that is no digit.
+    static std::optional<ClockReading> digit_stepped(ClockReading reading, int column,
+                                                     ClickButton button);
+    // The reading at the last start.
+    ClockReading read_base() const { return reading_from_tenths(base_tenths_); }
+    // Monotonic instant of the last start.
+    std::int64_t start_us() const { return start_us_; }
     // Recomputes the reading while running; true when the shown reading changed.
     bool advance();
     // Raises (left button) or lowers (other button) the digit under a clicked

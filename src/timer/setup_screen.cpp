@@ -247,8 +247,7 @@ void SetupScreen::show_range_message() {
 // The finish records of the race before are dropped only now: after a
 // restart they stay until the operator starts the next race.
 void SetupScreen::hand_over_for_new_race() {
-    reset_for_new_race(state_.table, bib_number(state_.settings.starting_bib),
-                       bib_number(state_.settings.ending_bib));
+    state_.keeper->apply(RaceChange{NewRace{state_.settings}, 0, 0});
 }
 
 }  // namespace talvorn::timer

@@ -5,6 +5,7 @@
 #include "popups/err001.hpp"
 #include "popups/yes001.hpp"
 #include "timer/race_exits.hpp"
+#include "timer/race_recovery.hpp"
 #include "timer/setup_screen.hpp"
 #include "timer/timing_screen.hpp"
 
@@ -15,8 +16,11 @@ Talvorn2::Talvorn2(ProgramServices& services)
       screen_(services.screen),
       state_(services.clock),
       journal_store_(services.journal_directory),
-      journal_(journal_store_, services.clock) {
+      journal_(journal_store_, services.clock, services.boot_id),
+      keeper_(RaceModel{state_.settings, state_.table, state_.race_clock, state_.corrections},
+              services.clock, &journal_) {
     state_.journal = &journal_;
+    state_.keeper = &keeper_;
 }
 
 int Talvorn2::run() {
@@ -25,8 +29,7 @@ int Talvorn2::run() {
         bool recovered = offer_recovery();
         while (recovered || set_up_entry() == SetupOutcome::StartRace) {
             if (!recovered) {
-                journal_.begin_race(state_.settings);
-                show_journal_warning();
+                show_journal_warning();  // the set-up screen's OK began the journal
             }
             recovered = false;
             const TimingOutcome outcome = TimingScreen(services_, state_).run();
@@ -88,31 +91,53 @@ void Talvorn2::start_mouse() {
 }
 
 SetupOutcome Talvorn2::set_up_entry() {
-    state_.table.next_time_slot = 1;
-    state_.table.next_bib_slot = 1;
-    state_.race_clock.reset();
+    // A Restart has already set the slots and the clock back (a race change).
     screen_.clear_screen(state_.background_colour);
     return SetupScreen(services_, state_).run();
 }
 
 bool Talvorn2::offer_recovery() {
     std::string text;
-    if (journal_store_.read_unfinished(text) != platform::JournalStatus::Ok) {
+    const platform::JournalStatus status = journal_store_.read_unfinished(text);
+    if (status == platform::JournalStatus::TooLarge) {
+        set_aside(kJournalTooLarge);
         return false;
     }
-    const std::optional<ReplayedRace> race = replay_journal(text);
-    if (!race) {
+    // A journal that cannot be opened at all (no state folder, no right to
+    // read it) stays where it is: the next race's journal archives it.
+    if (status != platform::JournalStatus::Ok) {
         return false;
     }
-    if (!popups::ask_yes_no(screen_, kRecoverQuestion, recovery_summary(*race))) {
+    const JournalReading reading = read_journal(text);
+    if (!reading.race) {
+        set_aside(reading.problem == JournalProblem::NewerFormat ? kJournalNewer
+                                                                 : kJournalUnreadable);
+        return false;
+    }
+    const ReplayedRace& race = *reading.race;
+    if (!popups::ask_yes_no(screen_, kRecoverQuestion, recovery_summary(race))) {
         journal_.archive_unfinished();
         return false;
     }
-    recover(*race, state_.settings, state_.table, state_.race_clock, services_.clock);
-    journal_.resume_race(*race);
+    const RecoveryNotes notes = recover(race, state_.settings, state_.table, state_.corrections,
+                                        state_.race_clock, services_.clock, services_.boot_id);
+    journal_.resume_race(race.lines);
+    if (state_.race_clock.running()) {
+        // The clock's start in this run's stamps, after the boot line.
+        keeper_.apply(
+            RaceChange{ClockStart{state_.race_clock.read_base()}, state_.race_clock.start_us(), 0});
+    }
     show_journal_warning();
+    if (notes.wall_clock_jumped) {
+        popups::show_message(screen_, kClockJumpedLine1, kClockJumpedLine2);
+    }
     screen_.clear_screen(state_.background_colour);
     return true;
+}
+
+void Talvorn2::set_aside(std::string_view line1) {
+    journal_.archive_unfinished();
+    popups::show_message(screen_, line1, kJournalKeptLine2);
 }
 
 void Talvorn2::show_journal_warning() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "platform/journal_store.hpp"
 #include "timer/program_services.hpp"
 #include "timer/program_state.hpp"
@@ -25,6 +27,8 @@ class Talvorn2 {
     // An unfinished journal from a run that did not end: offers to rebuild
     // its race. True when the recovered race is to be timed on.
     bool offer_recovery();
+    // A journal that cannot be offered: kept in the archive, and said so.
+    void set_aside(std::string_view line1);
     void show_journal_warning();
     void shut_down();
 
@@ -33,6 +37,7 @@ class Talvorn2 {
     ProgramState state_;
     platform::JournalStore journal_store_;
     RaceJournal journal_;
+    RaceKeeper keeper_;
 };
 
 }  // namespace talvorn::timer

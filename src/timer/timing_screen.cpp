@@ -1,5 +1,4 @@
 #include "timer/timing_screen.hpp"
-#include <cstdio>
 
 #include "popups/err001.hpp"
 #include "timer/clock_view.hpp"
@@ -7,9 +6,26 @@
 #include "timer/finish_table_view.hpp"
 #include "timer/race_exits.hpp"
 #include "timer/results_report.hpp"
+#include "timer/timing_changes.hpp"
 #include "timer/timing_screen_layout.hpp"
 
 namespace talvorn::timer {
+
+namespace {
+
+constexpr std::uint8_t kControlZ = 26;
+
+bool is_undo_key(const screen::KeyRecord& key) {
+    return key.key_class == screen::kDataKey &&
+           (key.code == kControlZ || key.code == 'u' || key.code == 'U');
+}
+
+bool is_space(const screen::InputEvent& event) {
+    return event.kind == screen::InputKind::Key && event.key.name == screen::KeyName::Character &&
+           event.key.character == ' ';
+}
+
+}  // namespace
 
 TimingScreen::TimingScreen(ProgramServices& services, ProgramState& state)
     : services_(services), state_(state), screen_(services.screen) {}
@@ -19,14 +35,28 @@ TimingOutcome TimingScreen::run() {
     // While this screen is below a pop-up or dialog, SPACE still records finishes.
     screen_.set_modal_space_handler(
         [this](std::int64_t stamp_us) { handle_space_under_modal(stamp_us); });
+    // A SPACE is journalled the moment it arrives, on whichever thread reads
+    // the terminal: a loop blocked in a print or a save cannot lose it.
+    RaceJournal* journal = state_.journal;
+    screen_.set_arrival_listener([journal](const screen::InputEvent& event) {
+        if (is_space(event)) {
+            journal->record_arrival(event.stamp_us);
+        }
+    });
     struct HandlerReset {
         screen::ScreenServices& screen;
-        ~HandlerReset() { screen.set_modal_space_handler(nullptr); }
+        ~HandlerReset() {
+            screen.set_arrival_listener(nullptr);
+            screen.set_modal_space_handler(nullptr);
+        }
     } reset{screen_};
     for (;;) {
         const auto outcome = pass();
         redraw_after_modal();
         if (outcome) {
+            if (*outcome == TimingOutcome::Restart) {
+                state_.keeper->apply(RaceChange{Restart{}, 0, 0});
+            }
             return *outcome;
         }
     }
@@ -36,24 +66,37 @@ void TimingScreen::enter() {
     screen_.clear_screen(state_.background_colour);
     screen_.display(timing_screen_items());
     draw_clock_fields();
-    const int page_before = state_.table.grid_page;
-    apply(show_grid_page(state_.table, 1));
-    if (page_before != 1) {
-        note_journal(state_.journal->record_page(1));
-    }
+    // The page shown is how the operator looks at the grid, not a change of
+    // the race: it is set here and by PgUp and PgDn, and never journalled.
+    show_page(show_grid_page(state_.table, 1));
     draw_times_column(state_.table, screen_.cells());
     draw_bibs_column(state_.table, screen_.cells());
 }
 
-void TimingScreen::apply(const TableEffects& effects) {
+void TimingScreen::show_page(const TableEffects& effects) {
     timer::apply(effects, state_.table, screen_.cells());
-    if (effects.bell) {
+}
+
+void TimingScreen::draw(const ChangeEffects& effects) {
+    timer::apply(effects.table, state_.table, screen_.cells());
+    if (effects.clock) {
+        draw_clock_fields();
+    }
+    if (effects.table.bell) {
         screen_.bell();
     }
+    note_journal();
 }
 
 void TimingScreen::draw_clock_fields() {
     draw_clock(state_.race_clock.read(), screen_.cells());
+}
+
+void TimingScreen::change(std::optional<ChangeValue> value, std::int64_t stamp_us) {
+    if (!value) {
+        return;
+    }
+    draw(state_.keeper->apply(RaceChange{std::move(*value), stamp_us, 0}));
 }
 
 std::optional<TimingOutcome> TimingScreen::pass() {
@@ -70,14 +113,17 @@ std::optional<TimingOutcome> TimingScreen::pass() {
         return std::nullopt;
     }
     const screen::KeyRecord key = screen_.read_key();
+    const std::int64_t stamp = screen_.last_key_stamp_us();
     if (key == screen::KeyRecord{screen::kDataKey, ' '}) {
-        handle_space(screen_.last_key_stamp_us());
+        change(RecordTime{}, stamp);
     } else if (key == screen::KeyRecord{screen::kFunctionKey, screen::kEscapeKey}) {
         return dispatch(kExit);
+    } else if (is_undo_key(key)) {
+        change(Undo{}, stamp);
     } else if (!state_.mouse_present && key == screen::KeyRecord{screen::kNormalEnd, 0} &&
                !state_.race_clock.running()) {
         // Without a mouse, Enter stands for START.
-        return dispatch(kStartClock);
+        change(ClockStart{}, stamp);
     }
     return std::nullopt;
 }
@@ -86,55 +132,39 @@ std::optional<TimingOutcome> TimingScreen::dispatch(int action) {
     const ClickRecord& click = state_.click;
     const ClickButton button =
         click.state == ClickState::Left ? ClickButton::Left : ClickButton::Other;
-    FinishTable& table = state_.table;
-    RaceClock& race_clock = state_.race_clock;
-    RaceJournal& journal = *state_.journal;
-    // Each change is written to the journal before the loop goes on.
+    const FinishTable& table = state_.table;
+    const std::int64_t stamp = click.stamp_us;
     switch (action) {
         case kStartClock:
-            race_clock.start();
-            draw_clock_fields();
-            note_journal(journal.record_clock_start(race_clock));
+            change(ClockStart{}, stamp);
             break;
         case kStopClock:
-            race_clock.stop();
-            draw_clock_fields();
-            note_journal(journal.record_clock_stop(race_clock));
+            change(ClockStop{}, stamp);
             break;
         case kAdjustMinutes:
         case kAdjustSeconds:
-            if (race_clock.adjust_digit(click.column, button)) {
-                draw_clock_fields();
-                note_journal(journal.record_clock_digit(click.column, button, race_clock));
-            }
+            change(ClockDigit{click.column, button, std::nullopt}, stamp);
             break;
         case kGridCell:
-            apply(assign_bib(table, click.line, click.column));
-            note_journal(journal.record_bib(click.line, click.column, table));
+            change(grid_click_change(table, click.line, click.column), stamp);
             break;
         case kUnknownRunners:
-            apply(add_unknown_runners(table, click.line - 18));
-            note_journal(journal.record_unknown_runners(click.line - 18));
+            change(unknown_click_change(table, click.line - 18), stamp);
             break;
         case kPageUp:
-            apply(page_up(table));
-            note_journal(journal.record_page(table.grid_page));
+            show_page(page_up(state_.table));
             break;
         case kPageDown:
-            apply(page_down(table));
-            note_journal(journal.record_page(table.grid_page));
+            show_page(page_down(state_.table));
             break;
         case kDeleteTime:
-            apply(delete_time(table, click.line));
-            note_journal(journal.record_delete_time(click.line));
+            change(delete_time_click_change(table, click.line), stamp);
             break;
         case kDeleteBib:
-            apply(delete_bib(table, click.line));
-            note_journal(journal.record_delete_bib(click.line));
+            change(delete_bib_click_change(table, click.line), stamp);
             break;
         case kPickBib:
-            apply(pick_bib_for_change(table, click.line));
-            note_journal(journal.record_pick(click.line));
+            change(pick_click_change(table, click.line), stamp);
             break;
         case kSave:
             save_and_report(services_, state_, SaveMode::WithConfirmation);
@@ -162,38 +192,20 @@ std::optional<TimingOutcome> TimingScreen::dispatch(int action) {
     return std::nullopt;
 }
 
-void TimingScreen::note_journal(bool /*written*/) {
+void TimingScreen::note_journal() {
     // A journal that cannot be written does not stop the race: the operator is
     // told once, and every later change tries again.
     journal_warning_due_ = journal_warning_due_ || state_.journal->take_warning();
 }
 
-void TimingScreen::record_time(ClockReading reading, bool under_pop_up) {
-    const TableEffects effects = record_finish_time(state_.table, reading);
-    if (effects.times_column) {
-        note_journal(state_.journal->record_time(reading));
-    }
-    if (under_pop_up) {
-        // A pop-up covers part of the panel: draw the column once it has gone.
-        times_column_stale_ = times_column_stale_ || effects.times_column;
-        if (effects.bell) {
-            screen_.bell();
-        }
-        return;
-    }
-    apply(effects);
-}
-
-void TimingScreen::handle_space(std::int64_t stamp_us) {
-    // With the clock at 00:00.0 the space bar records nothing.
-    if (state_.race_clock.read().is_zero()) {
-        return;
-    }
-    record_time(state_.race_clock.reading_at(stamp_us), false);
-}
-
 void TimingScreen::handle_space_under_modal(std::int64_t stamp_us) {
-    record_time(state_.race_clock.reading_at(stamp_us), true);
+    const ChangeEffects effects = state_.keeper->apply(RaceChange{RecordTime{}, stamp_us, 0});
+    // A pop-up covers part of the panel: draw the column once it has gone.
+    times_column_stale_ = times_column_stale_ || effects.table.times_column;
+    if (effects.table.bell) {
+        screen_.bell();
+    }
+    note_journal();
 }
 
 void TimingScreen::redraw_after_modal() {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "timer/finish_records.hpp"
 #include "timer/program_services.hpp"
 #include "timer/program_state.hpp"
+#include "timer/race_change.hpp"
 
 namespace talvorn::timer {
 
@@ -13,7 +13,9 @@ enum class TimingOutcome { Exit, Restart };
 
 // The operator's console while a race is timed: one loop advances the clock,
 // polls the mouse and then the keyboard, and sends each click to the first
-// region of the click table that it hits.
+// region of the click table that it hits. Clicks and keys that change the
+// race become race changes, stamped with their arrival, and go to the
+// program's RaceKeeper; this screen only draws what they did.
 class TimingScreen {
   public:
     TimingScreen(ProgramServices& services, ProgramState& state);
@@ -25,15 +27,15 @@ class TimingScreen {
     // One pass of the loop; returns an outcome when the screen is left.
     std::optional<TimingOutcome> pass();
     std::optional<TimingOutcome> dispatch(int action);
-    void apply(const TableEffects& effects);
+    // A change the click or key asked for, stamped with its arrival.
+    void change(std::optional<ChangeValue> value, std::int64_t stamp_us);
+    void draw(const ChangeEffects& effects);
     void draw_clock_fields();
-    void handle_space(std::int64_t stamp_us);
     // A SPACE that arrived while a pop-up or dialog was over this screen.
     void handle_space_under_modal(std::int64_t stamp_us);
     void redraw_after_modal();
-    // Records a finish, from the loop or from under a pop-up.
-    void record_time(ClockReading reading, bool under_pop_up);
-    void note_journal(bool written);
+    void note_journal();
+    void show_page(const TableEffects& effects);
     std::optional<std::int64_t> next_clock_change() const;
     void advance_clock();
 

@@ -59,7 +59,9 @@ TEST(Recovery, AnsweredYesTheRaceGoesOnAsBefore) {
 
     HeadlessSession restarted;
     restarted.services.journal_directory = crashed.services.journal_directory;
-    restarted.clock.set_wall_clock_ms(crashed.clock.wall_clock_ms() + 60'000);
+    // A minute later on the same boot: the monotonic clock went on.
+    restarted.clock.advance_us(crashed.clock.monotonic_us() - restarted.clock.monotonic_us() +
+                               60'000'000);
     restarted.terminal
         .then([](const CellBuffer& cells) {
             EXPECT_EQ(text_at(cells, 9, 15, 21), "RECOVER UNSAVED RACE?");

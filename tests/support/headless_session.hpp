@@ -45,6 +45,8 @@ class HeadlessSession {
         .find_drive_a = [this] { return platform::DriveA{drive_a.value_or("")}; },
         .make_print_module = [this] { return make_print_module(); },
         .journal_directory = state_directory.path() / "talvorn",
+        // Two sessions are two runs on one boot: the manual clocks agree.
+        .boot_id = "headless-boot",
     };
 
     // Runs the program until it ends or the script runs out. Returns the exit

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/clock.hpp"
+#include "timer/finish_corrections.hpp"
+#include "timer/finish_records.hpp"
+#include "timer/finish_table.hpp"
+#include "timer/race_change.hpp"
+#include "timer/race_clock.hpp"
+#include "timer/race_settings.hpp"
+
+namespace talvorn::timer {
+
+class RaceJournal;
+
+// The parts of the program's state that race changes change.
+struct RaceModel {
+    RaceSettings& settings;
+    FinishTable& table;
+    RaceClock& clock;
+    CorrectionHistory& corrections;
+};
+
+// What a change did, for the screen to draw.
+struct ChangeEffects {
+    TableEffects table;
+    bool clock = false;     // the clock fields
+    bool changed = false;   // the race changed (and was journalled)
+    bool new_race = false;  // NewRace, Restart: the state was reset
+
+    bool operator==(const ChangeEffects&) const = default;
+};
+
+// The one way a race changes. apply() works the change out on a copy of the
+// race, writes it to the journal and waits until it is on disk, and only then
+// puts the copy in place and returns what to draw: nothing of a change is
+// shown before its journal line is synced. A change that changes nothing
+// (a click on an empty cell) is not journalled; a SPACE always is, so that
+// recovery knows which keys the program took. Without a journal (recovery
+// replaying one) the same function applies changes and writes nothing.
+class RaceKeeper {
+  public:
+    RaceKeeper(RaceModel model, const platform::Clock& clock, RaceJournal* journal);
+
+    // Settles the change in place (the time a SPACE recorded, the bib a click
+    // assigned), journals it, applies it.
+    ChangeEffects apply(RaceChange& change);
+    ChangeEffects apply(RaceChange&& change) { return apply(change); }
+
+  private:
+    RaceModel model_;
+    const platform::Clock& clock_;
+    RaceJournal* journal_;
+};
+
+// The wall clock at a monotonic instant, by the clock's own pairing of the two.
+std::int64_t wall_clock_at(const platform::Clock& clock, std::int64_t stamp_us);
+
+}  // namespace talvorn::timer

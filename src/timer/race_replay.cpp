@@ -1,0 +1,36 @@
+#include "timer/race_replay.hpp"
+
+#include "timer/journal_encoding.hpp"
+#include "timer/race_settings_rules.hpp"
+
+namespace talvorn::timer {
+
+RaceReplay::RaceReplay()
+    : clock_(frame_),
+      keeper_(RaceModel{race_.settings, race_.table, clock_, race_.corrections}, frame_, nullptr) {}
+
+ChangeEffects RaceReplay::apply(RaceChange& change, std::optional<std::string> line) {
+    const ChangeEffects effects = keeper_.apply(change);
+    race_.lines.push_back(line ? std::move(*line) : change_line(change));
+    ++race_.entries;
+    return effects;
+}
+
+ReplayedRace RaceReplay::finish() {
+    ReplayedRace out = race_;
+    out.clock.running = clock_.running();
+    out.clock.reading = clock_.read();
+    out.clock.base_tenths = clock_.base_tenths();
+    out.clock.start_us = clock_.start_us();
+    return out;
+}
+
+bool settings_pass_setup_checks(const RaceSettings& s) {
+    // What leaving each field stores, and what OK checks.
+    return stored_name(s.race_name) == s.race_name && !name_is_blank(s.race_name) &&
+           stored_name(s.file_save_name) == s.file_save_name && !name_is_blank(s.file_save_name) &&
+           normalise_bib(s.starting_bib) == s.starting_bib &&
+           normalise_bib(s.ending_bib) == s.ending_bib && check_bib_range(s) == RangeCheck::Ok;
+}
+
+}  // namespace talvorn::timer
