@@ -9,6 +9,7 @@
 #include "platform/clock.hpp"
 #include "platform/journal_store.hpp"
 #include "timer/race_change.hpp"
+#include "timer/race_keeper.hpp"
 
 namespace talvorn::timer {
 
@@ -37,13 +38,13 @@ inline constexpr std::string_view kClockJumpedLine2 = "CHECK THE RACE CLOCK BEFO
 // operator is told once and not at every click. Outside a race (before a
 // NewRace or resume_race, after end_race) nothing is written and every call
 // returns true.
-class RaceJournal {
+class RaceJournal final : public ChangeJournal {
   public:
     RaceJournal(platform::JournalStore& store, const platform::Clock& clock, std::string boot_id);
 
     // A NewRace ends a race still open and starts a new journal (archiving
     // any unfinished one left behind); any other change is appended.
-    bool write(const RaceChange& change);
+    bool write(const RaceChange& change) override;
     // A SPACE that reached the program at this monotonic instant. Written at
     // once, whatever the main loop is doing, so a finish survives a kill
     // even when the loop never showed it.

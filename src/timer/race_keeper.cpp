@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include "timer/race_journal.hpp"
 #include "timer/race_settings_rules.hpp"
 
 namespace talvorn::timer {
@@ -191,7 +190,7 @@ std::int64_t wall_clock_at(const platform::Clock& clock, std::int64_t stamp_us) 
     return clock.wall_clock_ms() - (clock.monotonic_us() - stamp_us) / 1000;
 }
 
-RaceKeeper::RaceKeeper(RaceModel model, const platform::Clock& clock, RaceJournal* journal)
+RaceKeeper::RaceKeeper(RaceModel model, const platform::Clock& clock, ChangeJournal* journal)
     : model_(model), clock_(clock), journal_(journal) {}
 
 ChangeEffects RaceKeeper::apply(RaceChange& change) {

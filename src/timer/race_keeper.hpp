@@ -10,7 +10,13 @@
 
 namespace talvorn::timer {
 
-class RaceJournal;
+// Where RaceKeeper writes each change before applying it. write() returns
+// once the change is on disk (or has failed: the journal tells the operator).
+class ChangeJournal {
+  public:
+    virtual ~ChangeJournal() = default;
+    virtual bool write(const RaceChange& change) = 0;
+};
 
 // The parts of the program's state that race changes change.
 struct RaceModel {
@@ -39,7 +45,7 @@ struct ChangeEffects {
 // replaying one) the same function applies changes and writes nothing.
 class RaceKeeper {
   public:
-    RaceKeeper(RaceModel model, const platform::Clock& clock, RaceJournal* journal);
+    RaceKeeper(RaceModel model, const platform::Clock& clock, ChangeJournal* journal);
 
     // Settles the change in place (the time a SPACE recorded, the bib a click
     // assigned), journals it, applies it.
@@ -49,7 +55,7 @@ class RaceKeeper {
   private:
     RaceModel model_;
     const platform::Clock& clock_;
-    RaceJournal* journal_;
+    ChangeJournal* journal_;
 };
 
 // The wall clock at a monotonic instant, by the clock's own pairing of the two.
