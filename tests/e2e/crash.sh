@@ -1,8 +1,8 @@
 #!/bin/bash
 # A race killed with SIGKILL and recovered from its journal by the real
-# program in a real terminal; then a loop of kills at random moments of a
-# burst of SPACE presses and clicks, each followed by a recovery that must
-# bring back every finish the screen showed before the kill.
+# program in a real terminal; then a loop of kills in the middle of bursts of
+# SPACE presses, clicks and corrections, each followed by a recovery that must
+# bring back every finish the screen showed at the kill.
 #
 # Usage: crash.sh path/to/talvorn2 [runs]
 
@@ -80,8 +80,40 @@ wait_for_text "Race Name(Optional):"
 send_key Escape
 wait_for_text "EXITED 0"
 
-# --- Kills at random moments during a burst ----------------------------------
+# --- Kills in the middle of bursts -------------------------------------------
+# A burst is sent from a background shell: per runner a SPACE and a bib
+# click, and among them STOP and START, a digit change, an unknown runner
+# undone and a bib deleted and undone. The loop waits until a random number
+# of finishes is on screen, takes the screen and kills the program at once,
+# while the burst is still coming. Every time shown then must be in the
+# journal on disk (it was synced before it was drawn) and at its place in
+# the race recovered from it.
+burst() {
+    local i
+    for i in $(seq 1 "$1"); do
+        send_key Space
+        send_click $((1 + i % 25)) $((1 + 4 * (i / 25)))
+        case $((i % 7)) in
+            2) send_click 6 72 && send_click 6 66 ;; # STOP, START
+            4) send_click 4 72 ;;                    # a second up
+            5) send_click 19 54 && send_key u ;;     # Unk1, undone
+            6) send_click 12 77 right && send_key C-z ;; # a bib deleted, undone
+        esac
+    done
+}
+
+shown_at_least() {
+    [ "$(shown_times)" -ge "$1" ] 2>/dev/null
+}
+
+# The times column's rows as "place time", e.g. "3 00:12.3".
+shown_rows() {
+    panel | cut -c1-11 | grep -E '^ *[0-9]+ [0-9]{2}:[0-9]{2}\.[0-9]$' | sed 's/^ *//' || true
+}
+
 RANDOM=20261218
+kills=0
+mid_burst=0
 shown_total=0
 recovered_total=0
 for run in $(seq 1 "$RUNS"); do
@@ -92,45 +124,46 @@ for run in $(seq 1 "$RUNS"); do
     wait_for_text "ESC-EXIT"
     send_click 6 66
     wait_until 5 "the clock to run" clock_is_running
-    presses=$((5 + RANDOM % 20))
-    for i in $(seq 1 "$presses"); do
-        send_key Space
-        send_click $((1 + i % 25)) $((1 + 4 * (i / 25)))
-    done
-    # Kill at a random moment: after a random number of polls of the screen.
-    polls=$((RANDOM % 6))
-    for i in $(seq 0 "$polls"); do
-        shown="$(shown_times)"
-    done
-    shown="$(shown_times)"
+    presses=$((16 + RANDOM % 24))
+    target=$((1 + RANDOM % (presses / 2)))
+    burst "$presses" &
+    sender=$!
+    wait_until 30 "$target finishes on screen" shown_at_least "$target"
+    rows="$(shown_rows)"
+    still_coming=0
+    kill -0 "$sender" 2>/dev/null && still_coming=1
     kill -KILL "$(timer_pid "$DIR")"
+    kill "$sender" 2>/dev/null || true
+    wait "$sender" 2>/dev/null || true
     wait_for_text "EXITED"
-    shown="${shown:-0}"
+    kills=$((kills + 1))
+    mid_burst=$((mid_burst + still_coming))
+    journal="$DIR/state/talvorn/race-current.journal"
+    [ -f "$journal" ] || fail "run $run: no journal after the kill"
+    while read -r place time; do
+        [ -n "$place" ] || continue
+        shown_total=$((shown_total + 1))
+        tr -d '\0' <"$journal" | grep -qE " TIME SLOT [0-9]+ $time\$" ||
+            fail "run $run: place $place at $time was on screen but not in the journal"
+    done <<<"$rows"
 
     start_timer "$DIR"
-    if [ "$shown" -gt 0 ]; then
-        wait_for_text "RECOVER UNSAVED RACE?"
-        send_click 14 31
-    else
-        wait_until 10 "a question or the set-up screen" bash -c \
-            "tmux -S '$E2E_SOCKET' capture-pane -p -t '$E2E_TARGET' | grep -qE 'RECOVER UNSAVED RACE\\?|Race Name'"
-        if screen_has "RECOVER UNSAVED RACE?"; then
-            send_click 14 31
-        else
-            send_click 19 50
-        fi
-    fi
+    wait_for_text "RECOVER UNSAVED RACE?"
+    send_click 14 31
     wait_for_text "ESC-EXIT"
-    recovered="$(shown_times)"
-    recovered="${recovered:-0}"
-    if [ "$recovered" -lt "$shown" ]; then
-        fail "run $run: the screen showed $shown times before the kill, recovery gave $recovered"
-    fi
-    shown_total=$((shown_total + shown))
-    recovered_total=$((recovered_total + recovered))
+    send_click 24 62 # *Save*
+    wait_for_text "FILE SAVED SUCCESSFULLY"
+    while read -r place time; do
+        [ -n "$place" ] || continue
+        saved="$(sed -n "${place}p" "$DIR/TALVORN.TXT" | cut -c10-16)"
+        expected="$(echo "$time" | tr ':' ' ')"
+        [ "$saved" = "$expected" ] ||
+            fail "run $run: place $place was $time on screen, recovered as '$saved'"
+        recovered_total=$((recovered_total + 1))
+    done <<<"$rows"
     kill -KILL "$(timer_pid "$DIR")"
     wait_for_text "EXITED"
 done
 
-echo "crash loop: $RUNS runs, $shown_total finishes shown before the kills, $recovered_total recovered"
+echo "crash loop: $kills kills, $mid_burst mid-burst, $shown_total finishes shown at the kills, $recovered_total recovered"
 echo "crash e2e: ok"
