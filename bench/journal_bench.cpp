@@ -17,6 +17,7 @@
 #include "platform/clock.hpp"
 #include "platform/journal_store.hpp"
 #include "timer/race_journal.hpp"
+#include "timer/race_recovery.hpp"
 
 namespace {
 
@@ -63,19 +64,25 @@ BENCHMARK(BM_JournalAppendAndSync)->Apply([](benchmark::internal::Benchmark* b) 
     talvorn::bench::single_shot_distribution(b, 500);
 });
 
-// What the timing screen pays for a SPACE: formatting, the wall clock and the sync.
+// What the timing screen pays for a SPACE: formatting and the sync (its arrival
+// line, written by the input reader, costs one more).
 void BM_RaceJournalRecordTime(benchmark::State& state) {
     BenchDirectory directory;
     JournalStore store(directory.path());
     talvorn::platform::SystemClock clock;
-    talvorn::timer::RaceJournal journal(store, clock);
-    if (!journal.begin_race(talvorn::timer::RaceSettings{})) {
+    using namespace talvorn::timer;
+    RaceJournal journal(store, clock, "bench");
+    if (!journal.write(RaceChange{NewRace{RaceSettings{}}, clock.monotonic_us(), 0})) {
         state.SkipWithError("cannot start a journal");
         return;
     }
     int tenths = 0;
     for (auto _ : state) {
-        if (!journal.record_time(talvorn::timer::reading_from_tenths(++tenths))) {
+        ++tenths;
+        const RaceChange change{
+            RecordTime{reading_from_tenths(tenths), RecordTime::Outcome::Recorded, tenths},
+            clock.monotonic_us(), clock.wall_clock_ms()};
+        if (!journal.write(change)) {
             state.SkipWithError("record failed");
             return;
         }

@@ -8,6 +8,10 @@
 #include <random>
 #include <stdexcept>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "pty/pty_child.hpp"
 #include "pty/timer_run.hpp"
 
@@ -301,6 +305,94 @@ void measure_race(const HarnessOptions& options, Figures& out) {
         behind_ms.empty() ? 0 : *std::min_element(behind_ms.begin(), behind_ms.end());
     out["behind_ms_max"] =
         behind_ms.empty() ? 0 : *std::max_element(behind_ms.begin(), behind_ms.end());
+}
+
+namespace {
+
+// A print scheduler that takes connections and never answers: a listening
+// socket that nobody accepts from.
+class SilentScheduler {
+  public:
+    explicit SilentScheduler(const std::filesystem::path& path) : path_(path) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = path.string();
+        if (fd_ < 0 || name.size() >= sizeof address.sun_path) {
+            throw std::runtime_error("cannot make the silent scheduler's socket");
+        }
+        name.copy(address.sun_path, name.size());
+        if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 16) != 0) {
+            throw std::runtime_error("cannot listen on " + name);
+        }
+    }
+    ~SilentScheduler() {
+        ::close(fd_);
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    SilentScheduler(const SilentScheduler&) = delete;
+    SilentScheduler& operator=(const SilentScheduler&) = delete;
+
+  private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+// "MM:SS.T" in tenths; -1 when it is not one.
+long shown_tenths(const std::string& text) {
+    if (text.size() != 7 || text[2] != ':' || text[5] != '.') {
+        return -1;
+    }
+    return std::stol(text.substr(0, 2)) * 600 + std::stol(text.substr(3, 2)) * 10 +
+           std::stol(text.substr(6, 1));
+}
+
+}  // namespace
+
+void measure_printer_stall(const HarnessOptions& options, Figures& out) {
+    const std::filesystem::path socket =
+        std::filesystem::temp_directory_path() / ("talvorn-silent-" + std::to_string(getpid()));
+    SilentScheduler scheduler(socket);
+    TimerRun run(options.program, "xterm-256color", {{"CUPS_SERVER", socket.string()}});
+    run.wait_for(setup_screen_painted, 5 * kSecond, "the set-up screen");
+    run.click(19, 50);  // * OK *
+    run.wait_for(timing_screen_painted, 5 * kSecond, "the timing screen");
+    const std::int64_t start = now_us();
+    run.click(6, 66);  // START
+    run.wait_for([](const VtScreen& s) { return s.text(4, 71, 4) != "00.0"; }, 2 * kSecond,
+                 "the clock to run");
+    run.click(25, 61);  // *Print*
+    run.wait_for([](const VtScreen& s) { return s.contains("Print Page Options"); }, 5 * kSecond,
+                 "the print dialog");
+    const std::int64_t go = now_us();
+    run.click(20, 46);  // * GO *: the scheduler takes the connection and never answers
+    // One second in, away from a tenth's boundaries of the true elapsed time.
+    std::int64_t at = go + kSecond;
+    const std::int64_t phase = (at - start) % kTenth;
+    if (phase < kBoundaryGuardUs || phase > kTenth - kBoundaryGuardUs) {
+        at += kTenth / 2;
+    }
+    pump_precisely_until(run, at);
+    const std::int64_t pressed = now_us();
+    run.key(" ");
+    const std::int64_t told =
+        run.wait_for([](const VtScreen& s) { return s.contains("Printer not Responding"); },
+                     30 * kSecond, "the print system's time-out");
+    run.key("\r");  // RETURN
+    const int line = panel_line_of(1);
+    run.wait_for([&](const VtScreen& s) { return s.text(line, 60, 3) == place_form(1); },
+                 5 * kSecond, "the finish of the SPACE in the times column");
+    const long recorded = shown_tenths(run.screen().text(line, 64, 7));
+    const std::int64_t truth = pressed - start;
+    out["stall_seconds"] = static_cast<double>(told - go) / kSecond;
+    out["stall_press_seconds_in"] = static_cast<double>(pressed - go) / kSecond;
+    out["stall_recorded_tenths"] = static_cast<double>(recorded);
+    out["stall_true_tenths"] = static_cast<double>(truth / kTenth);
+    out["stall_behind_ms"] = static_cast<double>(truth - recorded * kTenth) / 1000.0;
+    run.key("\x1b");
+    run.child().wait_exit(5 * kSecond);
 }
 
 }  // namespace talvorn::bench

@@ -27,6 +27,12 @@ void measure_start_up(const HarnessOptions& options, Figures& out);
 // terminal echo), resident memory, and recorded against true times.
 void measure_race(const HarnessOptions& options, Figures& out);
 
+// A SPACE pressed 1 s into a real 5 s stall of the main loop: the print
+// system's scheduler takes the connection and never answers (a stopped
+// scheduler), so the report waits out its 5 s timeout. Recorded reading
+// against the reading at the press.
+void measure_printer_stall(const HarnessOptions& options, Figures& out);
+
 // Nearest-rank percentile of a sample (p in 0..100).
 double percentile(std::vector<double> values, double p);
 

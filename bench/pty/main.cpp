@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         Figures figures;
         measure_start_up(options, figures);
         measure_race(options, figures);
+        measure_printer_stall(options, figures);
         for (const auto& [name, value] : figures) {
             std::printf("%s %.6g\n", name.c_str(), value);
         }

@@ -17,13 +17,15 @@ std::filesystem::path make_scratch_directory() {
 
 }  // namespace
 
-TimerRun::TimerRun(const std::string& program, std::string term)
+TimerRun::TimerRun(const std::string& program, std::string term,
+                   std::map<std::string, std::string> environment)
     : directory_(make_scratch_directory()) {
     std::filesystem::create_directory(directory_ / "state");
     ChildOptions options;
     options.argv = {program};
-    options.environment = {{"TERM", std::move(term)},
-                           {"XDG_STATE_HOME", (directory_ / "state").string()}};
+    options.environment = std::move(environment);
+    options.environment["TERM"] = std::move(term);
+    options.environment["XDG_STATE_HOME"] = (directory_ / "state").string();
     // LINES and COLUMNS would override the terminal's own size.
     options.unset = {"LINES", "COLUMNS", "TALVORN_DRIVE_A", "TALVORN_PRINT_FILE"};
     options.working_directory = directory_.string();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ struct OutputChunk {
 // directory. Keeps a screen model of everything the timer draws.
 class TimerRun {
   public:
-    explicit TimerRun(const std::string& program, std::string term = "xterm-256color");
+    explicit TimerRun(const std::string& program, std::string term = "xterm-256color",
+                      std::map<std::string, std::string> environment = {});
     ~TimerRun();
     TimerRun(const TimerRun&) = delete;
     TimerRun& operator=(const TimerRun&) = delete;

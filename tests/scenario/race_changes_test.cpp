@@ -93,17 +93,17 @@ TEST(RaceChanges, TheJournalReplaysToTheRaceTheScreenShowed) {
         .advance_hundredths(250)
         .space()
         .enter()
-        .click(21, 54)      // Unk3
-        .click(13, 77, 2)   // delete the bib of the second row
-        .click(14, 65, 3)   // delete the time of the third row
-        .click(12, 77)      // pick the first bib
+        .click(21, 54)     // Unk3
+        .click(13, 77, 2)  // delete the bib of the second row
+        .click(14, 65, 3)  // delete the time of the third row
+        .click(12, 77)     // pick the first bib
         .advance_hundredths(50);
     click_bib(t, 90);  // replaces it
-    t.type("\x1a")  // Ctrl-Z: 90 back to 21
+    t.type("\x1a")     // Ctrl-Z: 90 back to 21
         .click(6, 72)  // STOP
         .advance_hundredths(900)
-        .click(4, 69)      // a minute up
-        .click(4, 72, 2)   // a second down
+        .click(4, 69)     // a minute up
+        .click(4, 72, 2)  // a second down
         .then([](const CellBuffer&) {});
     EXPECT_FALSE(session.run().has_value());
     const auto& state = session.program().state();
@@ -119,7 +119,7 @@ TEST(RaceChanges, TheJournalReplaysToTheRaceTheScreenShowed) {
     EXPECT_EQ(state.table.slot(3).seconds_tenths, 165);
     EXPECT_EQ(state.table.next_bib_slot, 11);  // eight, three unknown, one deleted
     EXPECT_EQ(state.table.slot(1).bib, 21);
-    EXPECT_EQ(state.table.slot(3).bib, 24);    // 23 was deleted
+    EXPECT_EQ(state.table.slot(3).bib, 24);                             // 23 was deleted
     EXPECT_EQ(state.race_clock.read(), (timer::ClockReading{1, 350}));  // STOP at 00:36.5
 }
 
@@ -132,7 +132,7 @@ TEST(RaceChanges, UndoKeysPutBackTheLastCorrections) {
         click_bib(t, runner);
     }
     const auto cell2 = timer::grid_cell_position(2);
-    t.click(13, 65, 2)  // the time of place 2
+    t.click(13, 65, 2)     // the time of place 2
         .click(13, 77, 2)  // the bib of place 2: 2 goes back to the grid
         .then([&](const CellBuffer& cells) {
             EXPECT_EQ(text_at(cells, 13, 60, 20), "  2 00:15.0   2    3");
@@ -166,9 +166,7 @@ TEST(RaceChanges, ASpaceDuringAPrinterStallIsRecordedAtItsPress) {
         .advance_hundredths(1000)
         .click(25, 61)  // *Print* at 00:10.0: the loop waits 5 s
         .space_at(gun + 11 * kSecond + 30'000)
-        .then([](const CellBuffer& cells) {
-            EXPECT_EQ(text_at(cells, 12, 60, 11), "  1 00:11.0");
-        })
+        .then([](const CellBuffer& cells) { EXPECT_EQ(text_at(cells, 12, 60, 11), "  1 00:11.0"); })
         .escape();
     ASSERT_TRUE(session.run().has_value());
     const auto& slot = session.program().state().table.slot(1);
@@ -204,9 +202,7 @@ TEST(RaceChanges, ASpaceTheLoopNeverTookSurvivesAKill) {
             EXPECT_EQ(text_at(cells, 10, 15, 18), "2 TIMES 0 BIBS FRO");
         })
         .click(14, 31)  // * YES *
-        .then([](const CellBuffer& cells) {
-            EXPECT_EQ(text_at(cells, 13, 60, 11), "  2 00:12.4");
-        })
+        .then([](const CellBuffer& cells) { EXPECT_EQ(text_at(cells, 13, 60, 11), "  2 00:12.4"); })
         .escape();
     ASSERT_TRUE(restarted.run().has_value());
 }

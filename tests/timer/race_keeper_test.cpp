@@ -123,9 +123,9 @@ TEST(RaceKeeper, AClickThatChangesNothingIsNotJournalledButEverySpaceIs) {
     Race r;
     r.under_way();
     const std::size_t before = r.journal.lines.size();
-    r.take(AssignBib{5, 0, 0});   // already assigned
-    r.take(DeleteTime{9, {}});    // no time there
-    r.take(PickBib{50, 0});       // no bib there
+    r.take(AssignBib{5, 0, 0});  // already assigned
+    r.take(DeleteTime{9, {}});   // no time there
+    r.take(PickBib{50, 0});      // no bib there
     EXPECT_EQ(r.journal.lines.size(), before);
     r.take(ClockStop{});
     r.take(ClockDigit{68, ClickButton::Left, std::nullopt});
@@ -184,10 +184,10 @@ TEST(RaceKeeper, UndoPutsEachCorrectionBackAndWalksBack) {
         int cell_5, cell_6, cell_30;
     };
     const Expect walk[] = {
-        {{100, 300, 400, 500}, {30, 7, 8}, 5, 6, 0},           // the group removed
-        {{100, 300, 400, 500}, {6, 7, 8}, 5, 0, 30},           // 30 back to 6
-        {{100, 300, 400, 500}, {5, 6, 7, 8}, 0, 0, 30},        // 5 back into its place
-        {{100, 200, 300, 400, 500}, {5, 6, 7, 8}, 0, 0, 30},   // the time back in slot 2
+        {{100, 300, 400, 500}, {30, 7, 8}, 5, 6, 0},          // the group removed
+        {{100, 300, 400, 500}, {6, 7, 8}, 5, 0, 30},          // 30 back to 6
+        {{100, 300, 400, 500}, {5, 6, 7, 8}, 0, 0, 30},       // 5 back into its place
+        {{100, 200, 300, 400, 500}, {5, 6, 7, 8}, 0, 0, 30},  // the time back in slot 2
     };
     for (const Expect& e : walk) {
         const ChangeEffects effects = r.take(Undo{});
