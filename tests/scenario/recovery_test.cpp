@@ -4,9 +4,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/journal_store.hpp"
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
 #include "timer/bib_grid_layout.hpp"
+#include "timer/journal_text.hpp"
 #include "timer/results_file.hpp"
 
 namespace talvorn::testing {
@@ -153,6 +155,128 @@ TEST(Recovery, AJournalThatCannotBeWrittenWarnsOnceAndTheRaceGoesOn) {
         .escape();
     ASSERT_TRUE(session.run().has_value());
     EXPECT_EQ(session.program().state().table.next_time_slot, 3);
+}
+
+}  // namespace
+}  // namespace talvorn::testing
+
+namespace talvorn::testing {
+namespace {
+
+void write_journal(const HeadlessSession& session, const std::string& text) {
+    const auto directory = *session.services.journal_directory;
+    std::filesystem::create_directories(directory);
+    std::ofstream(directory / "race-current.journal", std::ios::binary) << text;
+}
+
+std::string journal_line(const HeadlessSession& session, const std::string& entry) {
+    return timer::wall_clock_text(session.clock.wall_clock_ms()) + " " +
+           std::to_string(session.clock.monotonic_us()) + " " + entry + "\n";
+}
+
+std::string race_entry() {
+    return "RACE NAME \"XC Race        \" FILE \"TALVORN.TXT    \" BIBS \"0001\" \"0333\" "
+           "LOCATION CURRENT";
+}
+
+// Lines that cannot be read are counted on the question; a journal with CR LF
+// line ends reads as one with LF.
+TEST(Recovery, UnreadLinesAreNamedOnTheQuestion) {
+    HeadlessSession session;
+    std::string text = "TALVORN RACE JOURNAL 2\r\n" + journal_line(session, race_entry()) +
+                       journal_line(session, "START AT 00:00.0") + "garbage\n" +
+                       journal_line(session, "TIME SLOT 1 00:04.5") +
+                       journal_line(session, "TIME SLOT 2 00:0x.5") +
+                       journal_line(session, "BIB SLOT 1 0007 CELL 7");
+    write_journal(session, text);
+    session.terminal
+        .then([](const CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 9, 15, 21), "RECOVER UNSAVED RACE?");
+            EXPECT_EQ(text_at(cells, 10, 15, 42).substr(0, 9), "1 TIME 1 ");
+            EXPECT_NE(text_at(cells, 10, 15, 48).find(", 2 LINES UNREAD"), std::string::npos)
+                << text_at(cells, 10, 15, 48);
+        })
+        .click(14, 31)
+        .then([](const CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 12, 60, 20), "  1 00:04.5   1    7");
+        })
+        .escape();
+    ASSERT_TRUE(session.run().has_value());
+}
+
+// A journal that cannot be offered is archived, never deleted, and the
+// operator is told why.
+TEST(Recovery, AJournalThatCannotBeOfferedIsArchivedAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* line1;
+    };
+    HeadlessSession for_lines;
+    const Case cases[] = {
+        {"a newer format", "TALVORN RACE JOURNAL 3\n" + journal_line(for_lines, race_entry()),
+         "RACE JOURNAL OF A NEWER TALVORN"},
+        {"settings the set-up screen refuses",
+         "TALVORN RACE JOURNAL 2\n" +
+             journal_line(for_lines, "RACE NAME \"../../x\" FILE \"" + std::string(300, 'a') +
+                                         "\" BIBS \"0001\" \"0333\" LOCATION CURRENT"),
+         "RACE JOURNAL COULD NOT BE READ"},
+        {"no journal at all", "not a journal\n", "RACE JOURNAL COULD NOT BE READ"},
+        {"over the size limit", std::string(platform::kJournalReadLimit + 10, 'x'),
+         "RACE JOURNAL TOO LARGE TO READ"},
+    };
+    for (const Case& c : cases) {
+        HeadlessSession session;
+        write_journal(session, c.text);
+        session.terminal
+            .then([&](const CellBuffer& cells) {
+                EXPECT_EQ(text_at(cells, 9, 15, 31).substr(0, std::string(c.line1).size()), c.line1)
+                    << c.what;
+                EXPECT_EQ(text_at(cells, 10, 15, 25), "IT IS KEPT IN THE ARCHIVE") << c.what;
+            })
+            .enter()
+            .then([&](const CellBuffer& cells) {
+                EXPECT_EQ(text_at(cells, 15, 6, 20), "Race Name(Optional):") << c.what;
+            })
+            .escape();
+        ASSERT_TRUE(session.run().has_value()) << c.what;
+        const auto directory = *session.services.journal_directory;
+        EXPECT_FALSE(std::filesystem::exists(directory / "race-current.journal")) << c.what;
+        ASSERT_TRUE(std::filesystem::is_directory(directory / "archive")) << c.what;
+        std::uintmax_t kept = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(directory / "archive")) {
+            kept += entry.file_size();
+        }
+        EXPECT_EQ(kept, c.text.size()) << c.what;
+    }
+}
+
+// After a reboot a running clock is bridged by the wall clock; one that says
+// less time passed than the machine has been up is told before timing goes on.
+TEST(Recovery, AWallClockJumpAcrossARebootIsTold) {
+    HeadlessSession crashed;
+    crashed.services.boot_id = "boot-before";
+    begin_race(crashed.terminal).click(6, 66).advance_hundredths(2000).space();
+    EXPECT_FALSE(crashed.run().has_value());
+
+    HeadlessSession restarted;
+    restarted.services.journal_directory = crashed.services.journal_directory;
+    restarted.services.boot_id = "boot-after";
+    // Up for 1000 s (the manual clock's start), but the wall clock says the
+    // program was down for only 30 s: it was set back.
+    restarted.clock.set_wall_clock_ms(crashed.clock.wall_clock_ms() + 30'000);
+    restarted.terminal.click(14, 31)
+        .then([](const CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 9, 15, 36), "CLOCK CHANGED WHILE TALVORN WAS DOWN");
+            EXPECT_EQ(text_at(cells, 10, 15, 43), "CHECK THE RACE CLOCK BEFORE THE NEXT FINISH");
+        })
+        .enter()
+        .then([](const CellBuffer& cells) {
+            // 00:20.0 at the crash and 1000 s up since: 17:00.0 at least.
+            EXPECT_EQ(text_at(cells, 4, 68, 7), "17:00.0");
+        })
+        .escape();
+    ASSERT_TRUE(restarted.run().has_value());
 }
 
 }  // namespace
