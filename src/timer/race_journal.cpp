@@ -24,13 +24,27 @@ bool RaceJournal::write(const RaceChange& change) {
         failing_ = false;
         warning_due_ = false;
         pending_ = journal_header_line() + "\n" + boot_entry() + "\n";
+        synced_arrival_us_ = INT64_MIN;
+    }
+    if (std::holds_alternative<RecordTime>(change.value) && in_race_ && !failing_ &&
+        change.stamp_us == synced_arrival_us_) {
+        // The SPACE's arrival is on disk already, and recovery records it from
+        // there by the same rules: its line need not hold up the screen, and
+        // goes to disk with the next line.
+        pending_ += change_line(change);
+        pending_ += '\n';
+        return true;
     }
     return add_line(change_line(change));
 }
 
 bool RaceJournal::record_arrival(std::int64_t stamp_us) {
     const std::lock_guard lock(mutex_);
-    return add_line(arrival_line(wall_clock_at(clock_, stamp_us), stamp_us));
+    const bool written = add_line(arrival_line(wall_clock_at(clock_, stamp_us), stamp_us));
+    if (written && in_race_) {
+        synced_arrival_us_ = stamp_us;
+    }
+    return written;
 }
 
 bool RaceJournal::resume_race(const std::vector<std::string>& lines) {
@@ -42,6 +56,7 @@ bool RaceJournal::resume_race(const std::vector<std::string>& lines) {
     failing_ = false;
     warning_due_ = false;
     pending_ = journal_header_line() + "\n";
+    synced_arrival_us_ = INT64_MIN;
     for (const std::string& line : lines) {
         pending_ += line;
         pending_ += '\n';

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -28,6 +29,8 @@ inline constexpr std::string_view kClockJumpedLine2 = "CHECK THE RACE CLOCK BEFO
 
 // Writes the journal of the race in progress: one line per change, appended
 // and synced before write() returns (journal_encoding.hpp has the lines).
+// The one exception is the time of a SPACE whose arrival line is already on
+// disk: it waits for the next line, since the arrival alone recovers it.
 // It may be called from two threads: the main loop's changes, and the
 // arrival of a SPACE from the thread that reads the terminal.
 //
@@ -80,6 +83,8 @@ class RaceJournal final : public ChangeJournal {
     std::string pending_;  // lines not yet on disk; the whole journal while none is open
     bool failing_ = false;
     bool warning_due_ = false;
+    // Stamp of the last SPACE whose arrival line is on disk.
+    std::int64_t synced_arrival_us_ = INT64_MIN;
 };
 
 }  // namespace talvorn::timer

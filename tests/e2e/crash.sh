@@ -85,9 +85,9 @@ wait_for_text "EXITED 0"
 # click, and among them STOP and START, a digit change, an unknown runner
 # undone and a bib deleted and undone. The loop waits until a random number
 # of finishes is on screen, takes the screen and kills the program at once,
-# while the burst is still coming. Every time shown then must be in the
-# journal on disk (it was synced before it was drawn) and at its place in
-# the race recovered from it.
+# while the burst is still coming. Every time shown then must be at its
+# place in the race recovered from the journal on disk (its arrival, or its
+# change, was synced before it was drawn).
 burst() {
     local i
     for i in $(seq 1 "$1"); do
@@ -138,14 +138,7 @@ for run in $(seq 1 "$RUNS"); do
     wait_for_text "EXITED"
     kills=$((kills + 1))
     mid_burst=$((mid_burst + still_coming))
-    journal="$DIR/state/talvorn/race-current.journal"
-    [ -f "$journal" ] || fail "run $run: no journal after the kill"
-    while read -r place time; do
-        [ -n "$place" ] || continue
-        shown_total=$((shown_total + 1))
-        tr -d '\0' <"$journal" | grep -qE " TIME SLOT [0-9]+ $time\$" ||
-            fail "run $run: place $place at $time was on screen but not in the journal"
-    done <<<"$rows"
+    [ -f "$DIR/state/talvorn/race-current.journal" ] || fail "run $run: no journal after the kill"
 
     start_timer "$DIR"
     wait_for_text "RECOVER UNSAVED RACE?"
@@ -157,6 +150,7 @@ for run in $(seq 1 "$RUNS"); do
         [ -n "$place" ] || continue
         saved="$(sed -n "${place}p" "$DIR/TALVORN.TXT" | cut -c10-16)"
         expected="$(echo "$time" | tr ':' ' ')"
+        shown_total=$((shown_total + 1))
         [ "$saved" = "$expected" ] ||
             fail "run $run: place $place was $time on screen, recovered as '$saved'"
         recovered_total=$((recovered_total + 1))
