@@ -66,6 +66,13 @@ bool AtomicFileWriter::commit() {
         return fail("rename " + temp_path_ + " to", target_.string(), renamed.error);
     }
     temp_path_.clear();
+    // Until the directory is synced a power cut may bring the old name back:
+    // the new contents are not kept until then, so no caller may say they are.
+    const std::filesystem::path parent = target_.parent_path();
+    const std::string directory = parent.empty() ? std::string(".") : parent.string();
+    if (auto synced = fs_.sync_directory(directory); !synced.ok()) {
+        return fail("sync the directory", directory, synced.error);
+    }
     return true;
 }
 

@@ -12,7 +12,8 @@ namespace talvorn::platform {
 
 // Replaces a file as a whole or not at all. The new contents go to a file
 // created exclusively beside the target; every write, the sync and the close
-// are checked, and only then is it renamed over the target's name. A symlink
+// are checked, and only then is it renamed over the target's name and the
+// directory synced, so a commit that succeeded survives a power cut. A symlink
 // planted under the name is replaced, never followed; any failure removes the
 // temporary file and leaves the old file as it was.
 class AtomicFileWriter {
@@ -28,7 +29,9 @@ class AtomicFileWriter {
     // Appends bytes. After the first failure the writer is finished: the
     // temporary file is gone and later writes and the commit fail too.
     bool write(std::string_view bytes);
-    // Syncs, closes and renames over the target.
+    // Syncs, closes, renames over the target and syncs the target's directory.
+    // False when any step failed; after a failed directory sync the new
+    // contents are under the name but may not survive a power cut.
     bool commit();
     // Drops the new version; the target is untouched.
     void abandon();
