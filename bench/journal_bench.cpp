@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "bench_support.hpp"
 #include "platform/clock.hpp"
+#include "platform/file_system.hpp"
 #include "platform/journal_store.hpp"
 #include "timer/race_journal.hpp"
 
@@ -43,7 +45,9 @@ class BenchDirectory {
     fs::path path_;
 };
 
-// One journal line appended and synced: the cost every change pays.
+// One journal line appended and synced: the cost every change pays. The
+// journal's file is made in blocks of written zeros, so the line overwrites
+// some of them in place and the sync carries no change of size.
 void BM_JournalAppendAndSync(benchmark::State& state) {
     BenchDirectory directory;
     JournalStore store(directory.path());
@@ -60,6 +64,42 @@ void BM_JournalAppendAndSync(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_JournalAppendAndSync)->Apply([](benchmark::internal::Benchmark* b) {
+    talvorn::bench::single_shot_distribution(b, 500);
+});
+
+// The same line appended and synced the plain way, for comparison in the same
+// run: each write lengthens the file, so each fdatasync must also write the
+// file's new size (the journal's blocks of zeros spare it that).
+void BM_PlainAppendAndSync(benchmark::State& state) {
+    BenchDirectory directory;
+    talvorn::platform::PosixFileSystem files;
+    auto made = files.create_temp(directory.path().string(), "plain.journal");
+    if (!made.ok()) {
+        state.SkipWithError("cannot create the file");
+        return;
+    }
+    const talvorn::platform::FileHandle handle = made.value.handle;
+    const std::string header = "TALVORN RACE JOURNAL 1\n";
+    std::uint64_t size = 0;
+    if (files.write_at(handle, header.data(), header.size(), 0).value != header.size() ||
+        !files.data_sync(handle).ok()) {
+        state.SkipWithError("cannot write the file");
+        files.close(handle);
+        return;
+    }
+    size = header.size();
+    const std::string line = "2026-12-18T14:02:11.250 TIME 12:04.5\n";
+    for (auto _ : state) {
+        if (files.write_at(handle, line.data(), line.size(), size).value != line.size() ||
+            !files.data_sync(handle).ok()) {
+            state.SkipWithError("append failed");
+            break;
+        }
+        size += line.size();
+    }
+    files.close(handle);
+}
+BENCHMARK(BM_PlainAppendAndSync)->Apply([](benchmark::internal::Benchmark* b) {
     talvorn::bench::single_shot_distribution(b, 500);
 });
 
