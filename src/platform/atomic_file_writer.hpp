@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,13 @@ class AtomicFileWriter {
     // False when any step failed; after a failed directory sync the new
     // contents are under the name but may not survive a power cut.
     bool commit();
+    // Appends up to `count` zero bytes, as far as the disk takes them: room for
+    // later writes in place, not contents, so a refusal is no failure of the
+    // file. Returns how many were written.
+    std::uint64_t write_room(std::uint64_t count);
+    // Like commit(), but the new file stays open under its new name: its
+    // handle is handed over (the caller closes it). -1 on failure.
+    FileHandle commit_keeping_open();
     // Drops the new version; the target is untouched.
     void abandon();
 
@@ -41,6 +49,7 @@ class AtomicFileWriter {
     const std::optional<FileError>& error() const { return error_; }
 
   private:
+    bool finish(bool keep_open);
     bool fail(std::string operation, const std::string& path, int error_number);
 
     FileSystem& fs_;

@@ -1,5 +1,7 @@
 #include "platform/journal_store.hpp"
 
+#include "platform/atomic_file_writer.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -282,41 +284,34 @@ JournalStatus JournalStore::start(std::string_view content, std::int64_t wall_cl
     }
     close_locked();
     const fs::path current = *current_path();
-    const auto temp = fs_.create_temp(directory_->string(), std::string(kCurrentJournalName));
-    if (!temp.ok()) {
+    // Written, synced and renamed over the name by the one routine every
+    // replaced file goes through; it stays open for the appends.
+    AtomicFileWriter writer(fs_);
+    if (!writer.open(current)) {
         return JournalStatus::CannotCreate;
     }
-    const FileHandle fd = temp.value.handle;
-    const std::string temporary = temp.value.path;
-    auto give_up = [&](JournalStatus status) {
-        fs_.close(fd);
-        fs_.unlink(temporary);
-        return status;
-    };
-    if (!write_all_at(fd, content, 0)) {
-        return give_up(JournalStatus::WriteFailed);
+    if (!writer.write(content)) {
+        return JournalStatus::WriteFailed;
     }
     // The blocks are room for what is to come, not part of the journal: a disk or a
     // size limit that refuses them leaves a journal that grows line by line instead.
-    const std::uint64_t allocated = write_zeros(fd, content.size(), blocks_for(content.size()));
-    if (!fs_.data_sync(fd).ok()) {
-        return give_up(JournalStatus::SyncFailed);
-    }
+    const std::uint64_t allocated =
+        content.size() + writer.write_room(blocks_for(content.size()) - content.size());
     if (holds_unusual(fs_, current)) {
         if (!set_aside_if_unusual(wall_clock_ms)) {
-            return give_up(JournalStatus::ArchiveFailed);
+            return JournalStatus::ArchiveFailed;
         }
     } else if (name_exists(fs_, current)) {
         // Keep the old journal under its archive name before the new one replaces it.
         if (archive_existing(wall_clock_ms, true) != JournalStatus::Ok) {
-            return give_up(JournalStatus::ArchiveFailed);
+            return JournalStatus::ArchiveFailed;
         }
     }
-    if (!fs_.rename(temporary, current.string()).ok()) {
-        return give_up(JournalStatus::WriteFailed);
+    const FileHandle fd = writer.commit_keeping_open();
+    if (fd < 0) {
+        const bool sync = writer.error() && writer.error()->operation.starts_with("sync");
+        return sync ? JournalStatus::SyncFailed : JournalStatus::WriteFailed;
     }
-    // Best effort: the data is on disk; this makes the name durable.
-    fs_.sync_directory(directory_->string());
     fd_ = fd;
     good_size_ = content.size();
     allocated_ = allocated;

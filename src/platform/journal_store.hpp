@@ -96,7 +96,8 @@ class JournalStore {
     // appends. It is written to a fresh file first; a journal that was there
     // is archived (hard-linked into the archive before the new one is renamed
     // over it), so at every instant there is a whole unfinished journal or the
-    // old one, and nothing is lost. On failure the old journal is untouched.
+    // old one, and nothing is lost. On failure the old journal is untouched,
+    // or (when only the last directory sync failed) already in the archive.
     JournalStatus start(std::string_view content, std::int64_t wall_clock_ms);
 
     // Appends `lines` (each ended by '\n', none holding a zero byte) and waits

@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/fault_injecting_file_system.hpp"
 #include "support/paths.hpp"
@@ -376,6 +377,29 @@ TEST(JournalStore, EachAppendIsDataSyncedBeforeItReturns) {
     EXPECT_EQ(store.append("LOST?\n"), JournalStatus::SyncFailed);
     ASSERT_EQ(store.append("AGAIN\n"), JournalStatus::Ok);
     EXPECT_EQ(unfinished_text(store), "H\nT 0\nT 1\nT 2\nT 3\nT 4\nAGAIN\n");
+}
+
+// A journal is started by the one replacing write: the new file synced, renamed
+// over the name, the directory synced; a failed directory sync is a failed start.
+TEST(JournalStore, StartsByTheOneReplacingWrite) {
+    TempDir temp;
+    FaultInjectingFileSystem files;
+    JournalStore store(files, temp.path());
+    ASSERT_EQ(store.start("H\n", kWallMs), JournalStatus::Ok);
+    std::vector<FsCall> order;
+    for (const auto& [call, path] : files.history()) {
+        if (call == FsCall::Sync || call == FsCall::Rename || call == FsCall::SyncDirectory) {
+            order.push_back(call);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<FsCall>{FsCall::Sync, FsCall::Rename, FsCall::SyncDirectory}));
+    store.close();
+    files.add_fault(fail_call(FsCall::SyncDirectory, 0, EIO, temp.path().string()));
+    EXPECT_EQ(store.start("H2\n", kWallMs), JournalStatus::SyncFailed);
+    EXPECT_FALSE(store.is_open());
+    // Nothing is lost: the journal before is in the archive.
+    ASSERT_EQ(store.archives().size(), 1u);
+    EXPECT_EQ(read_file(store.archives()[0]), "H\n");
 }
 
 // A write that got part of the lines out, then failed: the part is blanked
