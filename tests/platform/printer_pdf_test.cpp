@@ -295,7 +295,7 @@ TEST_P(LandscapeReport, EachPageFitsOneSheet) {
         for (int row = 1; row <= 50; ++row) {
             std::string text;
             for (int group = 0; group < 5; ++group) {
-                char cell[24];
+                char cell[48];
                 std::snprintf(cell, sizeof cell, "%3d. %4d 12:34.5  ", row + 50 * group,
                               page * 1000 + row + 50 * group);
                 text += cell;
