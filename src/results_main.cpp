@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
         return std::cout ? 0 : 1;
     }
     platform::PosixFileSystem fs;
-    results::DeskServices services{
-        fs, [&fs] { return platform::locate_drive_a(fs); }, std::cout, std::cerr};
+    results::DeskServices services{fs, [&fs] { return platform::locate_drive_a(fs); }, std::cout,
+                                   std::cerr};
     return results::run_results_desk(options, services);
 }

@@ -68,8 +68,8 @@ bool FileWatcher::start(const std::filesystem::path& file) {
     if (inotify_fd_ < 0) {
         return fail("watch", directory_, errno);
     }
-    if (inotify_add_watch(inotify_fd_, directory_.c_str(), kReplacedMask | IN_DELETE_SELF |
-                                                                IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+    if (inotify_add_watch(inotify_fd_, directory_.c_str(),
+                          kReplacedMask | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
         return fail("watch", directory_, errno);
     }
     return true;
@@ -115,8 +115,7 @@ FileWatcher::Event FileWatcher::wait() {
                     fail("watch", directory_, ENOENT);
                     return Event::Failed;
                 }
-                if ((event->mask & kReplacedMask) != 0 && event->len > 0 &&
-                    name_ == event->name) {
+                if ((event->mask & kReplacedMask) != 0 && event->len > 0 && name_ == event->name) {
                     replaced = true;
                 }
             }

@@ -12,7 +12,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 struct Collector {
     std::vector<CsvRecord> records;
     CsvRecord current;
-    int line = 0;             // the line being fed to the parser
+    int line = 0;  // the line being fed to the parser
     bool between_records = true;
 };
 
@@ -77,8 +77,7 @@ std::variant<std::vector<CsvRecord>, CsvError> read_csv(std::string_view text) {
         }
     }
     if (csv_fini(parser.get(), on_field, on_record_end, &collector) != 0) {
-        return CsvError{collector.line,
-                        "a quoted field is not closed before the end of the file"};
+        return CsvError{collector.line, "a quoted field is not closed before the end of the file"};
     }
     return std::move(collector.records);
 }

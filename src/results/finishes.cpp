@@ -56,8 +56,8 @@ std::variant<std::vector<Finish>, InputError> parse_results_file(std::string_vie
     while (at < text.size()) {
         ++line_number;
         auto end = text.find('\n', at);
-        std::string_view line = text.substr(at, end == std::string_view::npos ? text.size() - at
-                                                                               : end - at);
+        std::string_view line =
+            text.substr(at, end == std::string_view::npos ? text.size() - at : end - at);
         at = end == std::string_view::npos ? text.size() : end + 1;
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);

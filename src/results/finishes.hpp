@@ -16,8 +16,8 @@ inline constexpr int kHighestBib = 9998;
 
 // One line of the timer's results file; its place is its line number.
 struct Finish {
-    int bib = kNoBib;               // 0 no bib, 9999 unknown runner
-    std::optional<int> tenths;      // race time in tenths of a second; none for "00 00.0"
+    int bib = kNoBib;           // 0 no bib, 9999 unknown runner
+    std::optional<int> tenths;  // race time in tenths of a second; none for "00 00.0"
 };
 
 // One 16-character line, "0027     12 04.5": bib as 4 digits, 5 blanks,

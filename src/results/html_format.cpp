@@ -76,8 +76,13 @@ std::string render_html(const Standings& standings, std::string_view title) {
     append_escaped(out, title);
     out += "</h1>\n<h2>Individual results</h2>\n<table>\n<thead>\n";
     append_row(out, "th",
-               {{"Place", true}, {"Bib", true}, {"Name"}, {"Club"}, {"Category"},
-                {"Cat. place", true}, {"Time", true}});
+               {{"Place", true},
+                {"Bib", true},
+                {"Name"},
+                {"Club"},
+                {"Category"},
+                {"Cat. place", true},
+                {"Time", true}});
     out += "</thead>\n<tbody>\n";
     for (const auto& row : standings.individuals) {
         const std::string place = std::to_string(row.place);
@@ -85,8 +90,13 @@ std::string render_html(const Standings& standings, std::string_view title) {
         const std::string category_place = optional_number(row.category_place);
         const std::string time = race_time(row.tenths);
         append_row(out, "td",
-                   {{place, true}, {bib, true}, {row.name}, {row.club}, {row.category},
-                    {category_place, true}, {time, true}});
+                   {{place, true},
+                    {bib, true},
+                    {row.name},
+                    {row.club},
+                    {row.category},
+                    {category_place, true},
+                    {time, true}});
     }
     out += "</tbody>\n</table>\n";
     for (std::size_t c = 0; c < standings.teams.size(); ++c) {

@@ -66,8 +66,7 @@ std::optional<int> small_number(const char* text, int lowest, int highest) {
 
 // The format an output's extension names: .txt, .csv, .html (or .htm).
 std::optional<Format> format_of_name(const std::string& output) {
-    const std::string extension =
-        lower_ascii(std::filesystem::path(output).extension().string());
+    const std::string extension = lower_ascii(std::filesystem::path(output).extension().string());
     if (extension == ".txt") {
         return Format::Text;
     }
@@ -124,7 +123,7 @@ std::variant<Options, UsageError> parse_options(int argc, char* const argv[]) {
     optind = 0;  // getopt starts afresh on each command line
     opterr = 0;  // its messages are ours to write
     for (;;) {
-        const int option = getopt_long(argc, argv, "+:o:h", kOptions, nullptr);
+        const int option = getopt_long(argc, argv, ":o:h", kOptions, nullptr);
         if (option == -1) {
             break;
         }

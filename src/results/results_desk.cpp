@@ -26,8 +26,7 @@ struct Rendered {
 
 class Desk {
   public:
-    Desk(const Options& options, DeskServices& services)
-        : options_(options), services_(services) {}
+    Desk(const Options& options, DeskServices& services) : options_(options), services_(services) {}
 
     int run() {
         if (!load_entries() || !find_results_file()) {
@@ -111,8 +110,8 @@ class Desk {
             report(error->describe());
             return false;
         }
-        const Standings standings = compute_standings(
-            entries_, std::get<std::vector<Finish>>(finishes), options_.rules);
+        const Standings standings =
+            compute_standings(entries_, std::get<std::vector<Finish>>(finishes), options_.rules);
         for (const auto& warning : standings.warnings) {
             services_.err << kProgram << "warning: " << results_path_ << ": " << warning << '\n';
         }

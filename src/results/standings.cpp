@@ -71,10 +71,9 @@ std::vector<TeamRow> rank_category(const std::string& category, const ClubPlaces
             incomplete.push_back(std::move(row));  // the map keeps club-name order
             continue;
         }
-        std::vector<int> counted = rules.rescore
-                                       ? rescored[club]
-                                       : std::vector<int>(places.begin(), places.begin() +
-                                                                              rules.size);
+        std::vector<int> counted =
+            rules.rescore ? rescored[club]
+                          : std::vector<int>(places.begin(), places.begin() + rules.size);
         complete.push_back(scored(category, club, std::move(counted), rules.size));
     }
     std::sort(complete.begin(), complete.end(), [](const Ranked& a, const Ranked& b) {

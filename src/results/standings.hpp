@@ -31,7 +31,7 @@ struct TeamRules {
 
 struct TeamRow {
     std::string category;
-    std::optional<int> place;   // none for an incomplete team
+    std::optional<int> place;  // none for an incomplete team
     std::string club;
     std::optional<int> points;  // none for an incomplete team
     std::vector<int> scorers;   // scoring places in finish order (category places when incomplete)

@@ -68,16 +68,15 @@ std::string optional_number(const std::optional<int>& value) {
 std::string render_text(const Standings& standings) {
     std::string out;
     out.reserve(standings.individuals.size() * 80 + 256);
-    const std::vector<Column> individual = {{"place", true}, {"bib", true},
-                                            {"name", false}, {"club", false},
+    const std::vector<Column> individual = {{"place", true},     {"bib", true},
+                                            {"name", false},     {"club", false},
                                             {"category", false}, {"category_place", true},
                                             {"time", true}};
     std::vector<std::vector<std::string>> rows;
     rows.reserve(standings.individuals.size());
     for (const auto& row : standings.individuals) {
         rows.push_back({std::to_string(row.place), bib_text(row.bib), row.name, row.club,
-                        row.category, optional_number(row.category_place),
-                        race_time(row.tenths)});
+                        row.category, optional_number(row.category_place), race_time(row.tenths)});
     }
     append_table(out, individual, rows);
     const std::vector<Column> team = {
