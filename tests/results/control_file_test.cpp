@@ -25,8 +25,8 @@ struct Case {
 TEST(ControlFile, FindsTheBibsFileOfTheI1Record) {
     const Case cases[] = {
         {"current directory", record("I1", "RACE.TXT", "RACE.TXT"), false, "RACE.TXT", false},
-        {"the bibs half is the one read", record("I1", "TIMES.TXT", "BIBS.TXT"), false,
-         "BIBS.TXT", false},
+        {"the bibs half is the one read", record("I1", "TIMES.TXT", "BIBS.TXT"), false, "BIBS.TXT",
+         false},
         {"after other records", record("X9", "a", "b") + record("I1", "", "LATE.TXT"), false,
          "LATE.TXT", false},
         {"a diskette name is looked up on drive A:", record("I1", "", "A:\\RESULTS2025."), true,

@@ -135,7 +135,11 @@ TEST_F(DeskTest, BadInputGivesOneMessageAndChangesNoFile) {
     const std::vector<std::string> entries_and_race = {"--entries", "entries.csv", "RACE.TXT"};
     const std::vector<std::string> entries_only = {"--entries", "entries.csv"};
     const BadInput cases[] = {
-        {"entries missing", "", kRace, "", {"--entries", "none.csv", "RACE.TXT"},
+        {"entries missing",
+         "",
+         kRace,
+         "",
+         {"--entries", "none.csv", "RACE.TXT"},
          "none.csv: cannot open"},
         {"no bib column", "name,club\nAnn,A\n", kRace, "", entries_and_race, "entries.csv:1: "},
         {"no name column", "bib,club\n1,A\n", kRace, "", entries_and_race, "entries.csv:1: "},
@@ -145,7 +149,11 @@ TEST_F(DeskTest, BadInputGivesOneMessageAndChangesNoFile) {
          "entries.csv:2: "},
         {"bib entered twice", "bib,name\n1,Ann\n1,Bo\n", kRace, "", entries_and_race,
          "entries.csv:3: "},
-        {"results missing", kEntries, "", "", {"--entries", "entries.csv", "NONE.TXT"},
+        {"results missing",
+         kEntries,
+         "",
+         "",
+         {"--entries", "entries.csv", "NONE.TXT"},
          "NONE.TXT: cannot open"},
         {"results line not in the form", kEntries, "0001     10 00.0\r\n0002 10 01.0\r\n", "",
          entries_and_race, "RACE.TXT:2: "},

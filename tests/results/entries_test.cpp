@@ -45,7 +45,9 @@ TEST(Entries, WithoutACategoryColumnAllRunnersFormOneEmptyCategory) {
 }
 
 TEST(Entries, AHeaderOnlyFileHasNoRunners) {
-    const Entries entries = parsed("\xEF\xBB\xBF" "bib,name,club\r\n");
+    const Entries entries = parsed(
+        "\xEF\xBB\xBF"
+        "bib,name,club\r\n");
     EXPECT_TRUE(entries.runners.empty());
 }
 

@@ -15,7 +15,7 @@ struct LineCase {
 TEST(ResultsLine, ReadsTheSixteenCharacterForm) {
     const LineCase cases[] = {
         {"0027     12 04.5", true, 27, 7245},
-        {"0000     12 04.5", true, kNoBib, 7245},        // a time with no bib
+        {"0000     12 04.5", true, kNoBib, 7245},         // a time with no bib
         {"9999     00 59.9", true, kUnknownRunner, 599},  // unknown runner
         {"0042     00 00.0", true, 42, std::nullopt},     // a bib with no time
         {"0001     99 59.9", true, 1, 59999},             // the clock's last tenth

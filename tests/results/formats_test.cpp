@@ -7,9 +7,8 @@ namespace {
 
 TEST(RaceTime, MinutesBelowAnHourHoursFromAnHourOn) {
     const std::pair<int, const char*> cases[] = {
-        {1, "0:00.1"},         {599, "0:59.9"},       {600, "1:00.0"},
-        {7245, "12:04.5"},     {35999, "59:59.9"},    {36000, "1:00:00.0"},
-        {37850, "1:03:05.0"},  {59999, "1:39:59.9"},
+        {1, "0:00.1"},      {599, "0:59.9"},      {600, "1:00.0"},      {7245, "12:04.5"},
+        {35999, "59:59.9"}, {36000, "1:00:00.0"}, {37850, "1:03:05.0"}, {59999, "1:39:59.9"},
     };
     for (const auto& [tenths, text] : cases) {
         EXPECT_EQ(race_time(tenths), text) << tenths;

@@ -69,19 +69,19 @@ TEST(CommandLine, FormatFromTheOutputNameUnlessToldOtherwise) {
 
 TEST(CommandLine, UsageErrors) {
     const std::vector<std::string> cases[] = {
-        {},                                              // no --entries
-        {"--entries"},                                   // no value
-        {"--entries", "e.csv", "--bogus"},               // unknown long option
-        {"--entries", "e.csv", "-x"},                    // unknown short option
-        {"--entries", "e.csv", "a.txt", "b.txt"},        // two results files
-        {"--entries", "e.csv", "-o", "results.pdf"},     // unknown extension
-        {"--entries", "e.csv", "-o", "results"},         // no extension
+        {},                                           // no --entries
+        {"--entries"},                                // no value
+        {"--entries", "e.csv", "--bogus"},            // unknown long option
+        {"--entries", "e.csv", "-x"},                 // unknown short option
+        {"--entries", "e.csv", "a.txt", "b.txt"},     // two results files
+        {"--entries", "e.csv", "-o", "results.pdf"},  // unknown extension
+        {"--entries", "e.csv", "-o", "results"},      // no extension
         {"--entries", "e.csv", "--format", "pdf"},
         {"--entries", "e.csv", "--teams", "0"},
         {"--entries", "e.csv", "--teams", "four"},
         {"--entries", "e.csv", "--teams", "100"},
         {"--entries", "e.csv", "--rescore", "--pushers", "-1"},
-        {"--entries", "e.csv", "--pushers", "1"},        // pushers without --rescore
+        {"--entries", "e.csv", "--pushers", "1"},                   // pushers without --rescore
         {"--entries", "e.csv", "--teams", "4", "--format", "csv"},  // teams CSV needs a name
         {"--entries", "e.csv", "--watch=yes"},
         {"--entries", "e.csv", ""},

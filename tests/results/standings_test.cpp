@@ -68,10 +68,7 @@ TEST(TeamResults, ScoreByTheRules) {
          {41, 31, 11, 12, 13, 32},
          {3, false, 2},
          {"1 A 12: 3 4 5", "- C -: 2 6", "- X -: 1"}},
-        {"no complete team at all",
-         {21, 11},
-         {4, false, 2},
-         {"- A -: 2", "- B -: 1"}},
+        {"no complete team at all", {21, 11}, {4, false, 2}, {"- A -: 2", "- B -: 1"}},
         {"unattached runners take category places but score for no team",
          {51, 11, 12, 52, 21, 22},
          {2, false, 2},
@@ -127,8 +124,8 @@ TEST(TeamResults, EachCategoryHasItsOwnTeamsInEntriesOrder) {
 }
 
 TEST(IndividualResults, NamesAndCategoryPlaces) {
-    const Standings standings = compute_standings(
-        entries(), finishes({111, 11, 9999, 500, 0, 51, 11, 12}), TeamRules{});
+    const Standings standings =
+        compute_standings(entries(), finishes({111, 11, 9999, 500, 0, 51, 11, 12}), TeamRules{});
     struct Row {
         int place;
         int bib;
@@ -164,7 +161,8 @@ TEST(IndividualResults, NamesAndCategoryPlaces) {
 }
 
 TEST(IndividualResults, WithoutCategoriesAllEnteredRunnersShareOnePlaceCount) {
-    const auto list = std::get<Entries>(parse_entries("bib,name,club\n1,Ann,A\n2,Bo,\n3,Cy,A\n", "e"));
+    const auto list =
+        std::get<Entries>(parse_entries("bib,name,club\n1,Ann,A\n2,Bo,\n3,Cy,A\n", "e"));
     const Standings standings =
         compute_standings(list, finishes({3, 9999, 2, 1}), TeamRules{2, false, 2});
     std::vector<std::optional<int>> places;
