@@ -54,7 +54,8 @@ TEST(WholeRace, TextLeagueRule) {
 
 TEST(WholeRace, CsvChampionshipRuleWithItsTeamsFile) {
     TempDir dir;
-    const DeskRun result = run({"--rescore", "--teams", "6", "-o", (dir.path() / "race.csv").string()});
+    const DeskRun result =
+        run({"--rescore", "--teams", "6", "-o", (dir.path() / "race.csv").string()});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_bytes(dir.path() / "race.csv"), read_bytes(kRace / "expected.csv"));
     EXPECT_EQ(read_bytes(dir.path() / "race-teams.csv"), read_bytes(kRace / "expected-teams.csv"));
