@@ -44,8 +44,8 @@ class DirectoryEvents {
         const auto deadline = Clock::now() + kLimit;
         alignas(inotify_event) char buffer[8192];
         while (Clock::now() < deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             pollfd fds{fd_, POLLIN, 0};
             if (poll(&fds, 1, static_cast<int>(left.count()) + 1) <= 0) {
                 continue;
@@ -127,8 +127,9 @@ class Program {
     std::string messages_;
 };
 
-const char* const kEntries = "bib,name,club\n1,Runner One,A\n2,Runner Two,A\n3,Runner Three,B\n"
-                             "4,Runner Four,B\n5,Runner Five,A\n6,Runner Six,B\n";
+const char* const kEntries =
+    "bib,name,club\n1,Runner One,A\n2,Runner Two,A\n3,Runner Three,B\n"
+    "4,Runner Four,B\n5,Runner Five,A\n6,Runner Six,B\n";
 
 std::string race_of(int finishes) {
     std::string text;
@@ -145,8 +146,8 @@ void replace(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::rename(temp, file);
 }
 
-const char* const kNames[] = {"", "Runner One", "Runner Two", "Runner Three", "Runner Four",
-                              "Runner Five", "Runner Six"};
+const char* const kNames[] = {
+    "", "Runner One", "Runner Two", "Runner Three", "Runner Four", "Runner Five", "Runner Six"};
 
 void expect_page_of(const std::filesystem::path& page, int finishes) {
     const std::string html = read_bytes(page);
