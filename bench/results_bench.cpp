@@ -17,8 +17,12 @@ namespace talvorn::bench {
 namespace {
 
 std::string big_entries() {
-    const char* const clubs[] = {"Fife AC", "Cupar Hill Runners", "Anster Haddies",
-                                 "Dundee Road Runners, Tay", "Falkland Trail Runners", ""};
+    const char* const clubs[] = {"Fife AC",
+                                 "Cupar Hill Runners",
+                                 "Anster Haddies",
+                                 "Dundee Road Runners, Tay",
+                                 "Falkland Trail Runners",
+                                 ""};
     const char* const categories[] = {"Senior Men", "Senior Women", "Masters Men 40",
                                       "Masters Women 40", "Juniors"};
     std::string text = "bib,name,club,category\n";
@@ -71,15 +75,13 @@ void BM_ResultsDesk(benchmark::State& state, const char* output) {
         }
     }
 }
-BENCHMARK_CAPTURE(BM_ResultsDesk, Text, "results.txt")->Apply([](benchmark::internal::Benchmark* b) {
-    single_shot_distribution(b, 50);
-});
+BENCHMARK_CAPTURE(BM_ResultsDesk, Text, "results.txt")
+    ->Apply([](benchmark::internal::Benchmark* b) { single_shot_distribution(b, 50); });
 BENCHMARK_CAPTURE(BM_ResultsDesk, Csv, "results.csv")->Apply([](benchmark::internal::Benchmark* b) {
     single_shot_distribution(b, 50);
 });
-BENCHMARK_CAPTURE(BM_ResultsDesk, Html, "results.html")->Apply([](benchmark::internal::Benchmark* b) {
-    single_shot_distribution(b, 50);
-});
+BENCHMARK_CAPTURE(BM_ResultsDesk, Html, "results.html")
+    ->Apply([](benchmark::internal::Benchmark* b) { single_shot_distribution(b, 50); });
 
 }  // namespace
 }  // namespace talvorn::bench

@@ -110,8 +110,12 @@ int main(int argc, char* argv[]) {
     const int fd = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(fd, dir.c_str(), IN_MOVED_TO);
 
-    std::vector<std::string> words = {program,          "--entries", (dir / "entries.csv").string(),
-                                      "--watch",        "-o",        (dir / "live.html").string(),
+    std::vector<std::string> words = {program,
+                                      "--entries",
+                                      (dir / "entries.csv").string(),
+                                      "--watch",
+                                      "-o",
+                                      (dir / "live.html").string(),
                                       (dir / "RACE.TXT").string()};
     std::vector<char*> args;
     for (auto& word : words) {
@@ -126,8 +130,7 @@ int main(int argc, char* argv[]) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned == 0 &&
-        wait_for_rename(fd, "live.html")) {
+    if (spawned == 0 && wait_for_rename(fd, "live.html")) {
         std::vector<double> ms;
         for (int r = 1; r <= replacements; ++r) {
             write_file(dir / "NEW.TXT", race(2000, r));
