@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "platform/atomic_file_writer.hpp"
 #include "platform/file_watcher.hpp"
@@ -29,7 +30,7 @@ class Desk {
     Desk(const Options& options, DeskServices& services) : options_(options), services_(services) {}
 
     int run() {
-        if (!load_entries() || !find_results_file()) {
+        if (!load_entries() || !find_results_file() || !output_spares_inputs()) {
             return 1;
         }
         platform::FileWatcher watcher;
@@ -96,6 +97,28 @@ class Desk {
             return false;
         }
         results_path_ = std::get<std::string>(named);
+        return true;
+    }
+
+    // An output named like an input would replace it: a slip of the hand
+    // (-o TALVORN.TXT for -o talvorn.txt) must not cost the race its finishes.
+    bool output_spares_inputs() {
+        if (options_.output.empty()) {
+            return true;
+        }
+        std::vector<std::string> outputs = {options_.output};
+        if (options_.format == Format::Csv && options_.teams_asked) {
+            outputs.push_back(teams_csv_path(options_.output));
+        }
+        for (const auto& output : outputs) {
+            for (const std::string& input : {results_path_, options_.entries}) {
+                std::error_code error;
+                if (std::filesystem::equivalent(output, input, error)) {
+                    report(output + ": is the input " + input + ", which it would replace");
+                    return false;
+                }
+            }
+        }
         return true;
     }
 

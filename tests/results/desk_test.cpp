@@ -186,6 +186,26 @@ TEST_F(DeskTest, BadInputGivesOneMessageAndChangesNoFile) {
     }
 }
 
+TEST_F(DeskTest, AnOutputNamedLikeAnInputIsRefused) {
+    std::filesystem::create_symlink("RACE.TXT", "race-link.txt");
+    const std::vector<std::string> cases[] = {
+        {"--entries", "entries.csv", "-o", "RACE.TXT", "--format", "text", "RACE.TXT"},
+        {"--entries", "entries.csv", "-o", "./race-link.txt", "RACE.TXT"},
+        {"--entries", "entries.csv", "-o", "entries.csv", "RACE.TXT"},
+        {"--entries", "r-teams.csv", "--teams", "4", "-o", "r.csv", "RACE.TXT"},
+    };
+    write_bytes("r-teams.csv", kEntries);
+    for (const auto& words : cases) {
+        SCOPED_TRACE(words[3]);
+        EXPECT_EQ(run(words), 1);
+        EXPECT_NE(err_.str().find("which it would replace"), std::string::npos) << err_.str();
+        EXPECT_EQ(read_bytes("RACE.TXT"), kRace);
+        EXPECT_EQ(read_bytes("entries.csv"), kEntries);
+        EXPECT_EQ(read_bytes("r-teams.csv"), kEntries);
+        EXPECT_FALSE(std::filesystem::exists("r.csv"));
+    }
+}
+
 TEST_F(DeskTest, AFailedWriteLeavesTheOldOutputWhole) {
     const FsCall calls[] = {FsCall::CreateTemp, FsCall::Write, FsCall::Sync, FsCall::Close,
                             FsCall::Rename};
