@@ -8,9 +8,11 @@
 #include <string>
 
 #include "platform/journal_store.hpp"
+#include "support/fault_injecting_file_system.hpp"
 #include "support/files.hpp"
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
+#include "timer/bib_grid_layout.hpp"
 
 namespace talvorn::testing {
 namespace {
@@ -90,6 +92,45 @@ TEST(StateDirectory, AJournalThatIsAFifoIsMovedAsideAndSaid) {
         moved += entry.is_fifo() ? 1 : 0;
     }
     EXPECT_EQ(moved, 1);
+}
+
+// A save counts once the results file's directory is synced: a failed sync
+// there shows no "FILE SAVED SUCCESSFULLY", and the journal is not archived
+// on leaving until a save has held. Then the next Escape saves and archives.
+TEST(DurableSave, NoConfirmationAndNoArchiveBeforeTheDirectorySync) {
+    FaultInjectingFileSystem files;
+    HeadlessSession session(&files);
+    const std::filesystem::path state = *session.services.journal_directory;
+    const std::string here = session.directory.path().string();
+    auto& t = session.terminal;
+    begin_race(t).click(6, 66);
+    const auto bib = timer::grid_cell_position(5);
+    t.advance_hundredths(1000).space().click(bib.line, bib.column);
+    bool confirmed = false;
+    bool journal_kept = false;
+    t.then([&](const CellBuffer&) {
+         // The results file's directory fails to sync, twice.
+         files.add_fault(fail_call(FsCall::SyncDirectory, 1, EIO, here));
+         files.add_fault(fail_call(FsCall::SyncDirectory, 2, EIO, here));
+     })
+        .click(24, 62)  // *Save*
+        .then([&](const CellBuffer& cells) {
+            confirmed = text_at(cells, 9, 15, 50) == padded("FILE SAVED SUCCESSFULLY");
+            EXPECT_EQ(text_at(cells, 9, 15, 50), padded("FILE SAVE FAILED"));
+        })
+        .enter()
+        .escape()  // the silent save on leaving meets the second failed sync
+        .then([&](const CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 9, 15, 50), padded("FILE SAVE FAILED"));
+            journal_kept = std::filesystem::exists(state / "race-current.journal");
+        })
+        .enter()
+        .escape();  // now the sync holds: saved, archived, ended
+    EXPECT_EQ(session.run(), 0);
+    EXPECT_FALSE(confirmed);
+    EXPECT_TRUE(journal_kept) << "archived before a save had held";
+    EXPECT_EQ(read_bytes(session.here("TALVORN.TXT")), "0005     00 10.0\r\n");
+    EXPECT_FALSE(std::filesystem::exists(state / "race-current.journal"));
 }
 
 }  // namespace
