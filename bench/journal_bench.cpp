@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,40 +68,84 @@ BENCHMARK(BM_JournalAppendAndSync)->Apply([](benchmark::internal::Benchmark* b) 
     talvorn::bench::single_shot_distribution(b, 500);
 });
 
-// The same line appended and synced the plain way, for comparison in the same
-// run: each write lengthens the file, so each fdatasync must also write the
-// file's new size (the journal's blocks of zeros spare it that).
-void BM_PlainAppendAndSync(benchmark::State& state) {
-    BenchDirectory directory;
-    talvorn::platform::PosixFileSystem files;
-    auto made = files.create_temp(directory.path().string(), "plain.journal");
-    if (!made.ok()) {
-        state.SkipWithError("cannot create the file");
-        return;
+// A plain append: each write lengthens the file, so each fdatasync must also
+// write the file's new size (the journal's blocks of zeros spare it that).
+class PlainAppender {
+  public:
+    explicit PlainAppender(const fs::path& directory) {
+        auto made = files_.create_temp(directory.string(), "plain.journal");
+        handle_ = made.ok() ? made.value.handle : -1;
     }
-    const talvorn::platform::FileHandle handle = made.value.handle;
-    const std::string header = "TALVORN RACE JOURNAL 1\n";
-    std::uint64_t size = 0;
-    if (files.write_at(handle, header.data(), header.size(), 0).value != header.size() ||
-        !files.data_sync(handle).ok()) {
-        state.SkipWithError("cannot write the file");
-        files.close(handle);
-        return;
-    }
-    size = header.size();
-    const std::string line = "2026-12-18T14:02:11.250 TIME 12:04.5\n";
-    for (auto _ : state) {
-        if (files.write_at(handle, line.data(), line.size(), size).value != line.size() ||
-            !files.data_sync(handle).ok()) {
-            state.SkipWithError("append failed");
-            break;
+    ~PlainAppender() {
+        if (handle_ >= 0) {
+            files_.close(handle_);
         }
-        size += line.size();
     }
-    files.close(handle);
+    bool append(const std::string& line) {
+        if (handle_ < 0 ||
+            files_.write_at(handle_, line.data(), line.size(), size_).value != line.size()) {
+            return false;
+        }
+        size_ += line.size();
+        return files_.data_sync(handle_).ok();
+    }
+
+  private:
+    talvorn::platform::PosixFileSystem files_;
+    talvorn::platform::FileHandle handle_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+double microseconds_of(const std::function<bool()>& operation, bool& ok) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = operation() && ok;
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(end - start).count();
 }
-BENCHMARK(BM_PlainAppendAndSync)->Apply([](benchmark::internal::Benchmark* b) {
-    talvorn::bench::single_shot_distribution(b, 500);
+
+// The journal's append against the plain one, one of each per repetition in
+// turns (which goes first alternates), on the same disk: whatever else the
+// machine does falls on both alike. The two times are the counters
+// journal_us and plain_us, whose median and p99 run-all reads.
+void BM_JournalAgainstPlainAppend(benchmark::State& state) {
+    static BenchDirectory directory;
+    static JournalStore store(directory.path() / "journal");
+    static PlainAppender plain(directory.path());
+    static bool started = false;
+    static long long turn = 0;
+    if (!started) {
+        fs::create_directories(directory.path() / "journal");
+        const std::string header = "TALVORN RACE JOURNAL 1\n";
+        started = store.start(header, 0) == JournalStatus::Ok && plain.append(header);
+    }
+    if (!started) {
+        state.SkipWithError("cannot start the two files");
+        return;
+    }
+    const std::string line = "2026-12-18T14:02:11.250 TIME 12:04.5\n";
+    bool ok = true;
+    double journal_us = 0;
+    double plain_us = 0;
+    for (auto _ : state) {
+        auto journal = [&] { return store.append(line) == JournalStatus::Ok; };
+        auto grown = [&] { return plain.append(line); };
+        if (++turn % 2 == 0) {
+            journal_us = microseconds_of(journal, ok);
+            plain_us = microseconds_of(grown, ok);
+        } else {
+            plain_us = microseconds_of(grown, ok);
+            journal_us = microseconds_of(journal, ok);
+        }
+    }
+    if (!ok) {
+        state.SkipWithError("append failed");
+        return;
+    }
+    state.counters["journal_us"] = journal_us;
+    state.counters["plain_us"] = plain_us;
+}
+BENCHMARK(BM_JournalAgainstPlainAppend)->Apply([](benchmark::internal::Benchmark* b) {
+    talvorn::bench::single_shot_distribution(b, 1000);
 });
 
 // What the timing screen pays for a SPACE: formatting, the wall clock and the sync.
