@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fault_injecting_file_system.hpp"
@@ -485,6 +486,39 @@ TEST(JournalStore, TheStateLockIsHeldForTheStoresLife) {
     ASSERT_EQ(::mkfifo((other.path() / "talvorn.lock").c_str(), 0600), 0);
     EXPECT_EQ(JournalStore(other.path()).lock_state(), JournalStatus::NotAFile);
     EXPECT_EQ(JournalStore(std::nullopt).lock_state(), JournalStatus::NoStateDirectory);
+}
+
+// The input reader appends from a thread of its own while the main loop
+// appends, reads and checks the store: every line arrives whole, each
+// thread's lines in their order.
+TEST(JournalStore, AppendsFromTwoThreadsStayWholeAndInOrder) {
+    TempDir temp;
+    JournalStore store(temp.path());
+    ASSERT_EQ(store.start("H\n", kWallMs), JournalStatus::Ok);
+    constexpr int kLines = 300;
+    auto appender = [&](char who) {
+        for (int i = 0; i < kLines; ++i) {
+            ASSERT_EQ(store.append(std::string(1, who) + " " + std::to_string(i) + "\n"),
+                      JournalStatus::Ok);
+            EXPECT_TRUE(store.is_open());
+        }
+    };
+    std::thread reader(appender, 'R');
+    appender('M');
+    reader.join();
+    std::istringstream lines(unfinished_text(store));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "H");
+    int next[2] = {0, 0};
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_GE(line.size(), 3u) << line;
+        const int who = line[0] == 'R' ? 0 : 1;
+        EXPECT_EQ(line.substr(2), std::to_string(next[who]++)) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, 2 * kLines);
 }
 
 }  // namespace
