@@ -26,11 +26,7 @@ ReplayedRace RaceReplay::finish() {
 }
 
 bool settings_pass_setup_checks(const RaceSettings& s) {
-    // What leaving each field stores, and what OK checks.
-    return stored_name(s.race_name) == s.race_name && !name_is_blank(s.race_name) &&
-           stored_name(s.file_save_name) == s.file_save_name && !name_is_blank(s.file_save_name) &&
-           normalise_bib(s.starting_bib) == s.starting_bib &&
-           normalise_bib(s.ending_bib) == s.ending_bib && check_bib_range(s) == RangeCheck::Ok;
+    return check_race_settings(s) == SettingsCheck::Ok;
 }
 
 }  // namespace talvorn::timer

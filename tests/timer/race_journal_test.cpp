@@ -739,3 +739,25 @@ TEST(RaceJournal, AJournalOfTheFirstFormatStillRecovers) {
 
 }  // namespace
 }  // namespace talvorn::timer
+
+namespace talvorn::timer {
+namespace {
+
+// Settings replayed from a journal meet the set-up screen's own rules, the
+// file save name's included.
+TEST(RaceJournal, ReplayedSettingsPassTheSetUpScreensChecks) {
+    const std::string at = wall_clock_text(kWallMs) + " 1000 ";
+    auto journal = [&](const std::string& file) {
+        return "TALVORN RACE JOURNAL 2\n" + at + "RACE NAME \"XC Race        \" FILE \"" + file +
+               "\" BIBS \"0001\" \"0333\" LOCATION CURRENT\n";
+    };
+    EXPECT_TRUE(read_journal(journal("RESULTS.TXT    ")).race.has_value());
+    for (const char* refused : {"TVCTL.DAT      ", "../outside.txt ", "               "}) {
+        const JournalReading reading = read_journal(journal(refused));
+        EXPECT_FALSE(reading.race.has_value()) << refused;
+        EXPECT_EQ(reading.problem, JournalProblem::SettingsRefused) << refused;
+    }
+}
+
+}  // namespace
+}  // namespace talvorn::timer
