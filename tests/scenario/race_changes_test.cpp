@@ -10,6 +10,7 @@
 
 #include "platform/journal_store.hpp"
 #include "print/print_module.hpp"
+#include "support/fault_injecting_file_system.hpp"
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
 #include "timer/bib_grid_layout.hpp"
@@ -227,6 +228,33 @@ TEST(RaceChanges, StartAndStopDuringAStallCountFromTheirClicks) {
         .escape();
     ASSERT_TRUE(session.run().has_value());
     EXPECT_EQ(session.program().state().race_clock.read(), (timer::ClockReading{0, 115}));
+}
+
+// Each finish and each bib reaches the disk (the journal's data sync) before
+// the screen shows it.
+TEST(RaceChanges, EveryChangeIsSyncedBeforeItIsShown) {
+    FaultInjectingFileSystem files;
+    HeadlessSession session(&files);
+    int syncs = 0;
+    auto note_syncs = [&](const CellBuffer&) { syncs = files.calls(FsCall::DataSync); };
+    begin_race(session.terminal).click(6, 66);
+    for (int runner = 1; runner <= 4; ++runner) {
+        session.terminal.advance_hundredths(300)
+            .then(note_syncs)
+            .space()
+            .then([&, runner](const CellBuffer& cells) {
+                EXPECT_EQ(text_at(cells, 11 + runner, 60, 3), "  " + std::to_string(runner));
+                EXPECT_GT(files.calls(FsCall::DataSync), syncs) << "time " << runner;
+                syncs = files.calls(FsCall::DataSync);
+            });
+        click_bib(session.terminal, runner);
+        session.terminal.then([&, runner](const CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 11 + runner, 76, 4), "   " + std::to_string(runner));
+            EXPECT_GT(files.calls(FsCall::DataSync), syncs) << "bib " << runner;
+        });
+    }
+    session.terminal.escape();
+    ASSERT_TRUE(session.run().has_value());
 }
 
 }  // namespace
