@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/printer/system_printer.hpp"
+#include "support/case_names.hpp"
 #include "support/cups_server.hpp"
 #include "support/paths.hpp"
 
@@ -121,7 +122,8 @@ TEST_P(ChoiceThatFails, FailsTheOpen) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ChoiceThatFails,
     ::testing::Values(ChoiceCase{"cancelled", std::nullopt, PrinterStatus::cancelled},
-                      ChoiceCase{"unknown printer", "elsewhere", PrinterStatus::no_destination}));
+                      ChoiceCase{"unknown printer", "elsewhere", PrinterStatus::no_destination}),
+    ::talvorn::testing::CaseName{});
 
 TEST_F(PrivateScheduler, WithoutTheAlternateFlagNobodyIsAsked) {
     bool asked = false;

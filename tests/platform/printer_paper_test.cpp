@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/printer/paper_size.hpp"
+#include "support/case_names.hpp"
 #include "support/paths.hpp"
 
 namespace talvorn::platform {
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         PaperCase{"Canadian French locale", std::nullopt, std::nullopt, "fr_CA", kPaperLetter},
         PaperCase{"German locale", std::nullopt, std::nullopt, "de_DE.UTF-8", kPaperA4},
         PaperCase{"C locale", std::nullopt, std::nullopt, "C.UTF-8", kPaperA4},
-        PaperCase{"no locale at all", std::nullopt, std::nullopt, "", kPaperA4}));
+        PaperCase{"no locale at all", std::nullopt, std::nullopt, "", kPaperA4}),
+    ::talvorn::testing::CaseName{});
 
 TEST(PaperByName, IgnoresCaseAndKnowsOnlyRealPapers) {
     ASSERT_TRUE(paper_by_name("A4").has_value());

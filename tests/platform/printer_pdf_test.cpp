@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/printer/system_printer.hpp"
+#include "support/case_names.hpp"
 #include "support/cups_server.hpp"
 #include "support/paths.hpp"
 
@@ -243,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PageSize,
                                            PageSizeCase{"a4", 24, 841.9, 595.3},
                                            PageSizeCase{"a4", 25, 841.9, 595.3},
                                            PageSizeCase{"letter", 21, 612, 792},
-                                           PageSizeCase{"letter", 24, 792, 612}));
+                                           PageSizeCase{"letter", 24, 792, 612}),
+                         ::talvorn::testing::CaseName{});
 
 TEST_F(PrintFileJob, AReportPageFitsAndAFullPageGoesOnToTheNext) {
     open();
@@ -333,7 +335,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FontStyle,
                          ::testing::Values(StyleCase{kFontRegular, "LiberationMono"},
                                            StyleCase{kFontItalic, "LiberationMono-Italic"},
                                            StyleCase{kFontBold, "LiberationMono-Bold"},
-                                           StyleCase{kFontUnderline, "LiberationMono"}));
+                                           StyleCase{kFontUnderline, "LiberationMono"}),
+                         ::talvorn::testing::CaseName{});
 
 // The longest run of dark pixels along one pixel row of the image.
 int longest_dark_run(const testing::PageImage& image, int y) {

@@ -1,5 +1,7 @@
 #include "support/headless_session.hpp"
 
+#include <gtest/gtest.h>
+
 #include "print/destination_chooser.hpp"
 #include "print/qel145wc.hpp"
 #include "screen/cp437.hpp"
@@ -8,6 +10,12 @@ namespace talvorn::testing {
 
 HeadlessSession::HeadlessSession(platform::FileSystem* file_system)
     : files(file_system != nullptr ? *file_system : posix_files) {}
+
+HeadlessSession::~HeadlessSession() {
+    if (const int left = terminal.checks_left(); left > 0) {
+        ADD_FAILURE() << left << " scripted check(s) never ran: the program ended first";
+    }
+}
 
 std::unique_ptr<print::PrintModule> HeadlessSession::make_print_module() {
     if (!printer) {
