@@ -23,8 +23,7 @@ constexpr std::uint32_t kPortraitChosen = kPortrait | kPrinterOpenAlternate;
 PrinterEnvironment environment_for(const std::string& server) {
     PrinterEnvironment environment;
     environment.cups_server = server;
-    environment.paper_size = "a4";
-    environment.papersize_file = "/nonexistent/papersize";
+    environment.paper_name = "a4";
     environment.scheduler_timeout = 3s;
     return environment;
 }

@@ -23,8 +23,7 @@ class PrintFileJob : public ::testing::Test {
   protected:
     PrintFileJob() {
         environment_.print_file = pdf();
-        environment_.paper_size = "a4";
-        environment_.papersize_file = dir_.path() / "no-papersize";
+        environment_.paper_name = "a4";
     }
 
     fs::path pdf() const { return dir_.path() / "report.pdf"; }
@@ -229,7 +228,7 @@ void PrintTo(const PageSizeCase& c, std::ostream* out) {
 class PageSize : public PrintFileJob, public ::testing::WithParamInterface<PageSizeCase> {};
 
 TEST_P(PageSize, FollowsPaperAndOrientation) {
-    environment_.paper_size = GetParam().paper;
+    environment_.paper_name = GetParam().paper;
     open(GetParam().flags);
     line("ORIENTATION");
     ASSERT_EQ(printer().close(handle_), PrinterStatus::ok);
