@@ -200,6 +200,7 @@ JournalStatus JournalStore::make_directory() const {
 
 JournalStatus JournalStore::start(std::string_view content, std::int64_t wall_clock_ms) {
     if (injected_error_ != 0) {
+        errno = injected_error_;
         return JournalStatus::WriteFailed;
     }
     if (const JournalStatus made = make_directory(); made != JournalStatus::Ok) {
@@ -243,6 +244,7 @@ JournalStatus JournalStore::start(std::string_view content, std::int64_t wall_cl
 
 JournalStatus JournalStore::append(std::string_view lines) {
     if (injected_error_ != 0) {
+        errno = injected_error_;
         return JournalStatus::WriteFailed;
     }
     if (fd_ < 0) {

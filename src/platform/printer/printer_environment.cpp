@@ -9,6 +9,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/failure_log.hpp"
+#include "platform/journal_store.hpp"
+
 namespace talvorn::platform {
 
 namespace {
@@ -29,6 +32,9 @@ PrinterEnvironment PrinterEnvironment::from_process() {
         environment.print_file = std::filesystem::path(*file);
     }
     environment.cups_server = variable("CUPS_SERVER");
+    if (const auto state = journal_directory(read_state_environment())) {
+        environment.failure_log = *state / kFailureLogName;
+    }
     environment.paper_name = process_paper_name();
     environment.locale_paper = process_locale_paper();
     return environment;

@@ -25,6 +25,9 @@ struct PrinterEnvironment {
     // the job counts as failed (libcups adds up to a second of its own to the first answer).
     std::chrono::milliseconds scheduler_timeout{5000};
 
+    // Where failed print jobs are logged (the failure log); none: not logged.
+    std::optional<std::filesystem::path> failure_log;
+
     // The values of the running process.
     static PrinterEnvironment from_process();
     // Its two paper sources alone, for tests.
