@@ -83,8 +83,8 @@ bool append_failure(const std::filesystem::path& log, std::int64_t wall_clock_ms
         const std::filesystem::path old = log.string() + ".1";
         ::rename(log.c_str(), old.c_str());
     }
-    const int fd = ::open(log.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = ::open(
+        log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }

@@ -22,7 +22,7 @@ SaveOutcome save_quietly(ProgramServices& services, const ProgramState& state, S
             const bool copy = outcome.result == SaveResult::StoredAsTemporary;
             platform::append_failure(
                 log, now,
-                platform::failure_record(copy ? "copy to drive A:" : "save", *outcome.error));
+                platform::failure_record(copy ? "diskette copy" : "save", *outcome.error));
         }
         if (outcome.control.error) {
             platform::append_failure(

@@ -60,9 +60,9 @@ TEST(FailureLine, LocalTimeWithItsOffsetThenOperationFileAndReason) {
     };
     for (const Case& c : cases) {
         InTimeZone zone(c.zone);
-        EXPECT_EQ(failure_line(kNoonUtcMs, record),
-                  std::string(c.stamp) +
-                      "\tsave: rename\t/race/TALVORN.TXT\tNo space left on device\n")
+        EXPECT_EQ(
+            failure_line(kNoonUtcMs, record),
+            std::string(c.stamp) + "\tsave: rename\t/race/TALVORN.TXT\tNo space left on device\n")
             << c.zone;
     }
 }

@@ -52,7 +52,7 @@ TEST(FailureLog, AFailedDisketteCopyIsLogged) {
     t.click(6, 66).advance_hundredths(100).space().click(24, 62).enter().escape().enter();
     session.run();
     const std::string log = log_of(session);
-    EXPECT_NE(log.find("\tcopy to drive A:: "), std::string::npos) << log;
+    EXPECT_NE(log.find("\tdiskette copy: "), std::string::npos) << log;
 }
 
 TEST(FailureLog, AFailedPrintJobIsLogged) {
