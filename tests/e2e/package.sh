@@ -339,7 +339,7 @@ installed_timer_in_tmux() {
             "backend and its end-to-end helpers have not landed yet"
         return 0
     fi
-    command -v tmux >/dev/null || fail "tmux is missing: run scripts/install-deps"
+    command -v tmux >/dev/null || fail "tmux is missing: run scripts/install-deps --test"
     # shellcheck source=/dev/null
     source "$lib"
 
