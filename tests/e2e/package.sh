@@ -196,6 +196,24 @@ if readelf -S "$bin/talvorn2" | grep -q -E '[.](symtab|debug_info)'; then
     fail "usr/bin/talvorn2 is not stripped"
 fi
 
+# make install strips the binary as the package does. It writes into a
+# staging root of its own, and the build's install manifest is put back.
+step "make install into a staging root"
+if [ -f "$manifest" ]; then
+    cp -p "$manifest" "$scratch/install_manifest.txt"
+fi
+make -s -C "$source_dir" install BUILD="$build_dir" DESTDIR="$scratch/stage" PREFIX=/usr/local \
+    INSTALLED="$scratch/installed-files.txt" >"$scratch/install.log" 2>&1 || {
+    cat "$scratch/install.log" >&2
+    restore_manifest
+    fail "make install failed"
+}
+restore_manifest
+[ -x "$scratch/stage/usr/local/bin/talvorn2" ] || fail "make install wrote no usr/local/bin/talvorn2"
+if readelf -S "$scratch/stage/usr/local/bin/talvorn2" | grep -q -E '[.](symtab|debug_info)'; then
+    fail "make install left the binary unstripped"
+fi
+
 # --- the unpacked timer's command line -------------------------------------
 
 step "command line of the unpacked timer"
