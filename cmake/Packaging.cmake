@@ -3,10 +3,11 @@
 #   cmake --install build [--prefix DIR]     (make install / make uninstall)
 #   cpack -G DEB --config build/CPackConfig.cmake   (make deb)
 #
-# Installs the timer under both its names, its launcher, the manual pages
-# (gzip-compressed), the desktop entry and icon, and /usr/share/doc/talvorn
-# (copyright, changelogs, README, file formats). Everything is installed by plain install() rules so that the
-# install manifest lists every file; `make install` keeps a copy of it for
+# Installs the timer under both its names, its launcher, the results desk,
+# the manual pages (gzip-compressed), the desktop entry and icon, and
+# /usr/share/doc/talvorn (copyright, changelogs, README, file formats).
+# Everything is installed by plain install() rules so that the install
+# manifest lists every file; `make install` keeps a copy of it for
 # `make uninstall`.
 
 include(GNUInstallDirs)
@@ -55,6 +56,8 @@ install(FILES ${TALVORN_PACKAGING_DIR}/copyright
               ${TALVORN_STAGE_DIR}/changelog.gz ${TALVORN_STAGE_DIR}/changelog.Debian.gz
               ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/file-formats.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The results desk beside the timer; its manual page is one of packaging/*.1.
+install(TARGETS talvorn-results RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TALVORN_PACKAGING_DIR}/talvorn.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TALVORN_PACKAGING_DIR}/talvorn.svg
@@ -99,7 +102,11 @@ USB stick standing for drive A:, and printed as a paged report through
 CUPS, or written to a text file.
 .
 Both commands, talvorn2 and talvorn, start the timer; the desktop entry
-opens it in a terminal window.")
+opens it in a terminal window.
+.
+talvorn-results turns the timer's results file and an entry list into
+individual and team results as text, CSV or a web page, once or live
+while the race runs.")
 
 # Runtime packages: the shared libraries (soname=package) and the fonts, which
 # are loaded by name. packaging/cpack-depends.cmake puts into Depends those
