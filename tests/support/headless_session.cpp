@@ -1,6 +1,6 @@
 #include "support/headless_session.hpp"
 
-#include <gtest/gtest.h>
+#include "support/script_checks.hpp"
 
 #include "print/destination_chooser.hpp"
 #include "print/qel145wc.hpp"
@@ -12,9 +12,7 @@ HeadlessSession::HeadlessSession(platform::FileSystem* file_system)
     : files(file_system != nullptr ? *file_system : posix_files) {}
 
 HeadlessSession::~HeadlessSession() {
-    if (const int left = terminal.checks_left(); left > 0) {
-        ADD_FAILURE() << left << " scripted check(s) never ran: the program ended first";
-    }
+    expect_no_checks_left(terminal);
 }
 
 std::unique_ptr<print::PrintModule> HeadlessSession::make_print_module() {
