@@ -37,7 +37,7 @@ $(RUN_BUILD)/CMakeCache.txt:
 run: deps $(RUN_BUILD)/CMakeCache.txt
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target talvorn2
 	@mkdir -p $(RACES)
-	cd $(RACES) && "$(CURDIR)/$(RUN_BUILD)/talvorn2"
+	cd $(RACES) && "$(abspath $(RUN_BUILD))/talvorn2"
 
 test: test-deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
