@@ -39,7 +39,10 @@ run: deps $(RUN_BUILD)/CMakeCache.txt
 	@mkdir -p $(RACES)
 	cd $(RACES) && "$(abspath $(RUN_BUILD))/talvorn2"
 
-test: test-deps build
+# The tests are switched on here, whatever an earlier `make install` chose.
+test: test-deps
+	cmake -S . -B $(BUILD) -DTALVORN_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: test-deps
@@ -70,8 +73,12 @@ format-check:
 # deb, the package test) overwrites with the package's own paths.
 INSTALLED ?= $(BUILD)/installed-files.txt
 
-# The binary is stripped, as in the package.
-install: build
+# The binary is stripped, as in the package. A build directory made here
+# leaves the tests out, so that what scripts/install-deps installs suffices.
+install:
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DTALVORN_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED)
 	@echo "install: the installed files are listed in $(INSTALLED) for make uninstall"
