@@ -64,9 +64,8 @@ TEST(TimedArrivals, ASeamThatBlocksByAdvancingTheClockSeesTheArrivalAtItsInstant
 TEST(TimedArrivals, AScriptedWaitEndsAtTheArrivalAndGoesOnAfterwards) {
     Arrivals a;
     a.terminal.advance_us(3 * kSecond).type("y");
-    a.terminal.arrive_at(a.t0 + 2 * kSecond,
-                         {InputEvent::of_key({KeyName::Character, 'a', 0}),
-                          InputEvent::of_mouse({kButton1Down, 4, 5})});
+    a.terminal.arrive_at(a.t0 + 2 * kSecond, {InputEvent::of_key({KeyName::Character, 'a', 0}),
+                                              InputEvent::of_mouse({kButton1Down, 4, 5})});
     a.terminal.space_at(a.t0 + 1 * kSecond);  // added later, arrives earlier
 
     auto got = a.read(-1);
