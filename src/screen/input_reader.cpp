@@ -120,7 +120,8 @@ void InputReader::deliver(std::vector<InputEvent>& fresh) {
     if (fresh.empty()) {
         return;
     }
-    std::erase_if(fresh, [this](const InputEvent& e) { return hooks_.accept && !hooks_.accept(e); });
+    std::erase_if(fresh,
+                  [this](const InputEvent& e) { return hooks_.accept && !hooks_.accept(e); });
     for (const InputEvent& event : fresh) {
         if (hooks_.announce) {
             hooks_.announce(event);
@@ -144,7 +145,8 @@ void InputReader::run() {
         int timeout_ms = -1;
         if (const auto deadline = decoder_.deadline_us()) {
             const std::int64_t left = *deadline - clock_.monotonic_us();
-            timeout_ms = static_cast<int>(std::clamp<std::int64_t>((left + 999) / 1000, 0, INT_MAX));
+            timeout_ms =
+                static_cast<int>(std::clamp<std::int64_t>((left + 999) / 1000, 0, INT_MAX));
         }
         std::array<pollfd, 2> fds{};
         fds[0] = pollfd{read_fd_, POLLIN, 0};
