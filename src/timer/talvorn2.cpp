@@ -20,8 +20,10 @@ Talvorn2::Talvorn2(ProgramServices& services)
 }
 
 int Talvorn2::run() {
-    start_up();
     try {
+        // Inside: a termination while "NO MOUSE FOUND" waits ends as cleanly
+        // as anywhere else.
+        start_up();
         bool recovered = offer_recovery();
         while (recovered || set_up_entry() == SetupOutcome::StartRace) {
             if (!recovered) {
