@@ -4,9 +4,9 @@
 #   cpack -G DEB --config build/CPackConfig.cmake   (make deb)
 #
 # Installs the timer under both its names, its launcher, manual page, desktop
-# entry and icon. Everything is installed by plain install() rules so that the
-# install manifest lists every file; `make install` keeps a copy of it for
-# `make uninstall`.
+# entry and icon, and the results desk with its manual page. Everything is
+# installed by plain install() rules so that the install manifest lists every
+# file; `make install` keeps a copy of it for `make uninstall`.
 
 include(GNUInstallDirs)
 
@@ -27,6 +27,9 @@ install(FILES ${TALVORN_STAGE_DIR}/talvorn DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${TALVORN_PACKAGING_DIR}/talvorn-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TALVORN_PACKAGING_DIR}/talvorn2.1 ${TALVORN_STAGE_DIR}/talvorn.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The results desk beside the timer.
+install(TARGETS talvorn-results RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${TALVORN_PACKAGING_DIR}/talvorn-results.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${TALVORN_PACKAGING_DIR}/talvorn.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TALVORN_PACKAGING_DIR}/talvorn.svg
@@ -65,7 +68,11 @@ USB stick standing for drive A:, and printed as a paged report through
 CUPS, or written to a text file.
 .
 Both commands, talvorn2 and talvorn, start the timer; the desktop entry
-opens it in a terminal window.")
+opens it in a terminal window.
+.
+talvorn-results turns the timer's results file and an entry list into
+individual and team results as text, CSV or a web page, once or live
+while the race runs.")
 
 # Runtime packages: the shared libraries (soname=package) and the fonts, which
 # are loaded by name. packaging/cpack-depends.cmake puts into Depends those

@@ -1,0 +1,65 @@
+#include "results/formats.hpp"
+
+namespace talvorn::results {
+
+namespace {
+
+// A field is quoted only when it must be: it holds a comma, a quote or a line end.
+void append_field(std::string& out, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(field);
+        return;
+    }
+    out += '"';
+    for (char c : field) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+void append_record(std::string& out, std::initializer_list<std::string_view> fields) {
+    bool first = true;
+    for (std::string_view field : fields) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        append_field(out, field);
+    }
+    out += '\n';
+}
+
+std::string optional_number(const std::optional<int>& value) {
+    return value ? std::to_string(*value) : std::string();
+}
+
+}  // namespace
+
+std::string render_individual_csv(const Standings& standings) {
+    std::string out;
+    out.reserve(standings.individuals.size() * 64 + 64);
+    append_record(out, {"place", "bib", "name", "club", "category", "category_place", "time"});
+    for (const auto& row : standings.individuals) {
+        append_record(
+            out, {std::to_string(row.place), bib_text(row.bib), row.name, row.club, row.category,
+                  optional_number(row.category_place), race_time(row.tenths)});
+    }
+    return out;
+}
+
+std::string render_teams_csv(const Standings& standings) {
+    std::string out;
+    append_record(out, {"category", "place", "club", "points", "scorers"});
+    for (const auto& category : standings.teams) {
+        for (const auto& row : category) {
+            append_record(out, {row.category, optional_number(row.place), row.club,
+                                optional_number(row.points), scorers_text(row.scorers)});
+        }
+    }
+    return out;
+}
+
+}  // namespace talvorn::results

@@ -1,0 +1,85 @@
+#include "results/csv_reader.hpp"
+
+#include <csv.h>
+
+namespace talvorn::results {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// What the parser's callbacks build.
+struct Collector {
+    std::vector<CsvRecord> records;
+    CsvRecord current;
+    int line = 0;  // the line being fed to the parser
+    bool between_records = true;
+};
+
+void on_field(void* data, std::size_t size, void* context) {
+    auto& collector = *static_cast<Collector*>(context);
+    collector.current.fields.emplace_back(static_cast<const char*>(data), size);
+}
+
+void on_record_end(int /*terminator*/, void* context) {
+    auto& collector = *static_cast<Collector*>(context);
+    collector.records.push_back(std::move(collector.current));
+    collector.current = CsvRecord{};
+    collector.between_records = true;
+}
+
+bool is_blank_line(std::string_view line) {
+    return line.find_first_not_of("\r\n") == std::string_view::npos;
+}
+
+// Owns the parser so that every way out frees it.
+class Parser {
+  public:
+    Parser() { ok_ = csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) == 0; }
+    ~Parser() { csv_free(&parser_); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+    bool ok() const { return ok_; }
+    csv_parser* get() { return &parser_; }
+
+  private:
+    csv_parser parser_{};
+    bool ok_ = false;
+};
+
+}  // namespace
+
+std::variant<std::vector<CsvRecord>, CsvError> read_csv(std::string_view text) {
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    Parser parser;
+    if (!parser.ok()) {
+        return CsvError{0, "cannot start the CSV parser"};
+    }
+    Collector collector;
+    // Fed a line at a time, so that each record knows the line it starts on
+    // and an error names the line where the parser stopped.
+    std::size_t at = 0;
+    while (at < text.size()) {
+        ++collector.line;
+        const auto end = text.find('\n', at);
+        const std::size_t length = end == std::string_view::npos ? text.size() - at : end + 1 - at;
+        const std::string_view line = text.substr(at, length);
+        at += length;
+        if (collector.between_records && !is_blank_line(line)) {
+            collector.current.line = collector.line;
+            collector.between_records = false;
+        }
+        if (csv_parse(parser.get(), line.data(), line.size(), on_field, on_record_end,
+                      &collector) != line.size()) {
+            return CsvError{collector.line, csv_strerror(csv_error(parser.get()))};
+        }
+    }
+    if (csv_fini(parser.get(), on_field, on_record_end, &collector) != 0) {
+        return CsvError{collector.line, "a quoted field is not closed before the end of the file"};
+    }
+    return std::move(collector.records);
+}
+
+}  // namespace talvorn::results

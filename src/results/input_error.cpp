@@ -1,0 +1,14 @@
+#include "results/input_error.hpp"
+
+namespace talvorn::results {
+
+std::string InputError::describe() const {
+    std::string text = file;
+    if (line > 0) {
+        text.append(":").append(std::to_string(line));
+    }
+    text.append(": ").append(message);
+    return text;
+}
+
+}  // namespace talvorn::results

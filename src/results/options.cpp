@@ -1,0 +1,214 @@
+#include "results/options.hpp"
+
+#include <getopt.h>
+
+#include <filesystem>
+
+namespace talvorn::results {
+
+namespace {
+
+enum LongOnly { kEntries = 256, kFormat, kTitle, kTeams, kRescore, kPushers, kWatch };
+
+constexpr option kOptions[] = {
+    {"entries", required_argument, nullptr, kEntries},
+    {"output", required_argument, nullptr, 'o'},
+    {"format", required_argument, nullptr, kFormat},
+    {"title", required_argument, nullptr, kTitle},
+    {"teams", required_argument, nullptr, kTeams},
+    {"rescore", no_argument, nullptr, kRescore},
+    {"pushers", required_argument, nullptr, kPushers},
+    {"watch", no_argument, nullptr, kWatch},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+std::optional<Format> format_named(const std::string& name) {
+    const std::string lower = lower_ascii(name);
+    if (lower == "text") {
+        return Format::Text;
+    }
+    if (lower == "csv") {
+        return Format::Csv;
+    }
+    if (lower == "html") {
+        return Format::Html;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> small_number(const char* text, int lowest, int highest) {
+    std::string_view digits(text);
+    if (digits.empty() || digits.size() > 3) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < lowest || value > highest) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The format an output's extension names: .txt, .csv, .html (or .htm).
+std::optional<Format> format_of_name(const std::string& output) {
+    const std::string extension = lower_ascii(std::filesystem::path(output).extension().string());
+    if (extension == ".txt") {
+        return Format::Text;
+    }
+    if (extension == ".csv") {
+        return Format::Csv;
+    }
+    if (extension == ".html" || extension == ".htm") {
+        return Format::Html;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string usage_text() {
+    return "Usage: talvorn-results --entries ENTRIES.csv [options] [RESULTS-FILE]\n"
+           "Turns the timer's results file and an entry list into individual and team\n"
+           "results. Without RESULTS-FILE, the bibs file named in the \"I1\" record of\n"
+           "TVCTL.DAT in the current directory is read (\"A:\\NAME\" on drive A:).\n"
+           "\n"
+           "Options:\n"
+           "  --entries FILE    the entry list: CSV with columns bib and name, and\n"
+           "                    optionally club and category (required)\n"
+           "  -o, --output FILE write to FILE instead of standard output; its extension\n"
+           "                    (.txt, .csv, .html) names the format; a CSV output also\n"
+           "                    gets NAME-teams.csv when team options are given\n"
+           "  --format FORMAT   text, csv or html, whatever the output's name says\n"
+           "  --title TEXT      the page's title and heading (default: the results\n"
+           "                    file's name)\n"
+           "  --teams N         runners who score for a team (default 4)\n"
+           "  --rescore         championship rule: places counted again among the\n"
+           "                    runners of complete teams\n"
+           "  --pushers M       with --rescore, runners after the N scorers who take\n"
+           "                    places without scoring (default 2)\n"
+           "  --watch           write the output again each time the results file is\n"
+           "                    replaced, until SIGINT or SIGTERM\n"
+           "  -h, --help        show this help and exit\n"
+           "\n"
+           "Exit status: 0 done, 1 bad input (nothing written), 2 usage error.\n";
+}
+
+std::string teams_csv_path(const std::string& output) {
+    const std::filesystem::path path(output);
+    std::filesystem::path teams = path.parent_path() / path.stem();
+    teams += "-teams";
+    teams += path.extension();
+    return teams.string();
+}
+
+std::variant<Options, UsageError> parse_options(int argc, char* const argv[]) {
+    Options options;
+    std::optional<Format> format;
+    bool pushers_given = false;
+    optind = 0;  // getopt starts afresh on each command line
+    opterr = 0;  // its messages are ours to write
+    for (;;) {
+        const int option = getopt_long(argc, argv, ":o:h", kOptions, nullptr);
+        if (option == -1) {
+            break;
+        }
+        switch (option) {
+            case kEntries:
+                options.entries = optarg;
+                break;
+            case 'o':
+                options.output = optarg;
+                break;
+            case kFormat:
+                format = format_named(optarg);
+                if (!format) {
+                    return UsageError{"--format must be text, csv or html, not \"" +
+                                      std::string(optarg) + "\""};
+                }
+                break;
+            case kTitle:
+                options.title = optarg;
+                break;
+            case kTeams: {
+                const auto size = small_number(optarg, 1, 99);
+                if (!size) {
+                    return UsageError{"--teams takes a number from 1 to 99"};
+                }
+                options.rules.size = *size;
+                options.teams_asked = true;
+                break;
+            }
+            case kRescore:
+                options.rules.rescore = true;
+                options.teams_asked = true;
+                break;
+            case kPushers: {
+                const auto pushers = small_number(optarg, 0, 99);
+                if (!pushers) {
+                    return UsageError{"--pushers takes a number from 0 to 99"};
+                }
+                options.rules.pushers = *pushers;
+                pushers_given = true;
+                options.teams_asked = true;
+                break;
+            }
+            case kWatch:
+                options.watch = true;
+                break;
+            case 'h':
+                options.help = true;
+                return options;
+            case ':':
+                return UsageError{std::string(argv[optind - 1]) + " needs a value"};
+            default:
+                if (optopt != 0) {
+                    return UsageError{std::string("unknown option -") + static_cast<char>(optopt)};
+                }
+                return UsageError{"unknown option " + std::string(argv[optind - 1])};
+        }
+    }
+    if (optind < argc - 1) {
+        return UsageError{"only one results file may be given"};
+    }
+    if (optind == argc - 1) {
+        options.results = argv[optind];
+        if (options.results.empty()) {
+            return UsageError{"the results file's name is empty"};
+        }
+    }
+    if (options.entries.empty()) {
+        return UsageError{"--entries ENTRIES.csv is required"};
+    }
+    if (pushers_given && !options.rules.rescore) {
+        return UsageError{"--pushers needs --rescore"};
+    }
+    if (!format && !options.output.empty()) {
+        format = format_of_name(options.output);
+        if (!format) {
+            return UsageError{"cannot tell the format from the name \"" + options.output +
+                              "\": name it .txt, .csv or .html, or give --format"};
+        }
+    }
+    options.format = format.value_or(Format::Text);
+    if (options.format == Format::Csv && options.teams_asked && options.output.empty()) {
+        return UsageError{"team results in CSV go to NAME-teams.csv: give -o NAME.csv"};
+    }
+    return options;
+}
+
+}  // namespace talvorn::results

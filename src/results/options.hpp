@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "results/formats.hpp"
+#include "results/standings.hpp"
+
+namespace talvorn::results {
+
+struct Options {
+    std::string entries;  // --entries
+    std::string results;  // the operand; empty: look it up in TVCTL.DAT
+    std::string output;   // -o; empty: standard output
+    Format format = Format::Text;
+    std::optional<std::string> title;
+    TeamRules rules;
+    bool teams_asked = false;  // --teams, --rescore or --pushers given
+    bool watch = false;
+    bool help = false;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+// Reads the command line with getopt_long; any fault in it is a usage error.
+std::variant<Options, UsageError> parse_options(int argc, char* const argv[]);
+
+// The --help text: every option.
+std::string usage_text();
+
+// NAME.csv gives NAME-teams.csv.
+std::string teams_csv_path(const std::string& output);
+
+}  // namespace talvorn::results

@@ -1,0 +1,100 @@
+#include "results/formats.hpp"
+
+#include <vector>
+
+namespace talvorn::results {
+
+namespace {
+
+struct Column {
+    std::string heading;
+    bool right = false;  // numbers are right-aligned
+};
+
+// Width as the eye sees it: UTF-8 continuation bytes take no column.
+std::size_t display_width(std::string_view text) {
+    std::size_t width = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) {
+            ++width;
+        }
+    }
+    return width;
+}
+
+void append_table(std::string& out, const std::vector<Column>& columns,
+                  const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        widths[c] = display_width(columns[c].heading);
+    }
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            widths[c] = std::max(widths[c], display_width(row[c]));
+        }
+    }
+    auto append_row = [&](const std::vector<std::string>& cells) {
+        std::string line;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0) {
+                line += "  ";
+            }
+            const std::size_t pad = widths[c] - display_width(cells[c]);
+            if (columns[c].right) {
+                line.append(pad, ' ').append(cells[c]);
+            } else {
+                line.append(cells[c]).append(pad, ' ');
+            }
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out.append(line).append("\n");
+    };
+    std::vector<std::string> headings;
+    for (const auto& column : columns) {
+        headings.push_back(column.heading);
+    }
+    append_row(headings);
+    for (const auto& row : rows) {
+        append_row(row);
+    }
+}
+
+std::string optional_number(const std::optional<int>& value) {
+    return value ? std::to_string(*value) : std::string();
+}
+
+}  // namespace
+
+std::string render_text(const Standings& standings) {
+    std::string out;
+    out.reserve(standings.individuals.size() * 80 + 256);
+    const std::vector<Column> individual = {{"place", true},     {"bib", true},
+                                            {"name", false},     {"club", false},
+                                            {"category", false}, {"category_place", true},
+                                            {"time", true}};
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(standings.individuals.size());
+    for (const auto& row : standings.individuals) {
+        rows.push_back({std::to_string(row.place), bib_text(row.bib), row.name, row.club,
+                        row.category, optional_number(row.category_place), race_time(row.tenths)});
+    }
+    append_table(out, individual, rows);
+    const std::vector<Column> team = {
+        {"place", true}, {"club", false}, {"points", true}, {"scorers", false}};
+    for (std::size_t c = 0; c < standings.teams.size(); ++c) {
+        if (standings.teams[c].empty()) {
+            continue;
+        }
+        const std::string& category = standings.categories[c];
+        out.append("\n").append(category.empty() ? "Teams" : "Teams: " + category).append("\n");
+        std::vector<std::vector<std::string>> team_rows;
+        for (const auto& row : standings.teams[c]) {
+            team_rows.push_back({optional_number(row.place), row.club, optional_number(row.points),
+                                 scorers_text(row.scorers)});
+        }
+        append_table(out, team, team_rows);
+    }
+    return out;
+}
+
+}  // namespace talvorn::results

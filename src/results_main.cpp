@@ -1,0 +1,27 @@
+// talvorn-results: the results desk beside the timer.
+#include <iostream>
+#include <variant>
+
+#include "platform/drive_a.hpp"
+#include "platform/file_system.hpp"
+#include "results/options.hpp"
+#include "results/results_desk.hpp"
+
+int main(int argc, char* argv[]) {
+    using namespace talvorn;
+    auto parsed = results::parse_options(argc, argv);
+    if (auto* usage = std::get_if<results::UsageError>(&parsed)) {
+        std::cerr << "talvorn-results: " << usage->message
+                  << "\nTry 'talvorn-results --help' for the options.\n";
+        return 2;
+    }
+    const auto& options = std::get<results::Options>(parsed);
+    if (options.help) {
+        std::cout << results::usage_text();
+        return std::cout ? 0 : 1;
+    }
+    platform::PosixFileSystem fs;
+    results::DeskServices services{fs, [&fs] { return platform::locate_drive_a(fs); }, std::cout,
+                                   std::cerr};
+    return results::run_results_desk(options, services);
+}

@@ -1,0 +1,241 @@
+#include "results/results_desk.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "support/fault_injecting_file_system.hpp"
+#include "support/files.hpp"
+#include "support/paths.hpp"
+
+namespace talvorn::results {
+namespace {
+
+using testing::directory_names;
+using testing::fail_call;
+using testing::FaultInjectingFileSystem;
+using testing::FsCall;
+using testing::read_bytes;
+using testing::TempDir;
+using testing::write_bytes;
+
+const char* const kEntries = "bib,name,club,category\n1,Ann,A,W\n2,Bo,A,W\n3,Cy,B,W\n";
+const char* const kRace = "0001     10 00.0\r\n0003     10 01.0\r\n0002     10 02.0\r\n";
+
+// The desk run in a directory of its own, as the real program runs it there.
+class DeskTest : public ::testing::Test {
+  protected:
+    DeskTest() : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir_.path());
+        write_bytes("entries.csv", kEntries);
+        write_bytes("RACE.TXT", kRace);
+    }
+    ~DeskTest() override { std::filesystem::current_path(previous_); }
+
+    int run(std::vector<std::string> words, platform::FileSystem* fs = nullptr) {
+        words.insert(words.begin(), "talvorn-results");
+        std::vector<char*> argv;
+        for (auto& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        auto parsed = parse_options(static_cast<int>(words.size()), argv.data());
+        if (!std::holds_alternative<Options>(parsed)) {
+            ADD_FAILURE() << std::get<UsageError>(parsed).message;
+            return -1;
+        }
+        out_.str("");
+        err_.str("");
+        DeskServices services{fs != nullptr ? *fs : fs_, [this] { return drive_a_; }, out_, err_};
+        return run_results_desk(std::get<Options>(parsed), services);
+    }
+
+    TempDir dir_;
+    std::filesystem::path previous_;
+    platform::PosixFileSystem fs_;
+    platform::DriveA drive_a_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+TEST_F(DeskTest, TextToStandardOutput) {
+    EXPECT_EQ(run({"--entries", "entries.csv", "RACE.TXT"}), 0);
+    EXPECT_EQ(out_.str(),
+              "place  bib  name  club  category  category_place     time\n"
+              "    1    1  Ann   A     W                      1  10:00.0\n"
+              "    2    3  Cy    B     W                      2  10:01.0\n"
+              "    3    2  Bo    A     W                      3  10:02.0\n"
+              "\n"
+              "Teams: W\n"
+              "place  club  points  scorers\n"
+              "       A             1 3\n"
+              "       B             2\n");
+    EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(DeskTest, CsvWithTeamsWritesBothFilesWhole) {
+    EXPECT_EQ(run({"--entries", "entries.csv", "--teams", "2", "-o", "out.csv", "RACE.TXT"}), 0);
+    EXPECT_EQ(read_bytes("out.csv"),
+              "place,bib,name,club,category,category_place,time\n"
+              "1,1,Ann,A,W,1,10:00.0\n2,3,Cy,B,W,2,10:01.0\n3,2,Bo,A,W,3,10:02.0\n");
+    EXPECT_EQ(read_bytes("out-teams.csv"),
+              "category,place,club,points,scorers\nW,1,A,4,1 3\nW,,B,,2\n");
+    EXPECT_EQ(directory_names("."),
+              (std::set<std::string>{"RACE.TXT", "entries.csv", "out-teams.csv", "out.csv"}));
+}
+
+TEST_F(DeskTest, AnEmptyResultsFileGivesEmptyTables) {
+    write_bytes("RACE.TXT", "");
+    EXPECT_EQ(run({"--entries", "entries.csv", "-o", "out.html", "RACE.TXT"}), 0);
+    const std::string page = read_bytes("out.html");
+    EXPECT_NE(page.find("<title>RACE.TXT</title>"), std::string::npos);
+    EXPECT_NE(page.find("<tbody>\n</tbody>"), std::string::npos);
+}
+
+TEST_F(DeskTest, ADuplicateFinishIsWarnedAboutByBib) {
+    write_bytes("RACE.TXT", std::string(kRace) + "0003     10 03.0\r\n");
+    EXPECT_EQ(run({"--entries", "entries.csv", "RACE.TXT"}), 0);
+    EXPECT_NE(err_.str().find("warning: RACE.TXT: bib 3 finished again at place 4"),
+              std::string::npos)
+        << err_.str();
+}
+
+TEST_F(DeskTest, WithoutAResultsFileTheControlRecordNamesIt) {
+    auto record = [](const std::string& bibs) {
+        std::string bytes = "I1" + std::string(25, ' ') + "10" + bibs;
+        bytes.resize(54, ' ');
+        return bytes + "01" + std::string(8, ' ');
+    };
+    write_bytes("TVCTL.DAT", record("RACE.TXT"));
+    EXPECT_EQ(run({"--entries", "entries.csv", "-o", "a.csv"}), 0);
+    EXPECT_NE(read_bytes("a.csv").find("1,1,Ann,A,W,1,10:00.0"), std::string::npos);
+
+    // On drive A:, found as the timer finds it.
+    std::filesystem::create_directory("stick");
+    write_bytes("stick/RACE2.TXT", "0002     09 00.0\r\n");
+    drive_a_ = platform::DriveA{dir_.path() / "stick"};
+    write_bytes("TVCTL.DAT", record("A:\\RACE2.TXT"));
+    EXPECT_EQ(run({"--entries", "entries.csv", "-o", "a.csv"}), 0);
+    EXPECT_EQ(read_bytes("a.csv"),
+              "place,bib,name,club,category,category_place,time\n1,2,Bo,A,W,1,9:00.0\n");
+}
+
+struct BadInput {
+    const char* name;
+    std::string entries;  // written to entries.csv unless empty
+    std::string race;     // written to RACE.TXT
+    std::string control;  // written to TVCTL.DAT unless empty
+    std::vector<std::string> words;
+    std::string message_start;
+};
+
+TEST_F(DeskTest, BadInputGivesOneMessageAndChangesNoFile) {
+    const std::vector<std::string> entries_and_race = {"--entries", "entries.csv", "RACE.TXT"};
+    const std::vector<std::string> entries_only = {"--entries", "entries.csv"};
+    const BadInput cases[] = {
+        {"entries missing",
+         "",
+         kRace,
+         "",
+         {"--entries", "none.csv", "RACE.TXT"},
+         "none.csv: cannot open"},
+        {"entries a directory",
+         kEntries,
+         kRace,
+         "",
+         {"--entries", ".", "RACE.TXT"},
+         ".: not a regular file"},
+        {"no bib column", "name,club\nAnn,A\n", kRace, "", entries_and_race, "entries.csv:1: "},
+        {"no name column", "bib,club\n1,A\n", kRace, "", entries_and_race, "entries.csv:1: "},
+        {"bib not a number", "bib,name\n1,Ann\n2,Bo\nx,Cy\n", kRace, "", entries_and_race,
+         "entries.csv:4: "},
+        {"bib out of range", "bib,name\n9999,Ann\n", kRace, "", entries_and_race,
+         "entries.csv:2: "},
+        {"bib entered twice", "bib,name\n1,Ann\n1,Bo\n", kRace, "", entries_and_race,
+         "entries.csv:3: "},
+        {"results missing",
+         kEntries,
+         "",
+         "",
+         {"--entries", "entries.csv", "NONE.TXT"},
+         "NONE.TXT: cannot open"},
+        {"results line not in the form", kEntries, "0001     10 00.0\r\n0002 10 01.0\r\n", "",
+         entries_and_race, "RACE.TXT:2: "},
+        {"no TVCTL.DAT", kEntries, kRace, "", entries_only, "TVCTL.DAT: cannot open"},
+        {"TVCTL.DAT without I1", kEntries, kRace, std::string(64, 'x'), entries_only,
+         "TVCTL.DAT: no \"I1\" record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("entries.csv");
+        std::filesystem::remove("TVCTL.DAT");
+        if (!c.entries.empty()) {
+            write_bytes("entries.csv", c.entries);
+        }
+        write_bytes("RACE.TXT", c.race);
+        if (!c.control.empty()) {
+            write_bytes("TVCTL.DAT", c.control);
+        }
+        write_bytes("out.csv", "OLD");
+        const auto before = directory_names(".");
+        std::vector<std::string> words = c.words;
+        words.insert(words.end(), {"--teams", "2", "-o", "out.csv"});
+        EXPECT_EQ(run(words), 1);
+        EXPECT_EQ(out_.str(), "");
+        const std::string message = err_.str();
+        EXPECT_EQ(message.rfind("talvorn-results: " + c.message_start, 0), 0u) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_EQ(read_bytes("out.csv"), "OLD");
+        EXPECT_EQ(directory_names("."), before);
+    }
+}
+
+TEST_F(DeskTest, AnOutputNamedLikeAnInputIsRefused) {
+    std::filesystem::create_symlink("RACE.TXT", "race-link.txt");
+    const std::vector<std::string> cases[] = {
+        {"--entries", "entries.csv", "-o", "RACE.TXT", "--format", "text", "RACE.TXT"},
+        {"--entries", "entries.csv", "-o", "./race-link.txt", "RACE.TXT"},
+        {"--entries", "entries.csv", "-o", "entries.csv", "RACE.TXT"},
+        {"--entries", "r-teams.csv", "--teams", "4", "-o", "r.csv", "RACE.TXT"},
+    };
+    write_bytes("r-teams.csv", kEntries);
+    for (const auto& words : cases) {
+        SCOPED_TRACE(words[3]);
+        EXPECT_EQ(run(words), 1);
+        EXPECT_NE(err_.str().find("which it would replace"), std::string::npos) << err_.str();
+        EXPECT_EQ(read_bytes("RACE.TXT"), kRace);
+        EXPECT_EQ(read_bytes("entries.csv"), kEntries);
+        EXPECT_EQ(read_bytes("r-teams.csv"), kEntries);
+        EXPECT_FALSE(std::filesystem::exists("r.csv"));
+    }
+}
+
+TEST_F(DeskTest, AFailedWriteLeavesTheOldOutputWhole) {
+    const FsCall calls[] = {FsCall::CreateTemp, FsCall::Write, FsCall::Sync, FsCall::Close,
+                            FsCall::Rename};
+    for (FsCall call : calls) {
+        SCOPED_TRACE(static_cast<int>(call));
+        write_bytes("out.html", "OLD PAGE");
+        FaultInjectingFileSystem fs;
+        fs.add_fault(fail_call(call, 1, ENOSPC, call == FsCall::CreateTemp ? "" : "out.html"));
+        EXPECT_EQ(run({"--entries", "entries.csv", "-o", "out.html", "RACE.TXT"}, &fs), 1);
+        EXPECT_NE(err_.str().find("No space left on device"), std::string::npos) << err_.str();
+        EXPECT_EQ(read_bytes("out.html"), "OLD PAGE");
+        EXPECT_EQ(directory_names("."),
+                  (std::set<std::string>{"RACE.TXT", "entries.csv", "out.html"}));
+    }
+}
+
+TEST_F(DeskTest, ASymlinkUnderTheOutputNameIsReplacedNotFollowed) {
+    write_bytes("victim.txt", "KEEP");
+    std::filesystem::create_symlink("victim.txt", "out.txt");
+    EXPECT_EQ(run({"--entries", "entries.csv", "-o", "out.txt", "RACE.TXT"}), 0);
+    EXPECT_EQ(read_bytes("victim.txt"), "KEEP");
+    EXPECT_FALSE(std::filesystem::is_symlink("out.txt"));
+    EXPECT_NE(read_bytes("out.txt").find("Ann"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace talvorn::results

@@ -1,0 +1,104 @@
+#include "results/formats.hpp"
+
+#include <gtest/gtest.h>
+
+namespace talvorn::results {
+namespace {
+
+TEST(RaceTime, MinutesBelowAnHourHoursFromAnHourOn) {
+    const std::pair<int, const char*> cases[] = {
+        {1, "0:00.1"},      {599, "0:59.9"},      {600, "1:00.0"},      {7245, "12:04.5"},
+        {35999, "59:59.9"}, {36000, "1:00:00.0"}, {37850, "1:03:05.0"}, {59999, "1:39:59.9"},
+    };
+    for (const auto& [tenths, text] : cases) {
+        EXPECT_EQ(race_time(tenths), text) << tenths;
+    }
+    EXPECT_EQ(race_time(std::optional<int>{}), "");
+    EXPECT_EQ(bib_text(kNoBib), "");
+    EXPECT_EQ(bib_text(7), "7");
+    EXPECT_EQ(bib_text(kUnknownRunner), "9999");
+}
+
+Standings awkward_standings() {
+    Standings standings;
+    IndividualRow row;
+    row.place = 1;
+    row.bib = 5;
+    row.name = "Anna \"Nan\" <b>Lee</b> & 'co'";
+    row.club = "Lee, Jr. & Sons";
+    row.category = "Men <40>";
+    row.category_place = 1;
+    row.tenths = 7245;
+    standings.individuals.push_back(row);
+    IndividualRow nobody;
+    nobody.place = 2;
+    standings.individuals.push_back(nobody);
+    standings.categories = {"Men <40>"};
+    TeamRow team;
+    team.category = "Men <40>";
+    team.place = 1;
+    team.club = "Lee, Jr. & Sons";
+    team.points = 10;
+    team.scorers = {1, 2, 3, 4};
+    TeamRow incomplete;
+    incomplete.category = "Men <40>";
+    incomplete.club = "Multi\nLine";
+    incomplete.scorers = {5};
+    standings.teams = {{team, incomplete}};
+    return standings;
+}
+
+TEST(CsvOutput, QuotesOnlyWhatRfc4180Needs) {
+    const Standings standings = awkward_standings();
+    EXPECT_EQ(render_individual_csv(standings),
+              "place,bib,name,club,category,category_place,time\n"
+              "1,5,\"Anna \"\"Nan\"\" <b>Lee</b> & 'co'\",\"Lee, Jr. & Sons\",Men <40>,1,12:04.5\n"
+              "2,,,,,,\n");
+    EXPECT_EQ(render_teams_csv(standings),
+              "category,place,club,points,scorers\n"
+              "Men <40>,1,\"Lee, Jr. & Sons\",10,1 2 3 4\n"
+              "Men <40>,,\"Multi\nLine\",,5\n");
+}
+
+TEST(HtmlOutput, EscapesEveryTextAndNeedsNothingOutside) {
+    const std::string page = render_html(awkward_standings(), "Race <\"1\"> & 'co'");
+    EXPECT_NE(page.find("<title>Race &lt;&quot;1&quot;&gt; &amp; &#39;co&#39;</title>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<h1>Race &lt;&quot;1&quot;&gt; &amp; &#39;co&#39;</h1>"),
+              std::string::npos);
+    EXPECT_NE(page.find("Anna &quot;Nan&quot; &lt;b&gt;Lee&lt;/b&gt; &amp; &#39;co&#39;"),
+              std::string::npos);
+    EXPECT_NE(page.find("Lee, Jr. &amp; Sons"), std::string::npos);
+    EXPECT_NE(page.find("<h2>Teams: Men &lt;40&gt;</h2>"), std::string::npos);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_EQ(page.find("Men <40>"), std::string::npos);
+    for (const char* outside : {"<script", "src=", "href=", "url(", "@import"}) {
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    }
+    EXPECT_NE(page.find("name=\"viewport\""), std::string::npos);
+    EXPECT_NE(page.find("@media print"), std::string::npos);
+}
+
+TEST(TextOutput, AlignsColumnsByCharactersNotBytes) {
+    Standings standings;
+    IndividualRow zoe;
+    zoe.place = 1;
+    zoe.bib = 12;
+    zoe.name = "Zo\xC3\xAB";  // 3 characters, 4 bytes
+    zoe.tenths = 600;
+    IndividualRow bo;
+    bo.place = 10;
+    bo.bib = 3;
+    bo.name = "Bob";
+    bo.tenths = 36000;
+    standings.individuals = {zoe, bo};
+    standings.categories = {""};
+    standings.teams = {{}};
+    EXPECT_EQ(render_text(standings),
+              "place  bib  name  club  category  category_place       time\n"
+              "    1   12  Zo\xC3\xAB                                      1:00.0\n"
+              "   10    3  Bob                                   1:00:00.0\n");
+}
+
+}  // namespace
+}  // namespace talvorn::results

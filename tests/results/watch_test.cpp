@@ -1,0 +1,208 @@
+// The watch mode of the real program: each replacement of the results file by
+// rename, as the timer saves it, rewrites the page; SIGTERM and SIGINT end it
+// with the page whole. Every wait is on inotify events or the program's
+// messages, bounded, never on time alone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "support/files.hpp"
+#include "support/paths.hpp"
+
+extern char** environ;
+
+namespace talvorn::results {
+namespace {
+
+using testing::directory_names;
+using testing::read_bytes;
+using testing::TempDir;
+using testing::write_bytes;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kLimit = std::chrono::seconds(20);
+
+// Sees files of a directory appear under their names (renamed there or closed).
+class DirectoryEvents {
+  public:
+    explicit DirectoryEvents(const std::filesystem::path& dir) {
+        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~DirectoryEvents() { close(fd_); }
+
+    // True when `name` was renamed into place before the limit.
+    bool wait_for_rename(const std::string& name) {
+        const auto deadline = Clock::now() + kLimit;
+        alignas(inotify_event) char buffer[8192];
+        while (Clock::now() < deadline) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd fds{fd_, POLLIN, 0};
+            if (poll(&fds, 1, static_cast<int>(left.count()) + 1) <= 0) {
+                continue;
+            }
+            const ssize_t got = read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// The program with its standard error on a pipe.
+class Program {
+  public:
+    explicit Program(std::vector<std::string> words) {
+        int pipe_fds[2];
+        EXPECT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+        err_ = pipe_fds[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        words.insert(words.begin(), TALVORN_RESULTS_BINARY);
+        std::vector<char*> argv;
+        for (auto& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipe_fds[1]);
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(err_);
+    }
+
+    // True when standard error has shown `text` before the limit.
+    bool wait_for_message(const std::string& text) {
+        const auto deadline = Clock::now() + kLimit;
+        while (Clock::now() < deadline && messages_.find(text) == std::string::npos) {
+            pollfd fds{err_, POLLIN, 0};
+            if (poll(&fds, 1, 100) > 0) {
+                char buffer[1024];
+                const ssize_t got = read(err_, buffer, sizeof buffer);
+                if (got <= 0) {
+                    break;
+                }
+                messages_.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        return messages_.find(text) != std::string::npos;
+    }
+
+    // Sends `signal` and returns the exit status (-1 when killed by a signal).
+    int stop(int signal) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int err_ = -1;
+    std::string messages_;
+};
+
+const char* const kEntries =
+    "bib,name,club\n1,Runner One,A\n2,Runner Two,A\n3,Runner Three,B\n"
+    "4,Runner Four,B\n5,Runner Five,A\n6,Runner Six,B\n";
+
+std::string race_of(int finishes) {
+    std::string text;
+    for (int bib = 1; bib <= finishes; ++bib) {
+        text += "000" + std::to_string(bib) + "     1" + std::to_string(bib) + " 00.0\r\n";
+    }
+    return text;
+}
+
+// As the timer saves: a new file beside the old one, renamed over it.
+void replace(const std::filesystem::path& file, const std::string& text) {
+    const auto temp = file.parent_path() / "TEMP-SAVE";
+    write_bytes(temp, text);
+    std::filesystem::rename(temp, file);
+}
+
+const char* const kNames[] = {
+    "", "Runner One", "Runner Two", "Runner Three", "Runner Four", "Runner Five", "Runner Six"};
+
+void expect_page_of(const std::filesystem::path& page, int finishes) {
+    const std::string html = read_bytes(page);
+    ASSERT_GE(html.size(), 8u);
+    EXPECT_EQ(html.substr(html.size() - 8), "</html>\n");
+    for (int bib = 1; bib <= 6; ++bib) {
+        EXPECT_EQ(html.find(kNames[bib]) != std::string::npos, bib <= finishes)
+            << kNames[bib] << " with " << finishes << " finishes";
+    }
+}
+
+TEST(WatchMode, EachReplacementRewritesThePageAndSigtermEndsIt) {
+    TempDir dir;
+    const auto race = dir.path() / "RACE.TXT";
+    const auto page = dir.path() / "live.html";
+    write_bytes(dir.path() / "entries.csv", kEntries);
+    write_bytes(race, race_of(1));
+    DirectoryEvents events(dir.path());
+    Program program({"--entries", (dir.path() / "entries.csv").string(), "--teams", "2", "--watch",
+                     "-o", page.string(), race.string()});
+    ASSERT_TRUE(events.wait_for_rename("live.html")) << "no first page";
+    expect_page_of(page, 1);
+    for (int finishes = 2; finishes <= 5; ++finishes) {
+        replace(race, race_of(finishes));
+        ASSERT_TRUE(events.wait_for_rename("live.html")) << "no page for " << finishes;
+        expect_page_of(page, finishes);
+    }
+    // A bad file during the race: said once, the last good page stays.
+    replace(race, "0006     16 00.0\r\nnot a results line\r\n");
+    ASSERT_TRUE(program.wait_for_message(race.string() + ":2: not a results line"));
+    expect_page_of(page, 5);
+    replace(race, race_of(6));
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    expect_page_of(page, 6);
+
+    EXPECT_EQ(program.stop(SIGTERM), 0);
+    expect_page_of(page, 6);
+    EXPECT_EQ(directory_names(dir.path()),
+              (std::set<std::string>{"RACE.TXT", "entries.csv", "live.html"}));
+}
+
+TEST(WatchMode, SigintEndsItToo) {
+    TempDir dir;
+    const auto race = dir.path() / "RACE.TXT";
+    write_bytes(dir.path() / "entries.csv", kEntries);
+    write_bytes(race, race_of(2));
+    DirectoryEvents events(dir.path());
+    Program program({"--entries", (dir.path() / "entries.csv").string(), "--watch", "-o",
+                     (dir.path() / "live.csv").string(), race.string()});
+    ASSERT_TRUE(events.wait_for_rename("live.csv"));
+    EXPECT_EQ(program.stop(SIGINT), 0);
+    EXPECT_EQ(read_bytes(dir.path() / "live.csv"),
+              "place,bib,name,club,category,category_place,time\n"
+              "1,1,Runner One,A,,1,11:00.0\n2,2,Runner Two,A,,2,12:00.0\n");
+}
+
+}  // namespace
+}  // namespace talvorn::results
