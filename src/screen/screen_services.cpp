@@ -269,6 +269,20 @@ KeyRecord ScreenServices::read_key() {
     }
 }
 
+std::optional<std::int64_t> ScreenServices::take_waiting_space() {
+    pump(0);
+    const auto it = std::find_if(queue_.begin(), queue_.end(),
+                                 [](const InputEvent& e) { return e.kind == InputKind::Key; });
+    if (it == queue_.end() || it->key.name != KeyName::Character || it->key.character != ' ') {
+        return std::nullopt;
+    }
+    const InputEvent event = *it;
+    queue_.erase(it);
+    last_key_stamp_us_ = event.stamp_us;
+    handed_over(event);
+    return event.stamp_us;
+}
+
 KeyRecord ScreenServices::key_record_of(const KeyInput& key) const {
     switch (key.name) {
         case KeyName::Character:

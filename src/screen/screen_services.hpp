@@ -88,6 +88,10 @@ class ScreenServices {
     // Keyboard: is a key waiting (never consumes one); read one, waiting.
     bool keyboard_status();
     KeyRecord read_key();
+    // When the next key waiting is SPACE, reads it and gives its arrival stamp;
+    // never waits and leaves any other key where it is. For a SPACE that came
+    // with an Escape: both must act.
+    std::optional<std::int64_t> take_waiting_space();
     // Arrival stamp (monotonic microseconds) of the key read last.
     std::int64_t last_key_stamp_us() const { return last_key_stamp_us_; }
 
