@@ -70,5 +70,26 @@ INSTANTIATE_TEST_SUITE_P(
                         27, 500'000, 1}),
     case_name);
 
+// Restart, "SAVE CURRENT FILE?", a double click on * YES *: the first press
+// answers, the save confirms, and the second press must not close the
+// confirmation unread.
+TEST(DoubleClick, ASecondPressOnYesLeavesTheConfirmationThatFollows) {
+    HeadlessSession session;
+    begin_race(session.terminal).click(6, 66).advance_hundredths(100).space();
+    session.terminal
+        .click(24, 72)  // Restart
+        .click(14, 33)
+        .advance_us(120'000)
+        .click(14, 33)
+        .then([](const screen::CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 9, 15, 23), "FILE SAVED SUCCESSFULLY");
+        })
+        .enter()
+        .then([](const screen::CellBuffer& cells) {
+            EXPECT_NE(text_at(cells, 9, 15, 23), "FILE SAVED SUCCESSFULLY");
+        });
+    EXPECT_FALSE(session.run().has_value());  // on the set-up screen when the script ends
+}
+
 }  // namespace
 }  // namespace talvorn::testing
