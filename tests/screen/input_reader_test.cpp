@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "screen/terminal_restore.hpp"
 
 namespace talvorn::screen {
 namespace {
@@ -121,6 +122,23 @@ TEST(InputReader, StopEndsAWaitingReaderAndCanBeCalledTwice) {
     r.reader->start();  // and starts again
     ASSERT_TRUE(r.wait_for(1));
     EXPECT_EQ(r.announced[0].key.character, 'z');
+}
+
+// The terminal went away (end of input): the reader asks the program to end,
+// as SIGHUP would, and stops reading.
+TEST(InputReader, TheEndOfTheTerminalAsksForTermination) {
+    install_signal_handlers();  // for the wake-up the request sends
+    {
+        PipeReader r;
+        r.send("q");
+        close(r.fds[1]);
+        r.fds[1] = -1;
+        pollfd woken{signal_wake_fd(), POLLIN, 0};
+        ASSERT_EQ(poll(&woken, 1, 10'000), 1);
+        EXPECT_TRUE(termination_requested());
+        EXPECT_EQ(r.take().size(), 1U);  // what came before the end is kept
+    }
+    remove_signal_handlers();
 }
 
 }  // namespace
