@@ -154,13 +154,12 @@ void InputReader::run() {
         const int ready = poll(fds.data(), fds.size(), timeout_ms);
         // The stamp: the moment the bytes were there to read.
         const std::int64_t stamp = clock_.monotonic_us();
-        if (ready < 0 && errno != EINTR) {
-            break;
-        }
         if ((fds[1].revents & POLLIN) != 0) {
             break;
         }
-        bool gone = false;
+        // A wait that fails for want of memory is tried again; any other
+        // failure leaves nothing to read, as if the terminal had gone.
+        bool gone = ready < 0 && errno != EINTR && errno != ENOMEM && errno != EAGAIN;
         if ((fds[0].revents & POLLIN) != 0) {
             const ssize_t n = ::read(read_fd_, buffer.data(), buffer.size());
             if (n > 0) {
