@@ -203,7 +203,8 @@ std::optional<DialogOutcome> PrintOptionsDialog::act_on(DialogTarget target) {
 void PrintOptionsDialog::enter_file_name() {
     ScreenDescription entry{screen::alphanumeric_field(10, 49, 16, kGreyOnBlack)};
     entry[0].value = PrintOptions::padded_file_name(options_.text_file_name);
-    const screen::KeyRecord status = screen_.accept(entry);
+    const screen::KeyRecord status =
+        screen_.accept(entry, screen::EntryOptions{.ascii_only = true});
     std::string name = PrintOptions::padded_file_name(entry[0].value);
     if (status == screen::KeyRecord{screen::kFunctionKey, screen::kEscapeKey} || is_blank(name)) {
         options_.save_as_text = false;
