@@ -1,16 +1,17 @@
 #pragma once
 
-#include <array>
+#include <initializer_list>
 #include <optional>
 
 #include "popups/saved_area.hpp"
 #include "print/print_storage.hpp"
 #include "screen/screen_description.hpp"
 #include "screen/screen_services.hpp"
+#include "screen/screen_table.hpp"
 
 namespace talvorn::print {
 
-// What a click in the dialog can hit.
+// What a row of the dialog is for: the click targets, and the file name field it redraws.
 enum class DialogTarget {
     Copies,
     SaveAsTextYes,
@@ -21,31 +22,32 @@ enum class DialogTarget {
     AlternatePrinterNo,
     Go,
     Cancel,
+    FileName,
 };
 
-// One clickable region: a 1-based line and an inclusive range of columns.
-struct DialogHitRegion {
-    int line = 0;
-    int first_column = 0;
-    int last_column = 0;
-    DialogTarget target = DialogTarget::Go;
+using DialogRows = screen::ScreenTable<DialogTarget>;
+
+// The dialog's rows: what it draws, in which colour, and what a click on them does.
+struct DialogTable {
+    // The dialog screen as first displayed, with the copies value and the text file name in
+    // its two fields (the last two rows). Portrait and Landscape are its page-format choice.
+    DialogRows screen;
+    // YES and NO of "Save as text file on disk" and of "Select Alternate Printer", drawn over
+    // the room the screen leaves for them.
+    DialogRows save_as_text;
+    DialogRows alternate_printer;
+
+    // The target under a 1-based line and column; nullopt anywhere else.
+    std::optional<DialogTarget> target_at(int line, int column) const;
 };
 
-// The dialog's click regions, in the order they are tested.
-const std::array<DialogHitRegion, 9>& dialog_hit_table();
-// The target under a 1-based line and column; nullopt anywhere else.
-std::optional<DialogTarget> dialog_target_at(int line, int column);
+DialogTable dialog_table(const PrintOptions& options);
 
-// The dialog screen as first displayed, with the copies value and the text file name in
-// its two fields (the last two items).
-screen::ScreenDescription dialog_screen(const PrintOptions& options);
-inline constexpr std::size_t kCopiesFieldItem = 32;
-inline constexpr std::size_t kFileNameFieldItem = 33;
-
-// The small screens that show each choice over the dialog.
-screen::ScreenDescription save_as_text_choice(bool yes);
-screen::ScreenDescription alternate_printer_choice(bool yes);
-screen::ScreenDescription page_format_choice(PageFormat format);
+// A choice as shown over the dialog: the rows named in `choices`, `selected` in black on
+// light red and the others in their own colour.
+screen::ScreenDescription choice_display(const DialogRows& rows,
+                                         std::initializer_list<DialogTarget> choices,
+                                         DialogTarget selected);
 
 // The area the dialog covers and puts back: lines 5 to 22, columns 15 to 66.
 inline constexpr int kDialogFirstLine = 5;
@@ -73,10 +75,15 @@ class PrintOptionsDialog {
     std::optional<DialogOutcome> act_on(DialogTarget target);
     void enter_file_name();
     void show_file_name(const std::string& name);
+    // Redraws one row of the dialog screen, with its value changed.
+    void redisplay(DialogTarget row, const std::string& value);
+    void show_save_as_text(bool yes);
+    void show_alternate_printer(bool yes);
+    void show_page_format(PageFormat format);
 
     screen::ScreenServices& screen_;
     PrintOptions& options_;
-    screen::ScreenDescription items_;
+    DialogTable table_;
     screen::ScreenDescription wait_field_;
     popups::SavedArea saved_;
 };
