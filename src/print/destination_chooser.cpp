@@ -5,6 +5,7 @@
 #include "popups/saved_area.hpp"
 #include "screen/attribute.hpp"
 #include "screen/cp437.hpp"
+#include "screen/text_helpers.hpp"
 
 namespace talvorn::print {
 
@@ -15,13 +16,10 @@ using screen::kDarkGreyOnGreen;
 using screen::KeyRecord;
 using screen::repeat_text;
 using screen::ScreenDescription;
+using screen::spaces;
 using screen::text_item;
 
 constexpr std::string_view kTitle = " Select Printer ";
-
-std::string spaces(int count) {
-    return std::string(static_cast<std::size_t>(count), ' ');
-}
 
 // A name cut or padded to the width of a row, in code page 437.
 std::string row_text(const std::string& name, int width) {

@@ -3,21 +3,20 @@
 #include <string>
 
 #include "screen/attribute.hpp"
+#include "screen/text_helpers.hpp"
 
 namespace talvorn::print {
 
 namespace {
 
+using screen::is_blank;
 using screen::kBlackOnLightRed;
 using screen::kDarkGreyOnGreen;
 using screen::kGreyOnBlack;
 using screen::repeat_text;
 using screen::ScreenDescription;
+using screen::spaces;
 using screen::text_item;
-
-std::string spaces(int count) {
-    return std::string(static_cast<std::size_t>(count), ' ');
-}
 
 // YES at column 52 and NO at column 57 of a line, in the box colour until one is selected.
 DialogRows yes_no_rows(int line, DialogTarget yes, DialogTarget no) {
@@ -25,10 +24,6 @@ DialogRows yes_no_rows(int line, DialogTarget yes, DialogTarget no) {
     rows.add_target(text_item(line, 52, "YES", kDarkGreyOnGreen), yes);
     rows.add_target(text_item(line, 57, "NO", kDarkGreyOnGreen), no);
     return rows;
-}
-
-bool is_blank(const std::string& text) {
-    return text.find_first_not_of(' ') == std::string::npos;
 }
 
 }  // namespace

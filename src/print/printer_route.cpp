@@ -17,78 +17,6 @@ using platform::PrinterStatus;
 constexpr std::uint32_t kLandscapeExtraPoints = 2;
 constexpr std::string_view kLineEnd = "\r\n";
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// "P01" to "P24": the size in points.
-std::optional<std::uint32_t> point_size_of(const PrintRequest& request) {
-    const auto& word = request.print_command;
-    if (word[0] != 'P' || !is_digit(word[1]) || !is_digit(word[2])) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 3; i < word.size(); ++i) {
-        if (word[i] != ' ') {
-            return std::nullopt;
-        }
-    }
-    const auto points = static_cast<std::uint32_t>((word[1] - '0') * 10 + (word[2] - '0'));
-    if (points < 1 || points > 24) {
-        return std::nullopt;
-    }
-    return points;
-}
-
-// The pitch commands and their sizes in points.
-std::optional<std::uint32_t> pitch_size_of(const PrintRequest& request) {
-    struct Pitch {
-        std::string_view word;
-        std::uint32_t points;
-    };
-    static constexpr Pitch kPitches[] = {{"C10", 12}, {"C12", 10}, {"C15", 8}, {"C17", 7}};
-    for (const Pitch& pitch : kPitches) {
-        if (request.command_is(pitch.word)) {
-            return pitch.points;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::uint32_t> style_of(const PrintRequest& request) {
-    struct Style {
-        std::string_view word;
-        std::uint32_t style;
-    };
-    static constexpr Style kStyles[] = {{"BOLD", platform::kFontBold},
-                                        {"ITALIC", platform::kFontItalic},
-                                        {"UNDER", platform::kFontUnderline},
-                                        {"BOLD-REL", platform::kFontRegular}};
-    for (const Style& style : kStyles) {
-        if (request.command_is(style.word)) {
-            return style.style;
-        }
-    }
-    return std::nullopt;
-}
-
-bool is_ignored_word(const PrintRequest& request) {
-    for (std::string_view word : {"R6", "R8", "R12", "R36", "OPEN"}) {
-        if (request.command_is(word)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The number of `LineAdvance`; anything but two digits counts as "01".
-int advance_of(const PrintRequest& request) {
-    const auto& digits = request.line_advance;
-    if (!is_digit(digits[0]) || !is_digit(digits[1])) {
-        return 1;
-    }
-    return (digits[0] - '0') * 10 + (digits[1] - '0');
-}
-
 }  // namespace
 
 std::uint32_t printer_open_flags(const PrintOptions& options) {
@@ -147,44 +75,49 @@ bool PrinterRoute::choose_default_font() {
 }
 
 void PrinterRoute::handle(PrintRequest& request, EndAction end_action) {
+    handle(request, read_request(request), end_action);
+}
+
+void PrinterRoute::handle(PrintRequest& request, const RequestWords& words, EndAction end_action) {
     if (!job_open_) {
         return;
     }
-    if (request.command_is("RESET") || request.command_is("HALT")) {
-        const EndMode mode = storage_.job.end_mode;
-        if (end_action == EndAction::NewPage || mode == EndMode::MultiReport ||
-            mode == EndMode::Copies) {
-            status_ = printer_.control(handle_, platform::kPrinterNewPage);
-        } else {
-            close();
+    switch (words.command) {
+        case Command::Reset:
+        case Command::Halt: {
+            // In a copies job the copies route closes the job once every copy is printed.
+            const EndMode mode = storage_.job.end_mode;
+            if (end_action == EndAction::ByEndMode && mode != EndMode::Copies &&
+                ends_job(words, mode)) {
+                close();
+            } else {
+                status_ = printer_.control(handle_, platform::kPrinterNewPage);
+            }
+            return;
         }
-        return;
+        case Command::FontSize:
+            set_size(words.points, request);
+            return;
+        case Command::FontStyle:
+            set_style(words.style, request);
+            return;
+        case Command::Font:
+            use_requested_font(request);
+            return;
+        case Command::FontRelease:
+            current_font_ = default_font_;
+            set_font(request);
+            return;
+        case Command::Open:
+        case Command::NoEffect:
+            return;
+        case Command::Line:
+        case Command::OtherWord:
+        case Command::Start:
+        case Command::Web:
+            print_line(request, words.advance);
+            return;
     }
-    if (const auto points = point_size_of(request)) {
-        set_size(*points, request);
-        return;
-    }
-    if (const auto points = pitch_size_of(request)) {
-        set_size(*points, request);
-        return;
-    }
-    if (const auto style = style_of(request)) {
-        set_style(*style, request);
-        return;
-    }
-    if (request.command_is("FONT")) {
-        use_requested_font(request);
-        return;
-    }
-    if (request.command_is("FONT-REL")) {
-        current_font_ = default_font_;
-        set_font(request);
-        return;
-    }
-    if (is_ignored_word(request)) {
-        return;
-    }
-    print_line(request);
 }
 
 void PrinterRoute::close() {
@@ -232,12 +165,12 @@ void PrinterRoute::read_printer_information(PrintRequest& request) {
     request.set_printer_info_value(digits);
 }
 
-void PrinterRoute::print_line(PrintRequest& request) {
-    if (request.line_advance[0] == '9' && request.line_advance[1] == '9') {
+void PrinterRoute::print_line(PrintRequest& request, const Advance& advance) {
+    if (advance.new_page) {
         status_ = printer_.control(handle_, platform::kPrinterNewPage);
         return;
     }
-    for (int empty = 1; empty < advance_of(request); ++empty) {
+    for (int empty = 0; empty < advance.empty_lines; ++empty) {
         line_end();
     }
     if (!write_line(request)) {
