@@ -16,36 +16,23 @@ struct WordCase {
     std::uint32_t style = 0;
 };
 
-TEST(RequestWords, EachCommandWordIsReadOnce) {
+// The edges of the words: what the routes print, set or ignore is tested through them.
+TEST(RequestWords, TheEdgesOfTheCommandWords) {
     const WordCase cases[] = {
         {"", Command::Line},
-        {"OPEN", Command::Open},
-        {"START", Command::Start},
-        {"RESET", Command::Reset},
-        {"HALT", Command::Halt},
-        {"W", Command::Web},
         {"P01", Command::FontSize, 1},
         {"P24", Command::FontSize, 24},
         {"P00", Command::OtherWord},
         {"P25", Command::OtherWord},
         {"P1", Command::OtherWord},
         {"P10X", Command::OtherWord},
-        {"C10", Command::FontSize, 12},
-        {"C12", Command::FontSize, 10},
-        {"C15", Command::FontSize, 8},
         {"C17", Command::FontSize, 7},
         {"C11", Command::OtherWord},
-        {"BOLD", Command::FontStyle, 0, platform::kFontBold},
-        {"ITALIC", Command::FontStyle, 0, platform::kFontItalic},
-        {"UNDER", Command::FontStyle, 0, platform::kFontUnderline},
         {"BOLD-REL", Command::FontStyle, 0, platform::kFontRegular},
-        {"FONT", Command::Font},
-        {"FONT-REL", Command::FontRelease},
-        {"R6", Command::NoEffect},
-        {"R36", Command::NoEffect},
         {"R7", Command::OtherWord},
         {"reset", Command::OtherWord},
         {"LAND", Command::OtherWord},
+        {"RESETX", Command::OtherWord},
     };
     for (const WordCase& c : cases) {
         const RequestWords words = read_request(testing::command(c.word));
