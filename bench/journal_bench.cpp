@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench_support.hpp"
 #include "platform/clock.hpp"
+#include "platform/file_system.hpp"
 #include "platform/journal_store.hpp"
 #include "timer/race_journal.hpp"
 
@@ -43,7 +46,9 @@ class BenchDirectory {
     fs::path path_;
 };
 
-// One journal line appended and synced: the cost every change pays.
+// One journal line appended and synced: the cost every change pays. The
+// journal's file is made in blocks of written zeros, so the line overwrites
+// some of them in place and the sync carries no change of size.
 void BM_JournalAppendAndSync(benchmark::State& state) {
     BenchDirectory directory;
     JournalStore store(directory.path());
@@ -61,6 +66,86 @@ void BM_JournalAppendAndSync(benchmark::State& state) {
 }
 BENCHMARK(BM_JournalAppendAndSync)->Apply([](benchmark::internal::Benchmark* b) {
     talvorn::bench::single_shot_distribution(b, 500);
+});
+
+// A plain append: each write lengthens the file, so each fdatasync must also
+// write the file's new size (the journal's blocks of zeros spare it that).
+class PlainAppender {
+  public:
+    explicit PlainAppender(const fs::path& directory) {
+        auto made = files_.create_temp(directory.string(), "plain.journal");
+        handle_ = made.ok() ? made.value.handle : -1;
+    }
+    ~PlainAppender() {
+        if (handle_ >= 0) {
+            files_.close(handle_);
+        }
+    }
+    bool append(const std::string& line) {
+        if (handle_ < 0 ||
+            files_.write_at(handle_, line.data(), line.size(), size_).value != line.size()) {
+            return false;
+        }
+        size_ += line.size();
+        return files_.data_sync(handle_).ok();
+    }
+
+  private:
+    talvorn::platform::PosixFileSystem files_;
+    talvorn::platform::FileHandle handle_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+double microseconds_of(const std::function<bool()>& operation, bool& ok) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = operation() && ok;
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+// The journal's append against the plain one, one of each per repetition in
+// turns (which goes first alternates), on the same disk: whatever else the
+// machine does falls on both alike. The two times are the counters
+// journal_us and plain_us, whose median and p99 run-all reads.
+void BM_JournalAgainstPlainAppend(benchmark::State& state) {
+    static BenchDirectory directory;
+    static JournalStore store(directory.path() / "journal");
+    static PlainAppender plain(directory.path());
+    static bool started = false;
+    static long long turn = 0;
+    if (!started) {
+        fs::create_directories(directory.path() / "journal");
+        const std::string header = "TALVORN RACE JOURNAL 1\n";
+        started = store.start(header, 0) == JournalStatus::Ok && plain.append(header);
+    }
+    if (!started) {
+        state.SkipWithError("cannot start the two files");
+        return;
+    }
+    const std::string line = "2026-12-18T14:02:11.250 TIME 12:04.5\n";
+    bool ok = true;
+    double journal_us = 0;
+    double plain_us = 0;
+    for (auto _ : state) {
+        auto journal = [&] { return store.append(line) == JournalStatus::Ok; };
+        auto grown = [&] { return plain.append(line); };
+        if (++turn % 2 == 0) {
+            journal_us = microseconds_of(journal, ok);
+            plain_us = microseconds_of(grown, ok);
+        } else {
+            plain_us = microseconds_of(grown, ok);
+            journal_us = microseconds_of(journal, ok);
+        }
+    }
+    if (!ok) {
+        state.SkipWithError("append failed");
+        return;
+    }
+    state.counters["journal_us"] = journal_us;
+    state.counters["plain_us"] = plain_us;
+}
+BENCHMARK(BM_JournalAgainstPlainAppend)->Apply([](benchmark::internal::Benchmark* b) {
+    talvorn::bench::single_shot_distribution(b, 1000);
 });
 
 // What the timing screen pays for a SPACE: formatting, the wall clock and the sync.

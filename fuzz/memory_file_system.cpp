@@ -168,4 +168,82 @@ bool MemoryFileSystem::is_writable_directory(const std::string& path) {
     return directories.count(path) != 0;
 }
 
+SysStatus MemoryFileSystem::data_sync(FileHandle handle) {
+    return sync(handle);
+}
+
+SysStatus MemoryFileSystem::sync_directory(const std::string& path) {
+    return {directories.count(path) == 0 ? ENOENT : 0};
+}
+
+SysStatus MemoryFileSystem::make_directory(const std::string& path, unsigned /*mode*/) {
+    if (files.count(path) != 0 || directories.count(path) != 0) {
+        return {EEXIST};
+    }
+    if (directories.count(parent_of(path)) == 0) {
+        return {ENOENT};
+    }
+    directories.insert(path);
+    return {};
+}
+
+// A copy stands for the second name: enough for the callers, which never
+// write a file through one name and read it through the other.
+SysStatus MemoryFileSystem::link(const std::string& from, const std::string& to) {
+    const auto it = files.find(from);
+    if (it == files.end()) {
+        return {ENOENT};
+    }
+    if (files.count(to) != 0 || directories.count(to) != 0) {
+        return {EEXIST};
+    }
+    if (directories.count(parent_of(to)) == 0) {
+        return {ENOENT};
+    }
+    files[to] = it->second;
+    return {};
+}
+
+SysValue<FileInfo> MemoryFileSystem::lstat(const std::string& path) {
+    return stat(path);
+}
+
+SysValue<std::vector<std::string>> MemoryFileSystem::list_directory(const std::string& path) {
+    if (directories.count(path) == 0) {
+        return {{}, ENOENT};
+    }
+    std::vector<std::string> names;
+    const std::string prefix = path + "/";
+    auto add_child = [&](const std::string& entry) {
+        if (entry.size() > prefix.size() && entry.compare(0, prefix.size(), prefix) == 0 &&
+            entry.find('/', prefix.size()) == std::string::npos) {
+            names.push_back(entry.substr(prefix.size()));
+        }
+    };
+    for (const auto& [entry, contents] : files) {
+        add_child(entry);
+    }
+    for (const auto& entry : directories) {
+        add_child(entry);
+    }
+    return {std::move(names), 0};
+}
+
+SysValue<FileHandle> MemoryFileSystem::open_or_create(const std::string& path) {
+    if (files.count(path) == 0) {
+        if (directories.count(path) != 0) {
+            return {-1, EISDIR};
+        }
+        if (directories.count(parent_of(path)) == 0) {
+            return {-1, ENOENT};
+        }
+        files[path] = "";
+    }
+    return open(path, true);
+}
+
+SysStatus MemoryFileSystem::try_lock(FileHandle handle) {
+    return {find(handle) == nullptr ? EBADF : 0};
+}
+
 }  // namespace talvorn::fuzz

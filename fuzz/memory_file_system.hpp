@@ -39,6 +39,14 @@ class MemoryFileSystem final : public platform::FileSystem {
     platform::SysStatus unlink(const std::string& path) override;
     platform::SysValue<platform::FileInfo> stat(const std::string& path) override;
     bool is_writable_directory(const std::string& path) override;
+    platform::SysStatus data_sync(platform::FileHandle handle) override;
+    platform::SysStatus sync_directory(const std::string& path) override;
+    platform::SysStatus make_directory(const std::string& path, unsigned mode) override;
+    platform::SysStatus link(const std::string& from, const std::string& to) override;
+    platform::SysValue<platform::FileInfo> lstat(const std::string& path) override;
+    platform::SysValue<std::vector<std::string>> list_directory(const std::string& path) override;
+    platform::SysValue<platform::FileHandle> open_or_create(const std::string& path) override;
+    platform::SysStatus try_lock(platform::FileHandle handle) override;
 
     int open_handles() const { return static_cast<int>(open_.size()); }
 

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     screen::ScreenServices screen(terminal, clock);
     const auto printer =
         platform::make_system_printer(platform::PrinterEnvironment::from_process(),
-                                      print::make_screen_destination_chooser(screen));
+                                      print::make_screen_destination_chooser(screen), &files);
     std::error_code cwd_error;
     const std::filesystem::path working_directory = std::filesystem::current_path(cwd_error);
     timer::ProgramServices services{

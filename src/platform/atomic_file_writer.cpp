@@ -1,6 +1,8 @@
 #include "platform/atomic_file_writer.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace talvorn::platform {
 
@@ -47,7 +49,34 @@ bool AtomicFileWriter::write(std::string_view bytes) {
     return true;
 }
 
+std::uint64_t AtomicFileWriter::write_room(std::uint64_t count) {
+    static const std::string zeros(64 * 1024, '\0');
+    std::uint64_t done = 0;
+    while (!error_ && is_open() && done < count) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count - done, zeros.size()));
+        auto written = fs_.write(handle_, zeros.data(), n);
+        if (!written.ok() || written.value == 0) {
+            break;
+        }
+        done += written.value;
+    }
+    return done;
+}
+
 bool AtomicFileWriter::commit() {
+    return finish(false);
+}
+
+FileHandle AtomicFileWriter::commit_keeping_open() {
+    const FileHandle handle = handle_;
+    if (!finish(true)) {
+        return -1;
+    }
+    return handle;
+}
+
+bool AtomicFileWriter::finish(bool keep_open) {
     if (error_) {
         return false;
     }
@@ -57,15 +86,25 @@ bool AtomicFileWriter::commit() {
     if (auto synced = fs_.sync(handle_); !synced.ok()) {
         return fail("sync", temp_path_, synced.error);
     }
-    const FileHandle handle = handle_;
-    handle_ = -1;
-    if (auto closed = fs_.close(handle); !closed.ok()) {
-        return fail("close", temp_path_, closed.error);
+    if (!keep_open) {
+        const FileHandle handle = handle_;
+        handle_ = -1;
+        if (auto closed = fs_.close(handle); !closed.ok()) {
+            return fail("close", temp_path_, closed.error);
+        }
     }
     if (auto renamed = fs_.rename(temp_path_, target_.string()); !renamed.ok()) {
         return fail("rename " + temp_path_ + " to", target_.string(), renamed.error);
     }
     temp_path_.clear();
+    // Until the directory is synced a power cut may bring the old name back:
+    // the new contents are not kept until then, so no caller may say they are.
+    const std::filesystem::path parent = target_.parent_path();
+    const std::string directory = parent.empty() ? std::string(".") : parent.string();
+    if (auto synced = fs_.sync_directory(directory); !synced.ok()) {
+        return fail("sync the directory", directory, synced.error);
+    }
+    handle_ = -1;  // kept open: the caller has it now
     return true;
 }
 

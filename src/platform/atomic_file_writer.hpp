@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,7 +13,8 @@ namespace talvorn::platform {
 
 // Replaces a file as a whole or not at all. The new contents go to a file
 // created exclusively beside the target; every write, the sync and the close
-// are checked, and only then is it renamed over the target's name. A symlink
+// are checked, and only then is it renamed over the target's name and the
+// directory synced, so a commit that succeeded survives a power cut. A symlink
 // planted under the name is replaced, never followed; any failure removes the
 // temporary file and leaves the old file as it was.
 class AtomicFileWriter {
@@ -28,8 +30,17 @@ class AtomicFileWriter {
     // Appends bytes. After the first failure the writer is finished: the
     // temporary file is gone and later writes and the commit fail too.
     bool write(std::string_view bytes);
-    // Syncs, closes and renames over the target.
+    // Syncs, closes, renames over the target and syncs the target's directory.
+    // False when any step failed; after a failed directory sync the new
+    // contents are under the name but may not survive a power cut.
     bool commit();
+    // Appends up to `count` zero bytes, as far as the disk takes them: room for
+    // later writes in place, not contents, so a refusal is no failure of the
+    // file. Returns how many were written.
+    std::uint64_t write_room(std::uint64_t count);
+    // Like commit(), but the new file stays open under its new name: its
+    // handle is handed over (the caller closes it). -1 on failure.
+    FileHandle commit_keeping_open();
     // Drops the new version; the target is untouched.
     void abandon();
 
@@ -38,6 +49,7 @@ class AtomicFileWriter {
     const std::optional<FileError>& error() const { return error_; }
 
   private:
+    bool finish(bool keep_open);
     bool fail(std::string operation, const std::string& path, int error_number);
 
     FileSystem& fs_;

@@ -62,6 +62,13 @@ std::optional<FileError> copy_file(FileSystem& fs, const std::filesystem::path& 
     return std::nullopt;
 }
 
+bool same_file(FileSystem& fs, const std::filesystem::path& a, const std::filesystem::path& b) {
+    const auto first = fs.stat(a.string());
+    const auto second = fs.stat(b.string());
+    return first.ok() && second.ok() && first.value.inode != 0 &&
+           first.value.device == second.value.device && first.value.inode == second.value.inode;
+}
+
 std::optional<FileError> delete_file(FileSystem& fs, const std::filesystem::path& path) {
     if (auto removed = fs.unlink(path.string()); !removed.ok()) {
         return FileError{"delete", path.string(), removed.error};

@@ -23,6 +23,10 @@ FileDetails check_file_exist(FileSystem& fs, const std::filesystem::path& path);
 std::optional<FileError> copy_file(FileSystem& fs, const std::filesystem::path& source,
                                    const std::filesystem::path& destination);
 
+// Whether two names lead to one existing file (the same device and inode), as a
+// copy whose destination is its own source would find out too late.
+bool same_file(FileSystem& fs, const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Removes a file (a symlink itself, not what it points to). nullopt on success.
 std::optional<FileError> delete_file(FileSystem& fs, const std::filesystem::path& path);
 

@@ -1,6 +1,8 @@
 #include "platform/file_system.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@ FileInfo info_from(const struct stat& st) {
     } else if (S_ISDIR(st.st_mode)) {
         info.type = FileType::Directory;
     }
+    info.device = static_cast<std::uint64_t>(st.st_dev);
+    info.inode = static_cast<std::uint64_t>(st.st_ino);
     return info;
 }
 
@@ -165,6 +169,87 @@ bool PosixFileSystem::is_writable_directory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
            ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+SysStatus PosixFileSystem::data_sync(FileHandle handle) {
+    if (::fdatasync(handle) != 0) {
+        return {errno};
+    }
+    return {};
+}
+
+SysStatus PosixFileSystem::sync_directory(const std::string& path) {
+    auto opened = open_existing(path.empty() ? std::string(".") : path, O_RDONLY | O_DIRECTORY);
+    if (!opened.ok()) {
+        return {opened.error};
+    }
+    const int synced = ::fsync(opened.value) == 0 ? 0 : errno;
+    ::close(opened.value);
+    return {synced};
+}
+
+SysStatus PosixFileSystem::make_directory(const std::string& path, unsigned mode) {
+    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+        return {errno};
+    }
+    return {};
+}
+
+SysStatus PosixFileSystem::link(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return {errno};
+    }
+    return {};
+}
+
+SysValue<FileInfo> PosixFileSystem::lstat(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return {{}, errno};
+    }
+    return {info_from(st), 0};
+}
+
+SysValue<std::vector<std::string>> PosixFileSystem::list_directory(const std::string& path) {
+    DIR* directory = ::opendir(path.c_str());
+    if (directory == nullptr) {
+        return {{}, errno};
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    const int error = errno;
+    ::closedir(directory);
+    return {std::move(names), error};
+}
+
+SysValue<FileHandle> PosixFileSystem::open_or_create(const std::string& path) {
+    for (;;) {
+        const int fd = ::open(
+            path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            return {fd, 0};
+        }
+        if (errno != EINTR) {
+            return {-1, errno};
+        }
+    }
+}
+
+SysStatus PosixFileSystem::try_lock(FileHandle handle) {
+    for (;;) {
+        if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
+            return {};
+        }
+        if (errno != EINTR) {
+            return {errno};
+        }
+    }
 }
 
 }  // namespace talvorn::platform

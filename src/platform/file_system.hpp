@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace talvorn::platform {
 
@@ -14,6 +15,9 @@ enum class FileType { Regular, Directory, Other };
 struct FileInfo {
     std::uint64_t size = 0;
     FileType type = FileType::Other;
+    // Which file it is: the same device and inode are the same file (0 and 0: not known).
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 // The outcome of one system call: errno on failure, 0 on success.
@@ -63,6 +67,9 @@ class FileSystem {
     virtual SysValue<FileInfo> info(FileHandle handle) = 0;
     // Puts the file's data on the device.
     virtual SysStatus sync(FileHandle handle) = 0;
+    // Puts the file's data on the device, and of its metadata only what reading the
+    // data back needs (a changed size, not the times): cheaper when the size stays.
+    virtual SysStatus data_sync(FileHandle handle) = 0;
     // Releases the handle even when it reports an error.
     virtual SysStatus close(FileHandle handle) = 0;
 
@@ -73,6 +80,24 @@ class FileSystem {
     virtual SysValue<FileInfo> stat(const std::string& path) = 0;
     // Whether a new file could be made in `path` (a directory this process may write).
     virtual bool is_writable_directory(const std::string& path) = 0;
+
+    // Puts the directory's names on the device: a rename or a new name in it
+    // survives a power cut only once this has returned.
+    virtual SysStatus sync_directory(const std::string& path) = 0;
+    // Makes one directory with `mode` (less the umask); EEXIST when the name is taken.
+    virtual SysStatus make_directory(const std::string& path, unsigned mode) = 0;
+    // Gives the file `from` the second name `to`; never replaces (EEXIST).
+    virtual SysStatus link(const std::string& from, const std::string& to) = 0;
+    // Like stat, but a symlink is described itself (type Other), not followed.
+    virtual SysValue<FileInfo> lstat(const std::string& path) = 0;
+    // The names in a directory, without "." and "..", in no particular order.
+    virtual SysValue<std::vector<std::string>> list_directory(const std::string& path) = 0;
+    // Opens a file for reading and writing, making it (private to the user) when
+    // it is missing. Never follows a symlink under that name and never blocks.
+    virtual SysValue<FileHandle> open_or_create(const std::string& path) = 0;
+    // Takes an exclusive lock on the whole file without waiting: EWOULDBLOCK when
+    // another open of it holds one. Closing the handle releases it.
+    virtual SysStatus try_lock(FileHandle handle) = 0;
 };
 
 // The real file system through the POSIX calls.
@@ -98,6 +123,14 @@ class PosixFileSystem final : public FileSystem {
     SysStatus unlink(const std::string& path) override;
     SysValue<FileInfo> stat(const std::string& path) override;
     bool is_writable_directory(const std::string& path) override;
+    SysStatus data_sync(FileHandle handle) override;
+    SysStatus sync_directory(const std::string& path) override;
+    SysStatus make_directory(const std::string& path, unsigned mode) override;
+    SysStatus link(const std::string& from, const std::string& to) override;
+    SysValue<FileInfo> lstat(const std::string& path) override;
+    SysValue<std::vector<std::string>> list_directory(const std::string& path) override;
+    SysValue<FileHandle> open_or_create(const std::string& path) override;
+    SysStatus try_lock(FileHandle handle) override;
 
   private:
     unsigned new_file_mode_ = 0644;  // 0666 less the process's umask, read once

@@ -1,8 +1,6 @@
 #include "platform/journal_store.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/atomic_file_writer.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +18,9 @@ namespace {
 
 constexpr std::string_view kArchivePrefix = "race-";
 constexpr std::string_view kArchiveSuffix = ".journal";
+constexpr std::string_view kSetAsidePrefix = "set-aside-";
 constexpr int kNameAttempts = 1000;
+constexpr std::size_t kZeroChunk = 64 * 1024;
 
 bool is_absolute(const std::string& value) {
     return !value.empty() && value.front() == '/';
@@ -40,52 +40,26 @@ tm local_time_of(std::int64_t wall_clock_ms, int& milliseconds) {
     return local;
 }
 
-// mkdir for each missing component, 0700 as the state directory should be.
-bool make_directories(const fs::path& path) {
-    fs::path so_far;
-    for (const fs::path& part : path) {
-        so_far /= part;
-        if (::mkdir(so_far.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
+bool all_digits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int number_of(std::string_view digits) {
+    int n = 0;
+    for (const char c : digits) {
+        n = n * 10 + (c - '0');
     }
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return n;
 }
 
-bool write_all_at(int fd, std::string_view data, std::uint64_t offset) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n =
-            ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+struct ArchiveName {
+    long long sequence = 0;
+    std::string_view stamp;  // YYYYMMDD-HHMMSS, local time at archiving
+};
 
-void sync_directory(const fs::path& directory) {
-    // Best effort: the data itself is already on disk, this makes the name durable.
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-bool name_exists(const fs::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// The sequence number of an archive name "race-NNNNNN-YYYYMMDD-HHMMSS.journal";
-// none for any other name, which is then never touched.
-std::optional<long long> archive_sequence(std::string_view name) {
+// The parts of an archive name "race-NNNNNN-YYYYMMDD-HHMMSS.journal"; none for
+// any other name, which is then never touched.
+std::optional<ArchiveName> parse_archive_name(std::string_view name) {
     if (!name.starts_with(kArchivePrefix) || !name.ends_with(kArchiveSuffix)) {
         return std::nullopt;
     }
@@ -96,30 +70,42 @@ std::optional<long long> archive_sequence(std::string_view name) {
         return std::nullopt;
     }
     const std::string_view digits = rest.substr(0, dash);
-    const std::string_view stamp = rest.substr(dash + 1);  // YYYYMMDD-HHMMSS
+    const std::string_view stamp = rest.substr(dash + 1);
     if (stamp.size() != 15 || stamp[8] != '-') {
         return std::nullopt;
     }
-    auto all_digits = [](std::string_view s) {
-        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
     if (!all_digits(digits) || !all_digits(stamp.substr(0, 8)) || !all_digits(stamp.substr(9))) {
         return std::nullopt;
     }
-    return std::stoll(std::string(digits));
+    return ArchiveName{std::stoll(std::string(digits)), stamp};
+}
+
+// The wall-clock instant (ms) of an archive name's local-time stamp.
+std::int64_t stamp_wall_clock_ms(std::string_view stamp) {
+    tm t{};
+    t.tm_year = number_of(stamp.substr(0, 4)) - 1900;
+    t.tm_mon = number_of(stamp.substr(4, 2)) - 1;
+    t.tm_mday = number_of(stamp.substr(6, 2));
+    t.tm_hour = number_of(stamp.substr(9, 2));
+    t.tm_min = number_of(stamp.substr(11, 2));
+    t.tm_sec = number_of(stamp.substr(13, 2));
+    t.tm_isdst = -1;
+    return static_cast<std::int64_t>(mktime(&t)) * 1000;
 }
 
 struct ArchiveEntry {
     long long sequence;
+    std::int64_t wall_clock_ms;
     fs::path path;
 };
 
-std::vector<ArchiveEntry> list_archives(const fs::path& folder) {
+std::vector<ArchiveEntry> list_archives(FileSystem& files, const fs::path& folder) {
     std::vector<ArchiveEntry> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (const auto seq = archive_sequence(it->path().filename().string())) {
-            out.push_back(ArchiveEntry{*seq, it->path()});
+    const auto names = files.list_directory(folder.string());
+    for (const std::string& name : names.value) {
+        if (const auto parsed = parse_archive_name(name)) {
+            out.push_back(
+                ArchiveEntry{parsed->sequence, stamp_wall_clock_ms(parsed->stamp), folder / name});
         }
     }
     std::sort(out.begin(), out.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
@@ -128,13 +114,31 @@ std::vector<ArchiveEntry> list_archives(const fs::path& folder) {
     return out;
 }
 
-std::string archive_name(long long sequence, std::int64_t wall_clock_ms) {
+std::string stamp_of(std::int64_t wall_clock_ms) {
     int ms = 0;
     const tm t = local_time_of(wall_clock_ms, ms);
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "race-%06lld-%04d%02d%02d-%02d%02d%02d.journal", sequence,
-                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     return buffer;
+}
+
+std::string archive_name(long long sequence, std::int64_t wall_clock_ms) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%06lld", sequence);
+    return std::string(kArchivePrefix) + buffer + "-" + stamp_of(wall_clock_ms) +
+           std::string(kArchiveSuffix);
+}
+
+bool name_exists(FileSystem& files, const fs::path& path) {
+    return files.lstat(path.string()).ok();
+}
+
+// Whether a name holds something that is no regular file (following a symlink,
+// as opening it would). A missing name holds nothing unusual.
+bool holds_unusual(FileSystem& files, const fs::path& path) {
+    const auto info = files.stat(path.string());
+    return info.ok() && info.value.type != FileType::Regular;
 }
 
 }  // namespace
@@ -169,10 +173,17 @@ std::string journal_timestamp(std::int64_t wall_clock_ms) {
     return buffer;
 }
 
-JournalStore::JournalStore(std::optional<fs::path> directory) : directory_(std::move(directory)) {}
+JournalStore::JournalStore(std::optional<fs::path> directory)
+    : own_files_(std::make_unique<PosixFileSystem>()),
+      fs_(*own_files_),
+      directory_(std::move(directory)) {}
+
+JournalStore::JournalStore(FileSystem& files, std::optional<fs::path> directory)
+    : fs_(files), directory_(std::move(directory)) {}
 
 JournalStore::~JournalStore() {
     close();
+    unlock_state();
 }
 
 std::optional<fs::path> JournalStore::current_path() const {
@@ -182,155 +193,316 @@ std::optional<fs::path> JournalStore::current_path() const {
     return *directory_ / kCurrentJournalName;
 }
 
+bool JournalStore::is_open() const {
+    const std::lock_guard lock(mutex_);
+    return fd_ >= 0;
+}
+
+void JournalStore::inject_write_error(int error_number) {
+    const std::lock_guard lock(mutex_);
+    injected_error_ = error_number;
+}
+
 void JournalStore::close() {
+    const std::lock_guard lock(mutex_);
+    close_locked();
+}
+
+void JournalStore::close_locked() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        fs_.close(fd_);
         fd_ = -1;
     }
     good_size_ = 0;
-    dirty_ = false;
+    allocated_ = 0;
+    dirty_end_ = 0;
 }
 
+// mkdir for each missing component, 0700 as the state directory should be.
 JournalStatus JournalStore::make_directory() const {
     if (!directory_) {
         return JournalStatus::NoStateDirectory;
     }
-    return make_directories(*directory_) ? JournalStatus::Ok : JournalStatus::CannotCreate;
+    fs::path so_far;
+    for (const fs::path& part : *directory_) {
+        so_far /= part;
+        const SysStatus made = fs_.make_directory(so_far.string(), 0700);
+        if (!made.ok() && made.error != EEXIST) {
+            return JournalStatus::CannotCreate;
+        }
+    }
+    const auto info = fs_.stat(directory_->string());
+    return info.ok() && info.value.type == FileType::Directory ? JournalStatus::Ok
+                                                               : JournalStatus::CannotCreate;
 }
 
+bool JournalStore::write_all_at(FileHandle handle, std::string_view data, std::uint64_t offset) {
+    while (!data.empty()) {
+        const auto written = fs_.write_at(handle, data.data(), data.size(), offset);
+        if (!written.ok() || written.value == 0) {
+            return false;
+        }
+        data.remove_prefix(written.value);
+        offset += written.value;
+    }
+    return true;
+}
+
+// Really written zeros, not a hole or a fallocate'd range: either would leave the
+// file system something to note at the first write into it, which the sync would
+// flush. Returns how far the zeros reached (`to` when all were written).
+std::uint64_t JournalStore::write_zeros(FileHandle handle, std::uint64_t from, std::uint64_t to) {
+    static const std::string zeros(kZeroChunk, '\0');
+    while (from < to) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kZeroChunk));
+        const auto written = fs_.write_at(handle, zeros.data(), n, from);
+        if (!written.ok() || written.value == 0) {
+            break;
+        }
+        from += written.value;
+    }
+    return from;
+}
+
+namespace {
+
+// Whole blocks with room after `text_size` bytes for at least one more byte.
+std::uint64_t blocks_for(std::uint64_t text_size) {
+    return (text_size / kJournalBlockBytes + 1) * kJournalBlockBytes;
+}
+
+}  // namespace
+
 JournalStatus JournalStore::start(std::string_view content, std::int64_t wall_clock_ms) {
+    const std::lock_guard lock(mutex_);
     if (injected_error_ != 0) {
         return JournalStatus::WriteFailed;
     }
     if (const JournalStatus made = make_directory(); made != JournalStatus::Ok) {
         return made;
     }
-    close();
+    close_locked();
     const fs::path current = *current_path();
-    std::string pattern = current.string() + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
+    // Written, synced and renamed over the name by the one routine every
+    // replaced file goes through; it stays open for the appends.
+    AtomicFileWriter writer(fs_);
+    if (!writer.open(current)) {
         return JournalStatus::CannotCreate;
     }
-    const fs::path temporary = pattern;
-    auto give_up = [&](JournalStatus status) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return status;
-    };
-    if (!write_all_at(fd, content, 0)) {
-        return give_up(JournalStatus::WriteFailed);
+    if (!writer.write(content)) {
+        return JournalStatus::WriteFailed;
     }
-    if (::fdatasync(fd) != 0) {
-        return give_up(JournalStatus::SyncFailed);
-    }
-    if (name_exists(current)) {
+    // The blocks are room for what is to come, not part of the journal: a disk or a
+    // size limit that refuses them leaves a journal that grows line by line instead.
+    const std::uint64_t allocated =
+        content.size() + writer.write_room(blocks_for(content.size()) - content.size());
+    if (holds_unusual(fs_, current)) {
+        if (!set_aside_if_unusual(wall_clock_ms)) {
+            return JournalStatus::ArchiveFailed;
+        }
+    } else if (name_exists(fs_, current)) {
         // Keep the old journal under its archive name before the new one replaces it.
         if (archive_existing(wall_clock_ms, true) != JournalStatus::Ok) {
-            return give_up(JournalStatus::ArchiveFailed);
+            return JournalStatus::ArchiveFailed;
         }
     }
-    if (::rename(temporary.c_str(), current.c_str()) != 0) {
-        return give_up(JournalStatus::WriteFailed);
+    const FileHandle fd = writer.commit_keeping_open();
+    if (fd < 0) {
+        const bool sync = writer.error() && writer.error()->operation.starts_with("sync");
+        return sync ? JournalStatus::SyncFailed : JournalStatus::WriteFailed;
     }
-    sync_directory(*directory_);
     fd_ = fd;
     good_size_ = content.size();
-    dirty_ = false;
-    prune_archives();
+    allocated_ = allocated;
+    dirty_end_ = 0;
+    prune_archives(wall_clock_ms);
     return JournalStatus::Ok;
 }
 
 JournalStatus JournalStore::append(std::string_view lines) {
+    const std::lock_guard lock(mutex_);
     if (injected_error_ != 0) {
         return JournalStatus::WriteFailed;
     }
     if (fd_ < 0) {
         return JournalStatus::NotOpen;
     }
-    if (dirty_) {
-        if (::ftruncate(fd_, static_cast<off_t>(good_size_)) != 0) {
+    if (dirty_end_ > good_size_) {
+        // Blank out what a failed append left, so no piece of it reads as text.
+        const std::uint64_t blank_end = std::min(dirty_end_, allocated_);
+        if (write_zeros(fd_, good_size_, blank_end) != blank_end ||
+            (dirty_end_ > allocated_ && !fs_.truncate(fd_, allocated_).ok())) {
             return JournalStatus::WriteFailed;
         }
-        dirty_ = false;
+        dirty_end_ = 0;
+    }
+    const std::uint64_t end = good_size_ + lines.size();
+    if (end >= allocated_) {
+        // Grow by whole blocks of zeros; this one sync also carries the new size.
+        // Where they are refused the lines are written all the same.
+        allocated_ = std::max(allocated_, write_zeros(fd_, allocated_, blocks_for(end)));
     }
     if (!write_all_at(fd_, lines, good_size_)) {
-        dirty_ = ::ftruncate(fd_, static_cast<off_t>(good_size_)) != 0;
+        // Blank out whatever part reached the file; a failure here is retried next time.
+        dirty_end_ = end;
+        const std::uint64_t blank_end = std::min(end, allocated_);
+        if (write_zeros(fd_, good_size_, blank_end) == blank_end &&
+            (end <= allocated_ || fs_.truncate(fd_, allocated_).ok())) {
+            dirty_end_ = 0;
+        }
         return JournalStatus::WriteFailed;
     }
-    if (::fdatasync(fd_) != 0) {
+    allocated_ = std::max(allocated_, end);
+    if (!fs_.data_sync(fd_).ok()) {
         // Whether the bytes reached the disk is unknown: the retry writes them again in place.
-        dirty_ = true;
+        dirty_end_ = end;
         return JournalStatus::SyncFailed;
     }
-    good_size_ += lines.size();
+    good_size_ = end;
     return JournalStatus::Ok;
+}
+
+// An archived journal keeps its text and none of the zeros after it. A cut
+// that fails leaves zeros that every reader stops at: the journal is archived anyway.
+void JournalStore::trim_to_text(const fs::path& path) {
+    const auto opened = fs_.open_read_write(path.string());
+    if (!opened.ok()) {
+        return;
+    }
+    const FileHandle fd = opened.value;
+    const auto info = fs_.info(fd);
+    if (info.ok() && info.value.type == FileType::Regular) {
+        std::string chunk(kZeroChunk, '\0');
+        std::uint64_t offset = 0;
+        std::optional<std::uint64_t> text_end;
+        while (!text_end && offset < info.value.size) {
+            const auto got = fs_.read_at(fd, chunk.data(), chunk.size(), offset);
+            if (!got.ok() || got.value == 0) {
+                break;
+            }
+            const std::string_view seen(chunk.data(), got.value);
+            if (const auto zero = seen.find('\0'); zero != std::string_view::npos) {
+                text_end = offset + zero;
+            }
+            offset += got.value;
+        }
+        if (text_end && fs_.truncate(fd, *text_end).ok()) {
+            fs_.data_sync(fd);
+        }
+    }
+    fs_.close(fd);
 }
 
 JournalStatus JournalStore::archive_existing(std::int64_t wall_clock_ms, bool keep_current) {
     const fs::path folder = *directory_ / kArchiveFolderName;
-    if (!make_directories(folder)) {
+    const SysStatus made = fs_.make_directory(folder.string(), 0700);
+    if (!made.ok() && made.error != EEXIST) {
         return JournalStatus::ArchiveFailed;
     }
     const fs::path current = *current_path();
-    const std::vector<ArchiveEntry> existing = list_archives(folder);
+    trim_to_text(current);
+    const std::vector<ArchiveEntry> existing = list_archives(fs_, folder);
     long long sequence = existing.empty() ? 1 : existing.back().sequence + 1;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt, ++sequence) {
         const fs::path target = folder / archive_name(sequence, wall_clock_ms);
-        if (::link(current.c_str(), target.c_str()) == 0) {
-            if (!keep_current && ::unlink(current.c_str()) != 0) {
+        const SysStatus linked = fs_.link(current.string(), target.string());
+        if (linked.ok()) {
+            if (!keep_current && !fs_.unlink(current.string()).ok()) {
                 // Two names for one journal are better than none: undo the archive name.
-                ::unlink(target.c_str());
+                fs_.unlink(target.string());
                 return JournalStatus::ArchiveFailed;
             }
-            sync_directory(folder);
-            sync_directory(*directory_);
+            fs_.sync_directory(folder.string());
+            fs_.sync_directory(directory_->string());
             return JournalStatus::Ok;
         }
-        if (errno == EEXIST) {
+        if (linked.error == EEXIST) {
             continue;
         }
         // A file system without hard links: a rename that never overwrites.
-        if (name_exists(target)) {
+        if (name_exists(fs_, target)) {
             continue;
         }
-        if (::rename(current.c_str(), target.c_str()) != 0) {
+        if (!fs_.rename(current.string(), target.string()).ok()) {
             return JournalStatus::ArchiveFailed;
         }
-        sync_directory(folder);
-        sync_directory(*directory_);
+        fs_.sync_directory(folder.string());
+        fs_.sync_directory(directory_->string());
         return JournalStatus::Ok;
     }
     return JournalStatus::ArchiveFailed;
 }
 
+std::optional<fs::path> JournalStore::set_aside_unusual(std::int64_t wall_clock_ms) {
+    const std::lock_guard lock(mutex_);
+    return set_aside_if_unusual(wall_clock_ms);
+}
+
+std::optional<fs::path> JournalStore::set_aside_if_unusual(std::int64_t wall_clock_ms) {
+    if (!directory_ || !holds_unusual(fs_, *current_path())) {
+        return std::nullopt;
+    }
+    const fs::path folder = *directory_ / kArchiveFolderName;
+    const SysStatus made = fs_.make_directory(folder.string(), 0700);
+    if (!made.ok() && made.error != EEXIST) {
+        return std::nullopt;
+    }
+    const std::string stem = std::string(kSetAsidePrefix) + stamp_of(wall_clock_ms) + "-";
+    for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
+        const fs::path target = folder / (stem + std::to_string(attempt));
+        if (name_exists(fs_, target)) {
+            continue;
+        }
+        // Moved by name only: whatever it is, it is never opened.
+        if (!fs_.rename(current_path()->string(), target.string()).ok()) {
+            return std::nullopt;
+        }
+        fs_.sync_directory(folder.string());
+        fs_.sync_directory(directory_->string());
+        return target;
+    }
+    return std::nullopt;
+}
+
 JournalStatus JournalStore::archive(std::int64_t wall_clock_ms) {
-    close();
-    if (!directory_ || !name_exists(*current_path())) {
+    const std::lock_guard lock(mutex_);
+    close_locked();
+    if (!directory_ || !name_exists(fs_, *current_path())) {
         return JournalStatus::Ok;
+    }
+    if (holds_unusual(fs_, *current_path())) {
+        return set_aside_if_unusual(wall_clock_ms) ? JournalStatus::Ok
+                                                   : JournalStatus::ArchiveFailed;
     }
     const JournalStatus status = archive_existing(wall_clock_ms, false);
     if (status == JournalStatus::Ok) {
-        prune_archives();
+        prune_archives(wall_clock_ms);
     }
     return status;
 }
 
-void JournalStore::prune_archives() const {
-    std::vector<ArchiveEntry> entries = list_archives(*directory_ / kArchiveFolderName);
-    const std::size_t kept = static_cast<std::size_t>(kArchivesKept);
-    if (entries.size() <= kept) {
+// Every race of the last 90 days stays. The newest 20 stay whatever their age,
+// so a wall clock set years ahead cannot empty the archive.
+void JournalStore::prune_archives(std::int64_t wall_clock_ms) const {
+    const std::vector<ArchiveEntry> entries = list_archives(fs_, *directory_ / kArchiveFolderName);
+    const std::size_t always = static_cast<std::size_t>(kArchivesAlwaysKept);
+    if (entries.size() <= always) {
         return;
     }
-    for (std::size_t i = 0; i + kept < entries.size(); ++i) {
-        ::unlink(entries[i].path.c_str());
+    const std::int64_t oldest_kept = wall_clock_ms - std::int64_t{kArchiveDaysKept} * 86'400'000;
+    for (std::size_t i = 0; i + always < entries.size(); ++i) {
+        if (entries[i].wall_clock_ms < oldest_kept) {
+            fs_.unlink(entries[i].path.string());
+        }
     }
 }
 
 std::vector<fs::path> JournalStore::archives() const {
+    const std::lock_guard lock(mutex_);
     std::vector<fs::path> out;
     if (directory_) {
-        for (ArchiveEntry& entry : list_archives(*directory_ / kArchiveFolderName)) {
+        for (ArchiveEntry& entry : list_archives(fs_, *directory_ / kArchiveFolderName)) {
             out.push_back(std::move(entry.path));
         }
     }
@@ -338,37 +510,79 @@ std::vector<fs::path> JournalStore::archives() const {
 }
 
 JournalStatus JournalStore::read_unfinished(std::string& text) const {
+    const std::lock_guard lock(mutex_);
     text.clear();
     if (!directory_) {
         return JournalStatus::NoStateDirectory;
     }
-    const int fd = ::open(current_path()->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENOENT ? JournalStatus::NoJournal : JournalStatus::ReadFailed;
+    const auto opened = fs_.open_read(current_path()->string());
+    if (!opened.ok()) {
+        return opened.error == ENOENT ? JournalStatus::NoJournal : JournalStatus::ReadFailed;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    const FileHandle fd = opened.value;
+    const auto info = fs_.info(fd);
+    if (!info.ok()) {
+        fs_.close(fd);
         return JournalStatus::ReadFailed;
     }
-    if (static_cast<std::uintmax_t>(st.st_size) > kJournalReadLimit) {
-        ::close(fd);
+    if (info.value.type != FileType::Regular) {
+        fs_.close(fd);
+        return JournalStatus::NotAFile;
+    }
+    if (info.value.size > kJournalReadLimit) {
+        fs_.close(fd);
         return JournalStatus::TooLarge;
     }
-    text.resize(static_cast<std::size_t>(st.st_size));
+    text.resize(static_cast<std::size_t>(info.value.size));
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
+        const auto got = fs_.read(fd, text.data() + done, text.size() - done);
+        if (!got.ok() || got.value == 0) {
             break;
         }
-        done += static_cast<std::size_t>(n);
+        done += got.value;
     }
-    ::close(fd);
+    fs_.close(fd);
     text.resize(done);
+    // The zeros after the text are room for appends, not part of the journal.
+    if (const auto zero = text.find('\0'); zero != std::string::npos) {
+        text.resize(zero);
+    }
+    return JournalStatus::Ok;
+}
+
+void JournalStore::unlock_state() {
+    const std::lock_guard lock(mutex_);
+    if (lock_fd_ >= 0) {
+        fs_.close(lock_fd_);
+        lock_fd_ = -1;
+    }
+}
+
+JournalStatus JournalStore::lock_state() {
+    const std::lock_guard lock(mutex_);
+    if (lock_fd_ >= 0) {
+        return JournalStatus::Ok;
+    }
+    if (const JournalStatus made = make_directory(); made != JournalStatus::Ok) {
+        return made;
+    }
+    const auto opened = fs_.open_or_create((*directory_ / kLockFileName).string());
+    if (!opened.ok()) {
+        return JournalStatus::CannotCreate;
+    }
+    const auto info = fs_.info(opened.value);
+    if (!info.ok() || info.value.type != FileType::Regular) {
+        fs_.close(opened.value);
+        return JournalStatus::NotAFile;
+    }
+    const SysStatus locked = fs_.try_lock(opened.value);
+    if (!locked.ok()) {
+        fs_.close(opened.value);
+        return locked.error == EWOULDBLOCK ? JournalStatus::AlreadyRunning
+                                           : JournalStatus::CannotCreate;
+    }
+    lock_fd_ = opened.value;
     return JournalStatus::Ok;
 }
 

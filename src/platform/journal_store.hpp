@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_system.hpp"
 
 namespace talvorn::platform {
 
@@ -14,18 +18,35 @@ namespace talvorn::platform {
 // Layout of the state directory ($XDG_STATE_HOME/talvorn, else
 // ~/.local/state/talvorn, created 0700):
 //   race-current.journal               the one unfinished journal
-//   race-current.journal.XXXXXX        a journal being started (a crash may leave one)
+//   .race-current.journal.XXXXXX       a journal being started (a crash may leave one)
+//   talvorn.lock                       locked (flock) while a program uses the directory
 //   archive/race-NNNNNN-YYYYMMDD-HHMMSS.journal
 //                                      finished journals; NNNNNN counts up, so the
 //                                      order survives a wall clock set back
-// Only archives beyond the newest 20 are ever deleted, and only names of
-// exactly that form; nothing else in the directory is touched.
+//   archive/set-aside-YYYYMMDD-HHMMSS-N
+//                                      what stood under the journal's name but was no
+//                                      regular file (a FIFO, a directory): never opened
+// Archives older than 90 days (by the time in their name) are deleted, but never
+// one of the newest 20, and only names of exactly the archive form; nothing else
+// in the directory is touched.
+//
+// The unfinished journal is kept in whole blocks of zeros written when it is
+// made (and in whole blocks again when it grows), its text at the front. An
+// append then overwrites zeros in place, so its sync flushes the data alone,
+// with no change of the file's size to write (where the disk or a size limit
+// refuses the blocks, the file grows line by line). Readers take the text up to the
+// first zero byte, so journal lines never hold one. An archived journal is cut
+// to its text.
 
 inline constexpr std::string_view kCurrentJournalName = "race-current.journal";
 inline constexpr std::string_view kArchiveFolderName = "archive";
-inline constexpr int kArchivesKept = 20;
+inline constexpr std::string_view kLockFileName = "talvorn.lock";
+inline constexpr int kArchiveDaysKept = 90;
+inline constexpr int kArchivesAlwaysKept = 20;  // whatever the clock says
 // A race writes well under a megabyte; anything far larger is not a journal.
 inline constexpr std::uintmax_t kJournalReadLimit = 16u << 20;
+// The journal's file grows in steps of this many bytes of zeros.
+inline constexpr std::uint64_t kJournalBlockBytes = 1u << 20;
 
 enum class JournalStatus {
     Ok,
@@ -38,6 +59,8 @@ enum class JournalStatus {
     ReadFailed,
     TooLarge,
     ArchiveFailed,
+    NotAFile,        // something other than a regular file stands under the name
+    AlreadyRunning,  // another program holds the state directory's lock
 };
 
 // The two variables the state directory comes from; unset and empty are alike.
@@ -57,10 +80,14 @@ std::optional<std::filesystem::path> journal_directory(const StateEnvironment& e
 std::string journal_timestamp(std::int64_t wall_clock_ms);
 
 // The unfinished journal and its archive. Every failure comes back as a
-// status; nothing throws. One instance per program run.
+// status; nothing throws. One instance per program run. Every call is
+// serialised inside, so one thread may append while another starts or archives.
 class JournalStore {
   public:
+    // Files through the real file system.
     explicit JournalStore(std::optional<std::filesystem::path> directory);
+    // Files through `files` (a test's file system that fails chosen calls).
+    JournalStore(FileSystem& files, std::optional<std::filesystem::path> directory);
     ~JournalStore();
     JournalStore(const JournalStore&) = delete;
     JournalStore& operator=(const JournalStore&) = delete;
@@ -69,25 +96,29 @@ class JournalStore {
     // appends. It is written to a fresh file first; a journal that was there
     // is archived (hard-linked into the archive before the new one is renamed
     // over it), so at every instant there is a whole unfinished journal or the
-    // old one, and nothing is lost. On failure the old journal is untouched.
+    // old one, and nothing is lost. On failure the old journal is untouched,
+    // or (when only the last directory sync failed) already in the archive.
     JournalStatus start(std::string_view content, std::int64_t wall_clock_ms);
 
-    // Appends `lines` (each ended by '\n') and waits for fdatasync. A failed
-    // append leaves the file as it was before it (a partial write is cut off
-    // before the next append), so retrying the same lines is safe.
+    // Appends `lines` (each ended by '\n', none holding a zero byte) and waits
+    // for fdatasync. A failed append leaves the text as it was before it (a
+    // partial write is blanked out again before the next append), so retrying
+    // the same lines is safe.
     JournalStatus append(std::string_view lines);
 
-    // Closes the unfinished journal, if any, and moves it into the archive;
-    // then deletes the oldest archives beyond kArchivesKept. Ok when there was
+    // Closes the unfinished journal, if any, cuts it to its text and moves it
+    // into the archive; then deletes archives past keeping. Ok when there was
     // no journal. On failure the journal stays where it is (and closed).
     JournalStatus archive(std::int64_t wall_clock_ms);
 
     // Closes without archiving (the journal stays unfinished).
     void close();
 
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const;
 
-    // The whole unfinished journal, as it is on disk.
+    // The text of the unfinished journal, as it is on disk (up to its first
+    // zero byte). NotAFile when the name holds no regular file: it is never
+    // opened in a way that could block.
     JournalStatus read_unfinished(std::string& text) const;
 
     // Archived journals, oldest first.
@@ -96,19 +127,42 @@ class JournalStore {
     const std::optional<std::filesystem::path>& directory() const { return directory_; }
     std::optional<std::filesystem::path> current_path() const;
 
+    // Takes the state directory's lock for as long as this store lives, so two
+    // programs never share one journal. AlreadyRunning when another holds it.
+    // Without a state directory, or when the lock file cannot be made, there is
+    // no lock and the status says why; the caller may go on.
+    JournalStatus lock_state();
+    // Lets the lock go before the store ends (the program's run is over).
+    void unlock_state();
+
+    // When the journal's name holds something other than a regular file (a
+    // FIFO, a directory), moves it into the archive folder under a set-aside
+    // name and returns that path; nullopt when there was nothing to move.
+    std::optional<std::filesystem::path> set_aside_unusual(std::int64_t wall_clock_ms);
+
     // Test seam: while non-zero, start() and append() fail as if the system
     // had answered with this errno (ENOSPC, EROFS, ...) and touch nothing.
-    void inject_write_error(int error_number) { injected_error_ = error_number; }
+    void inject_write_error(int error_number);
 
   private:
+    void close_locked();
     JournalStatus make_directory() const;
     JournalStatus archive_existing(std::int64_t wall_clock_ms, bool keep_current);
-    void prune_archives() const;
+    std::optional<std::filesystem::path> set_aside_if_unusual(std::int64_t wall_clock_ms);
+    void trim_to_text(const std::filesystem::path& path);
+    void prune_archives(std::int64_t wall_clock_ms) const;
+    std::uint64_t write_zeros(FileHandle handle, std::uint64_t from, std::uint64_t to);
+    bool write_all_at(FileHandle handle, std::string_view data, std::uint64_t offset);
 
+    std::unique_ptr<PosixFileSystem> own_files_;  // when no file system was given
+    FileSystem& fs_;
     std::optional<std::filesystem::path> directory_;
-    int fd_ = -1;
-    std::uint64_t good_size_ = 0;  // bytes known to be whole lines on disk
-    bool dirty_ = false;           // a failed append may have left bytes past good_size_
+    mutable std::mutex mutex_;
+    FileHandle fd_ = -1;
+    FileHandle lock_fd_ = -1;
+    std::uint64_t good_size_ = 0;  // bytes of whole lines at the front of the file
+    std::uint64_t allocated_ = 0;  // the file's size: text, then zeros
+    std::uint64_t dirty_end_ = 0;  // a failed append may have left bytes up to here
     int injected_error_ = 0;
 };
 

@@ -75,7 +75,10 @@ ControlUpdateOutcome update_control_record(platform::FileSystem& fs,
                                            const std::filesystem::path& control_file,
                                            std::string_view results_name, bool slot_1_has_bib,
                                            bool slot_1_has_time) {
-    if (platform::check_file_exist(fs, control_file).size == 0) {
+    // An empty file is left alone, and so is one far beyond any control file's
+    // size: every save would scan it, and a sparse one could stall a save for seconds.
+    const std::uint64_t size = platform::check_file_exist(fs, control_file).size;
+    if (size == 0 || size > kControlFileSizeLimit) {
         return {ControlUpdate::NoControlFile, std::nullopt};
     }
     if (!slot_1_has_bib && !slot_1_has_time) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ inline constexpr std::string_view kControlFileName = "TVCTL.DAT";
 inline constexpr std::string_view kResultsRecordKey = "I1";
 inline constexpr std::string_view kTimesCode = "10";
 inline constexpr std::string_view kBibsCode = "01";
+// A control file larger than this is left alone, as an empty one is.
+inline constexpr std::uint64_t kControlFileSizeLimit = 1u << 20;
 
 // The "I1" record of the control file: which file holds the finish times and
 // which the bibs. Fields are kept at their stored widths, blank padded.
@@ -41,7 +44,7 @@ ControlRecord parse_control_record(const platform::KeyedFile::Record& bytes);
 ControlRecord new_results_record();
 
 enum class ControlUpdate {
-    NoControlFile,    // missing or empty: the timer never creates it
+    NoControlFile,    // missing, empty or over 1 MiB: the timer never creates it
     NothingRecorded,  // slot 1 holds neither a bib nor a time
     Updated,
     Failed,  // opening, reading, adding, rewriting or closing failed

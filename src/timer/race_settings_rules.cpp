@@ -16,6 +16,20 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return upper(x) == upper(y); });
+}
+
+std::string_view without_trailing_blanks(std::string_view text) {
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
 }  // namespace
 
 bool is_field_done(screen::KeyRecord status) {
@@ -101,6 +115,71 @@ RangeMessage range_message(RangeCheck check) {
             break;
     }
     return {};
+}
+
+FileNameCheck check_file_save_name(std::string_view stored) {
+    if (name_is_blank(stored)) {
+        return FileNameCheck::Blank;
+    }
+    if (stored.find('/') != std::string_view::npos) {
+        return FileNameCheck::HasFolder;
+    }
+    const std::string_view typed = without_trailing_blanks(stored);
+    for (const std::string_view reserved : kReservedFileNames) {
+        if (same_ignoring_case(typed, reserved)) {
+            return FileNameCheck::Reserved;
+        }
+    }
+    return FileNameCheck::Ok;
+}
+
+SettingsMessage file_name_message(FileNameCheck check) {
+    switch (check) {
+        case FileNameCheck::HasFolder:
+            return {"NO FOLDERS IN THE FILE SAVE NAME", "THE FILE GOES IN THE CURRENT DIRECTORY"};
+        case FileNameCheck::Reserved:
+            return {"FILE NAME IS RESERVED", "CHOOSE ANOTHER FILE SAVE NAME"};
+        case FileNameCheck::Ok:
+        case FileNameCheck::Blank:
+            break;
+    }
+    return {};
+}
+
+SettingsCheck check_race_settings(const RaceSettings& settings) {
+    if (settings.race_name != stored_name(settings.race_name)) {
+        return SettingsCheck::RaceNameNotStored;
+    }
+    if (name_is_blank(settings.race_name)) {
+        return SettingsCheck::RaceNameBlank;
+    }
+    if (settings.file_save_name != stored_name(settings.file_save_name)) {
+        return SettingsCheck::FileNameNotStored;
+    }
+    switch (check_file_save_name(settings.file_save_name)) {
+        case FileNameCheck::Blank:
+            return SettingsCheck::FileNameBlank;
+        case FileNameCheck::HasFolder:
+            return SettingsCheck::FileNameHasFolder;
+        case FileNameCheck::Reserved:
+            return SettingsCheck::FileNameReserved;
+        case FileNameCheck::Ok:
+            break;
+    }
+    for (const std::string* bib : {&settings.starting_bib, &settings.ending_bib}) {
+        if (bib->size() != kBibLength || !std::all_of(bib->begin(), bib->end(), is_digit)) {
+            return SettingsCheck::BibNotStored;
+        }
+    }
+    switch (check_bib_range(settings)) {
+        case RangeCheck::EndNotAboveStart:
+            return SettingsCheck::EndNotAboveStart;
+        case RangeCheck::RangeTooHigh:
+            return SettingsCheck::RangeTooHigh;
+        case RangeCheck::Ok:
+            break;
+    }
+    return SettingsCheck::Ok;
 }
 
 }  // namespace talvorn::timer

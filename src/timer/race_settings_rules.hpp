@@ -36,6 +36,26 @@ std::string normalise_bib(std::string_view field);
 // The number a stored bib stands for.
 int bib_number(std::string_view bib);
 
+// Names the program itself uses in the current directory: a results file of
+// one of them would be overwritten or deleted by the program's own work.
+inline constexpr std::string_view kReservedFileNames[] = {"TVCTL.DAT", "TEMPTV.TXT", "QEL145N.DAT",
+                                                          "JUNK.TXT"};
+
+enum class FileNameCheck { Ok, Blank, HasFolder, Reserved };
+
+// The file save name (stored form) must not be blank, must name a file in the
+// current directory (no "/"), and must not be one of the reserved names, in
+// any case ("tvctl.dat" is "TVCTL.DAT").
+FileNameCheck check_file_save_name(std::string_view stored);
+
+// The two message lines told to the operator for a failed check (a blank
+// name is told nothing: the field is simply opened again).
+struct SettingsMessage {
+    std::string_view line1;
+    std::string_view line2;
+};
+SettingsMessage file_name_message(FileNameCheck check);
+
 enum class RangeCheck { Ok, EndNotAboveStart, RangeTooHigh };
 
 // The bib range must be ascending and span at most 999 (exactly 999 is fine).
@@ -48,5 +68,22 @@ struct RangeMessage {
     std::string_view line2;
 };
 RangeMessage range_message(RangeCheck check);
+
+// What the set-up screen would refuse in a whole settings record, first
+// failure first: for settings that did not come through the screen (a race
+// replayed from its journal).
+enum class SettingsCheck {
+    Ok,
+    RaceNameNotStored,  // not 15 characters the race name field could have stored
+    RaceNameBlank,
+    FileNameNotStored,
+    FileNameBlank,
+    FileNameHasFolder,
+    FileNameReserved,
+    BibNotStored,  // a bib that is not 4 digits
+    EndNotAboveStart,
+    RangeTooHigh,
+};
+SettingsCheck check_race_settings(const RaceSettings& settings);
 
 }  // namespace talvorn::timer

@@ -37,6 +37,18 @@ std::optional<FileError> copy_to_drive_a(platform::FileSystem& fs,
     return platform::copy_file(fs, source, *destination);
 }
 
+// Drive A: may be the current directory, and the name may be the working
+// copy's own: then the copy is already where it should be, and deleting the
+// working copy would delete the results.
+bool copy_is_its_own_source(platform::FileSystem& fs, const std::filesystem::path& source,
+                            const std::string& name, const platform::DriveA& drive_a) {
+    if (!drive_a.present()) {
+        return false;
+    }
+    const auto destination = diskette_path(name, drive_a.root);
+    return destination && platform::same_file(fs, source, *destination);
+}
+
 }  // namespace
 
 SaveOutcome save_results(const FinishTable& table, const RaceSettings& settings, SaveMode mode,
@@ -65,7 +77,9 @@ SaveOutcome save_results(const FinishTable& table, const RaceSettings& settings,
     std::string recorded_name = settings.file_save_name;
     if (to_diskette) {
         recorded_name = diskette_name(settings.file_save_name);
-        if (auto copy_error = copy_to_drive_a(fs, output_path, recorded_name, drive_a)) {
+        if (copy_is_its_own_source(fs, output_path, recorded_name, drive_a)) {
+            // Nothing to copy and nothing to delete.
+        } else if (auto copy_error = copy_to_drive_a(fs, output_path, recorded_name, drive_a)) {
             outcome.result = SaveResult::StoredAsTemporary;
             outcome.message = diskette_failed_message();
             outcome.error = copy_error;

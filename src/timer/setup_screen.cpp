@@ -110,6 +110,14 @@ std::optional<SetupOutcome> SetupScreen::dispatch(int action) {
 // A starting bib left with a click elsewhere skips the range checks, so OK
 // checks the range once more: a race never starts on a range that fails them.
 std::optional<SetupOutcome> SetupScreen::ok() {
+    // The file save name is checked again too: settings kept from before a
+    // restart, or first values, never reached the field's checks.
+    if (const FileNameCheck check = check_file_save_name(state_.settings.file_save_name);
+        check != FileNameCheck::Ok) {
+        show_file_name_message(check);
+        follow_click_that_ended(name_input(Field::FileSaveName));
+        return std::nullopt;
+    }
     if (check_bib_range(state_.settings) != RangeCheck::Ok) {
         show_range_message();
         follow_click_that_ended(ending_bib_input());
@@ -122,11 +130,24 @@ std::optional<SetupOutcome> SetupScreen::ok() {
 SetupScreen::FieldEnd SetupScreen::name_input(Field field) {
     for (;;) {
         const screen::KeyRecord status = field_input(field);
-        const std::string& stored =
-            field == Field::RaceName ? state_.settings.race_name : state_.settings.file_save_name;
-        if (!name_is_blank(stored)) {
+        if (field == Field::RaceName) {
+            if (!name_is_blank(state_.settings.race_name)) {
+                return FieldEnd{field, status};
+            }
+            continue;
+        }
+        const FileNameCheck check = check_file_save_name(state_.settings.file_save_name);
+        if (check == FileNameCheck::Ok) {
             return FieldEnd{field, status};
         }
+        show_file_name_message(check);
+    }
+}
+
+void SetupScreen::show_file_name_message(FileNameCheck check) {
+    const SettingsMessage message = file_name_message(check);
+    if (!message.line1.empty()) {
+        state_.program_status = popups::show_message(screen_, message.line1, message.line2);
     }
 }
 

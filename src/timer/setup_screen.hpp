@@ -8,6 +8,7 @@
 #include "timer/mouse_poll.hpp"
 #include "timer/program_services.hpp"
 #include "timer/program_state.hpp"
+#include "timer/race_settings_rules.hpp"
 
 namespace talvorn::timer {
 
@@ -49,6 +50,7 @@ class SetupScreen {
     void store(Field field, const std::string& value);
     static std::size_t item_of(Field field);
     void show_range_message();
+    void show_file_name_message(FileNameCheck check);
     void hand_over_for_new_race();
 
     ProgramState& state_;

@@ -1,6 +1,7 @@
 #include "timer/talvorn2.hpp"
 
 #include <string>
+#include <string_view>
 
 #include "popups/err001.hpp"
 #include "popups/yes001.hpp"
@@ -10,11 +11,22 @@
 
 namespace talvorn::timer {
 
+namespace {
+
+constexpr std::string_view kAlreadyRunningLine1 = "TALVORN IS ALREADY RUNNING";
+constexpr std::string_view kAlreadyRunningLine2 = "CLOSE THE OTHER WINDOW FIRST";
+constexpr std::string_view kSetAsideLine1 = "THE RACE JOURNAL WAS NOT A FILE";
+constexpr std::string_view kSetAsideLine2 = "IT IS MOVED ASIDE TO THE ARCHIVE";
+// A second copy that refused to run ends with this status.
+constexpr int kAlreadyRunningStatus = 1;
+
+}  // namespace
+
 Talvorn2::Talvorn2(ProgramServices& services)
     : services_(services),
       screen_(services.screen),
       state_(services.clock),
-      journal_store_(services.journal_directory),
+      journal_store_(services.files, services.journal_directory),
       journal_(journal_store_, services.clock) {
     state_.journal = &journal_;
 }
@@ -22,6 +34,15 @@ Talvorn2::Talvorn2(ProgramServices& services)
 int Talvorn2::run() {
     start_up();
     try {
+        if (!claim_state_directory()) {
+            shut_down();
+            return kAlreadyRunningStatus;
+        }
+        // However the run ends (even by an exception), the directory is free again after it.
+        const struct StateLockRelease {
+            platform::JournalStore& store;
+            ~StateLockRelease() { store.unlock_state(); }
+        } release{journal_store_};
         bool recovered = offer_recovery();
         while (recovered || set_up_entry() == SetupOutcome::StartRace) {
             if (!recovered) {
@@ -93,6 +114,19 @@ SetupOutcome Talvorn2::set_up_entry() {
     state_.race_clock.reset();
     screen_.clear_screen(state_.background_colour);
     return SetupScreen(services_, state_).run();
+}
+
+// One state directory, one program: a second copy would be offered the first's
+// race and archive its journal. It says so and ends, touching no journal.
+bool Talvorn2::claim_state_directory() {
+    if (journal_store_.lock_state() == platform::JournalStatus::AlreadyRunning) {
+        popups::show_message(screen_, kAlreadyRunningLine1, kAlreadyRunningLine2);
+        return false;
+    }
+    if (journal_store_.set_aside_unusual(services_.clock.wall_clock_ms())) {
+        popups::show_message(screen_, kSetAsideLine1, kSetAsideLine2);
+    }
+    return true;
 }
 
 bool Talvorn2::offer_recovery() {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "support/fault_injecting_file_system.hpp"
 #include "support/files.hpp"
@@ -141,6 +142,41 @@ INSTANTIATE_TEST_SUITE_P(EachStep, AtomicFileWriterFailure,
                                            FailureCase{"Close", FsCall::Close, EIO, "close"},
                                            FailureCase{"Rename", FsCall::Rename, EXDEV, "rename"}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The order that makes a commit durable: data synced before the rename, the
+// directory synced after it and before the commit reports success.
+TEST(AtomicFileWriter, SyncsTheDataRenamesThenSyncsTheDirectory) {
+    TempDir dir;
+    FaultInjectingFileSystem fs;
+    const auto target = dir.path() / "R.TXT";
+    ASSERT_EQ(replace_file(fs, target, "lines"), std::nullopt);
+    std::vector<FsCall> order;
+    for (const auto& [call, path] : fs.history()) {
+        if (call == FsCall::Sync || call == FsCall::Rename || call == FsCall::SyncDirectory) {
+            order.push_back(call);
+        }
+        if (call == FsCall::SyncDirectory) {
+            EXPECT_EQ(path, dir.path().string());
+        }
+    }
+    EXPECT_EQ(order, (std::vector<FsCall>{FsCall::Sync, FsCall::Rename, FsCall::SyncDirectory}));
+}
+
+TEST(AtomicFileWriter, AFailedDirectorySyncIsAFailedCommit) {
+    TempDir dir;
+    FaultInjectingFileSystem fs;
+    fs.add_fault(fail_call(FsCall::SyncDirectory, 1, EIO));
+    const auto target = dir.path() / "R.TXT";
+    AtomicFileWriter writer(fs);
+    ASSERT_TRUE(writer.open(target));
+    ASSERT_TRUE(writer.write("lines"));
+    EXPECT_FALSE(writer.commit());
+    ASSERT_TRUE(writer.error().has_value());
+    EXPECT_EQ(writer.error()->error_number, EIO);
+    EXPECT_NE(writer.error()->describe().find("sync the directory"), std::string::npos);
+    // The rename happened; no temporary file is left beside it.
+    EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"R.TXT"});
+}
 
 TEST(AtomicFileWriter, TheSecondWriteFailing) {
     TempDir dir;

@@ -8,6 +8,8 @@
 
 #include "platform/printer/system_printer.hpp"
 #include "support/cups_server.hpp"
+#include "support/fault_injecting_file_system.hpp"
+#include "support/files.hpp"
 #include "support/paths.hpp"
 
 namespace talvorn::platform {
@@ -269,6 +271,60 @@ TEST_F(PrintFileJob, AReportPageFitsAndAFullPageGoesOnToTheNext) {
     EXPECT_NE(page_text(2).find("LINE 65"), std::string::npos);
 }
 
+// A landscape report page as the print module sends it: 12 points ("C12" plus 2), a blank
+// line and the page heading, a blank line and the column heading, then 50 rows. Each page
+// fits one sheet turned, on A4 and on Letter.
+class LandscapeReport : public PrintFileJob, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LandscapeReport, EachPageFitsOneSheet) {
+    environment_.paper_size = GetParam();
+    open(kPrinterOpenBase | kPrinterOpenLandscape);
+    constexpr int kPages = 3;
+    for (int page = 1; page <= kPages; ++page) {
+        ASSERT_EQ(printer().set_font(handle_, "COURIER NEW", 12, 0), PrinterStatus::ok);
+        if (page > 1) {
+            printer().control(handle_, kPrinterNewPage);
+        }
+        put(kCrLf);
+        line(padded("12/18/26                 XC Race                  RESULTS" +
+                    std::string(22, ' ') + "PAGE " + std::to_string(page)));
+        put(kCrLf);
+        line(
+            padded(" FIN  BIB  TIME     FIN  BIB  TIME     FIN  BIB  TIME     FIN  BIB  TIME"
+                   "     FIN  BIB  TIME    "));
+        for (int row = 1; row <= 50; ++row) {
+            std::string text;
+            for (int group = 0; group < 5; ++group) {
+                char cell[48];
+                std::snprintf(cell, sizeof cell, "%3d. %4d 12:34.5  ", row + 50 * group,
+                              page * 1000 + row + 50 * group);
+                text += cell;
+            }
+            line(padded(text));
+        }
+        EXPECT_EQ(info().count, static_cast<std::uint32_t>(page)) << "page " << page;
+    }
+    EXPECT_GE(info().lines_per_page, 54u);
+    ASSERT_EQ(printer().close(handle_), PrinterStatus::ok);
+    EXPECT_EQ(testing::pdf_page_count(pdf()), kPages);
+    const auto size = testing::pdf_page_size(pdf());
+    ASSERT_TRUE(size.has_value());
+    EXPECT_GT(size->width, size->height);
+    for (int page = 1; page <= kPages; ++page) {
+        const std::string text = squeezed(page_text(page));
+        EXPECT_NE(text.find("PAGE " + std::to_string(page)), std::string::npos) << text;
+        EXPECT_NE(text.find("FIN BIB TIME"), std::string::npos) << text;
+        // The last row of the page, all five groups of it: no column is clipped.
+        const std::string last_row = std::to_string(page * 1000 + 250) + " 12:34.5";
+        EXPECT_NE(text.find(last_row), std::string::npos) << "page " << page << ":\n" << text;
+        EXPECT_NE(text.find("\n50. " + std::to_string(page * 1000 + 50)), std::string::npos)
+            << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, LandscapeReport, ::testing::Values("a4", "letter"),
+                         [](const auto& test) { return std::string(test.param); });
+
 TEST_F(PrintFileJob, NewPageRequestsCountButNoneEndsTheJobInABlankSheet) {
     open();
     line("FIRST");
@@ -411,6 +467,36 @@ TEST_F(PrintFileJob, OpenFailsWhenThePrintFileCannotBeMade) {
     handle_ = 77;
     EXPECT_EQ(printer().open(handle_, "MORVA REPORT", 20, 0), PrinterStatus::output_failed);
     EXPECT_EQ(handle_, 0u);
+}
+
+// The print file is made by the one replacing write, through the file system seam: a
+// failed data sync or directory sync is a failed close, and the old file stays whole.
+TEST_F(PrintFileJob, ThePrintFileIsKeptOnlyWhenSyncedAndItsDirectoryToo) {
+    struct Case {
+        const char* what;
+        testing::FsCall call;
+        bool old_file_kept;
+    };
+    for (const Case& c : {Case{"data sync", testing::FsCall::Sync, true},
+                          Case{"rename", testing::FsCall::Rename, true},
+                          Case{"directory sync", testing::FsCall::SyncDirectory, false}}) {
+        std::ofstream(pdf()) << "previous report";
+        testing::FaultInjectingFileSystem files;
+        files.add_fault(testing::fail_call(c.call, 0, EIO));
+        printer_ = std::make_unique<SystemPrinter>(environment_, nullptr, &files);
+        open();
+        line("NEW REPORT");
+        EXPECT_EQ(printer().close(handle_), PrinterStatus::output_failed) << c.what;
+        EXPECT_EQ(testing::read_bytes(pdf()) == "previous report", c.old_file_kept) << c.what;
+        EXPECT_EQ(testing::directory_names(dir_.path()).size(), 1u) << c.what;
+    }
+    testing::FaultInjectingFileSystem files;
+    printer_ = std::make_unique<SystemPrinter>(environment_, nullptr, &files);
+    open();
+    line("NEW REPORT");
+    ASSERT_EQ(printer().close(handle_), PrinterStatus::ok);
+    EXPECT_EQ(files.calls(testing::FsCall::SyncDirectory), 1);
+    EXPECT_NE(testing::pdf_text(pdf()).find("NEW REPORT"), std::string::npos);
 }
 
 TEST_F(PrintFileJob, InformationBlockLeavesTheCallersFields) {

@@ -265,6 +265,26 @@ class DriveVanishesAfterTheWorkingCopy final : public platform::FileSystem {
     bool is_writable_directory(const std::string& p) override {
         return real_.is_writable_directory(p);
     }
+    platform::SysStatus data_sync(platform::FileHandle h) override { return real_.data_sync(h); }
+    platform::SysStatus sync_directory(const std::string& p) override {
+        return real_.sync_directory(p);
+    }
+    platform::SysStatus make_directory(const std::string& p, unsigned m) override {
+        return real_.make_directory(p, m);
+    }
+    platform::SysStatus link(const std::string& f, const std::string& t) override {
+        return real_.link(f, t);
+    }
+    platform::SysValue<platform::FileInfo> lstat(const std::string& p) override {
+        return real_.lstat(p);
+    }
+    platform::SysValue<std::vector<std::string>> list_directory(const std::string& p) override {
+        return real_.list_directory(p);
+    }
+    platform::SysValue<platform::FileHandle> open_or_create(const std::string& p) override {
+        return real_.open_or_create(p);
+    }
+    platform::SysStatus try_lock(platform::FileHandle h) override { return real_.try_lock(h); }
 
   private:
     std::filesystem::path drive_;

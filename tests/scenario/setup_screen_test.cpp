@@ -787,5 +787,67 @@ TEST(SetupScreen, AfterRestartItShowsTheLastSettings) {
     EXPECT_TRUE(checked);
 }
 
+// --- file save names the program cannot use ---
+
+struct RefusedNameCase {
+    const char* name;
+    const char* typed;
+    const char* line1;
+    const char* line2;
+};
+
+class RefusedFileSaveName : public ::testing::TestWithParam<RefusedNameCase> {};
+
+// Leaving the field with the name shows the message and opens the field again;
+// it cannot be left until the name is one the program can save under.
+TEST_P(RefusedFileSaveName, IsToldAndTheFieldOpensAgain) {
+    const RefusedNameCase& c = GetParam();
+    HeadlessSession session;
+    session.terminal.click(kFileSaveName.line, kFileSaveName.column);
+    for (int i = 0; i < kFileSaveName.length; ++i) {
+        session.terminal.key(KeyName::Delete);
+    }
+    bool told = false;
+    bool reopened = false;
+    bool left = false;
+    session.terminal.type(c.typed)
+        .click(19, 50)  // leaving it by clicking OK does not start the race
+        .then([&](const CellBuffer& cells) { told = shows_message(cells, c.line1, c.line2); })
+        .enter()
+        .then([&](const CellBuffer& cells) { reopened = is_open(cells, kFileSaveName); });
+    for (int i = 0; i < kFileSaveName.length; ++i) {
+        session.terminal.key(KeyName::Delete);
+    }
+    session.terminal.type("RACE.TXT")
+        .enter()
+        .then([&](const CellBuffer& cells) {
+            left = is_closed(cells, kFileSaveName) && text_at(cells, 2, 4, 1) == "\u250c";
+        })
+        .escape();
+    ASSERT_TRUE(session.run().has_value());
+    EXPECT_TRUE(session.terminal.script_done());
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(reopened);
+    EXPECT_TRUE(left);
+    EXPECT_EQ(session.program().state().settings.file_save_name, "RACE.TXT       ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedFileSaveName,
+    ::testing::Values(RefusedNameCase{"ControlFile", "tvctl.dat", "FILE NAME IS RESERVED",
+                                      "CHOOSE ANOTHER FILE SAVE NAME"},
+                      RefusedNameCase{"WorkingCopy", "TEMPTV.TXT", "FILE NAME IS RESERVED",
+                                      "CHOOSE ANOTHER FILE SAVE NAME"},
+                      RefusedNameCase{"Spool", "Qel145n.Dat", "FILE NAME IS RESERVED",
+                                      "CHOOSE ANOTHER FILE SAVE NAME"},
+                      RefusedNameCase{"JunkFile", "JUNK.TXT", "FILE NAME IS RESERVED",
+                                      "CHOOSE ANOTHER FILE SAVE NAME"},
+                      RefusedNameCase{"ParentFolder", "../outside/x.t",
+                                      "NO FOLDERS IN THE FILE SAVE NAME",
+                                      "THE FILE GOES IN THE CURRENT DIRECTORY"},
+                      RefusedNameCase{"AbsolutePath", "/tmp/A", "NO FOLDERS IN THE FILE SAVE NAME",
+                                      "THE FILE GOES IN THE CURRENT DIRECTORY"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 }  // namespace
 }  // namespace talvorn::testing

@@ -10,8 +10,10 @@ using platform::SysStatus;
 using platform::SysValue;
 using platform::TempFile;
 
-const Fault* FaultInjectingFileSystem::hit(FsCall call, const std::string& path) {
+std::optional<Fault> FaultInjectingFileSystem::hit(FsCall call, const std::string& path) {
+    const std::lock_guard lock(mutex_);
     ++counts_[static_cast<std::size_t>(call)];
+    history_.emplace_back(call, path);
     const Fault* chosen = nullptr;
     for (auto& planned : faults_) {
         if (planned.fault.call != call ||
@@ -23,51 +25,65 @@ const Fault* FaultInjectingFileSystem::hit(FsCall call, const std::string& path)
             chosen = &planned.fault;
         }
     }
-    return chosen;
+    if (chosen == nullptr) {
+        return std::nullopt;
+    }
+    return *chosen;
+}
+
+void FaultInjectingFileSystem::remember(FileHandle handle, const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    paths_[handle] = path;
+}
+
+void FaultInjectingFileSystem::forget(FileHandle handle) {
+    const std::lock_guard lock(mutex_);
+    paths_.erase(handle);
 }
 
 std::string FaultInjectingFileSystem::path_of(FileHandle handle) const {
+    const std::lock_guard lock(mutex_);
     const auto found = paths_.find(handle);
     return found == paths_.end() ? std::string() : found->second;
 }
 
 SysValue<TempFile> FaultInjectingFileSystem::create_temp(const std::string& directory,
                                                          const std::string& name_hint) {
-    if (const Fault* fault = hit(FsCall::CreateTemp, directory + "/" + name_hint)) {
+    if (const auto fault = hit(FsCall::CreateTemp, directory + "/" + name_hint)) {
         return {{}, fault->error};
     }
     auto made = real_.create_temp(directory, name_hint);
     if (made.ok()) {
-        paths_[made.value.handle] = made.value.path;
+        remember(made.value.handle, made.value.path);
     }
     return made;
 }
 
 SysValue<FileHandle> FaultInjectingFileSystem::open_read(const std::string& path) {
-    if (const Fault* fault = hit(FsCall::OpenRead, path)) {
+    if (const auto fault = hit(FsCall::OpenRead, path)) {
         return {-1, fault->error};
     }
     auto opened = real_.open_read(path);
     if (opened.ok()) {
-        paths_[opened.value] = path;
+        remember(opened.value, path);
     }
     return opened;
 }
 
 SysValue<FileHandle> FaultInjectingFileSystem::open_read_write(const std::string& path) {
-    if (const Fault* fault = hit(FsCall::OpenReadWrite, path)) {
+    if (const auto fault = hit(FsCall::OpenReadWrite, path)) {
         return {-1, fault->error};
     }
     auto opened = real_.open_read_write(path);
     if (opened.ok()) {
-        paths_[opened.value] = path;
+        remember(opened.value, path);
     }
     return opened;
 }
 
 SysValue<std::size_t> FaultInjectingFileSystem::read(FileHandle handle, void* data,
                                                      std::size_t size) {
-    if (const Fault* fault = hit(FsCall::Read, path_of(handle))) {
+    if (const auto fault = hit(FsCall::Read, path_of(handle))) {
         if (!fault->short_count) {
             return {0, fault->error};
         }
@@ -78,7 +94,7 @@ SysValue<std::size_t> FaultInjectingFileSystem::read(FileHandle handle, void* da
 
 SysValue<std::size_t> FaultInjectingFileSystem::read_at(FileHandle handle, void* data,
                                                         std::size_t size, std::uint64_t offset) {
-    if (const Fault* fault = hit(FsCall::ReadAt, path_of(handle))) {
+    if (const auto fault = hit(FsCall::ReadAt, path_of(handle))) {
         if (!fault->short_count) {
             return {0, fault->error};
         }
@@ -89,7 +105,7 @@ SysValue<std::size_t> FaultInjectingFileSystem::read_at(FileHandle handle, void*
 
 SysValue<std::size_t> FaultInjectingFileSystem::write(FileHandle handle, const void* data,
                                                       std::size_t size) {
-    if (const Fault* fault = hit(FsCall::Write, path_of(handle))) {
+    if (const auto fault = hit(FsCall::Write, path_of(handle))) {
         if (!fault->short_count) {
             return {0, fault->error};
         }
@@ -100,7 +116,7 @@ SysValue<std::size_t> FaultInjectingFileSystem::write(FileHandle handle, const v
 
 SysValue<std::size_t> FaultInjectingFileSystem::write_at(FileHandle handle, const void* data,
                                                          std::size_t size, std::uint64_t offset) {
-    if (const Fault* fault = hit(FsCall::WriteAt, path_of(handle))) {
+    if (const auto fault = hit(FsCall::WriteAt, path_of(handle))) {
         if (!fault->short_count) {
             return {0, fault->error};
         }
@@ -110,21 +126,21 @@ SysValue<std::size_t> FaultInjectingFileSystem::write_at(FileHandle handle, cons
 }
 
 SysStatus FaultInjectingFileSystem::truncate(FileHandle handle, std::uint64_t size) {
-    if (const Fault* fault = hit(FsCall::Truncate, path_of(handle))) {
+    if (const auto fault = hit(FsCall::Truncate, path_of(handle))) {
         return {fault->error};
     }
     return real_.truncate(handle, size);
 }
 
 SysValue<FileInfo> FaultInjectingFileSystem::info(FileHandle handle) {
-    if (const Fault* fault = hit(FsCall::Info, path_of(handle))) {
+    if (const auto fault = hit(FsCall::Info, path_of(handle))) {
         return {{}, fault->error};
     }
     return real_.info(handle);
 }
 
 SysStatus FaultInjectingFileSystem::sync(FileHandle handle) {
-    if (const Fault* fault = hit(FsCall::Sync, path_of(handle))) {
+    if (const auto fault = hit(FsCall::Sync, path_of(handle))) {
         return {fault->error};
     }
     return real_.sync(handle);
@@ -132,41 +148,102 @@ SysStatus FaultInjectingFileSystem::sync(FileHandle handle) {
 
 SysStatus FaultInjectingFileSystem::close(FileHandle handle) {
     const std::string path = path_of(handle);
-    paths_.erase(handle);
-    const Fault* fault = hit(FsCall::Close, path);
+    forget(handle);
+    const auto fault = hit(FsCall::Close, path);
     const SysStatus closed = real_.close(handle);
-    if (fault != nullptr) {
+    if (fault) {
         return {fault->error};
     }
     return closed;
 }
 
 SysStatus FaultInjectingFileSystem::rename(const std::string& from, const std::string& to) {
-    if (const Fault* fault = hit(FsCall::Rename, to)) {
+    if (const auto fault = hit(FsCall::Rename, to)) {
         return {fault->error};
     }
     return real_.rename(from, to);
 }
 
 SysStatus FaultInjectingFileSystem::unlink(const std::string& path) {
-    if (const Fault* fault = hit(FsCall::Unlink, path)) {
+    if (const auto fault = hit(FsCall::Unlink, path)) {
         return {fault->error};
     }
     return real_.unlink(path);
 }
 
 SysValue<FileInfo> FaultInjectingFileSystem::stat(const std::string& path) {
-    if (const Fault* fault = hit(FsCall::Stat, path)) {
+    if (const auto fault = hit(FsCall::Stat, path)) {
         return {{}, fault->error};
     }
     return real_.stat(path);
 }
 
 bool FaultInjectingFileSystem::is_writable_directory(const std::string& path) {
-    if (hit(FsCall::WritableDirectory, path) != nullptr) {
+    if (hit(FsCall::WritableDirectory, path)) {
         return false;
     }
     return real_.is_writable_directory(path);
+}
+
+SysStatus FaultInjectingFileSystem::data_sync(FileHandle handle) {
+    if (const auto fault = hit(FsCall::DataSync, path_of(handle))) {
+        return {fault->error};
+    }
+    return real_.data_sync(handle);
+}
+
+SysStatus FaultInjectingFileSystem::sync_directory(const std::string& path) {
+    if (const auto fault = hit(FsCall::SyncDirectory, path)) {
+        return {fault->error};
+    }
+    return real_.sync_directory(path);
+}
+
+SysStatus FaultInjectingFileSystem::make_directory(const std::string& path, unsigned mode) {
+    if (const auto fault = hit(FsCall::MakeDirectory, path)) {
+        return {fault->error};
+    }
+    return real_.make_directory(path, mode);
+}
+
+SysStatus FaultInjectingFileSystem::link(const std::string& from, const std::string& to) {
+    if (const auto fault = hit(FsCall::Link, to)) {
+        return {fault->error};
+    }
+    return real_.link(from, to);
+}
+
+SysValue<FileInfo> FaultInjectingFileSystem::lstat(const std::string& path) {
+    if (const auto fault = hit(FsCall::Lstat, path)) {
+        return {{}, fault->error};
+    }
+    return real_.lstat(path);
+}
+
+SysValue<std::vector<std::string>> FaultInjectingFileSystem::list_directory(
+    const std::string& path) {
+    if (const auto fault = hit(FsCall::ListDirectory, path)) {
+        return {{}, fault->error};
+    }
+    return real_.list_directory(path);
+}
+
+SysValue<FileHandle> FaultInjectingFileSystem::open_or_create(const std::string& path) {
+    if (const auto fault = hit(FsCall::OpenOrCreate, path)) {
+        return {-1, fault->error};
+    }
+    auto opened = real_.open_or_create(path);
+    if (opened.ok()) {
+        remember(opened.value, path);
+    }
+    return opened;
+}
+
+SysStatus FaultInjectingFileSystem::try_lock(FileHandle handle) {
+    if (const auto fault = hit(FsCall::TryLock, path_of(handle))) {
+        return {fault->error};
+    }
+    return real_.try_lock(handle);
 }
 
 }  // namespace talvorn::testing

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,16 @@ enum class FsCall {
     Unlink,
     Stat,
     WritableDirectory,
+    DataSync,
+    SyncDirectory,
+    MakeDirectory,
+    Link,
+    Lstat,
+    ListDirectory,
+    OpenOrCreate,
+    TryLock,
 };
-inline constexpr std::size_t kFsCallCount = 15;
+inline constexpr std::size_t kFsCallCount = 23;
 
 // One planned failure: the `nth` call of `call` (counting only calls whose
 // path contains `path_contains`) fails with `error`. With `short_count` the
@@ -63,12 +72,24 @@ inline Fault short_call(FsCall call, int nth, std::size_t count) {
 }
 
 // The real file system with failures planted on chosen calls. Handles are
-// real, so a close that "fails" still releases the descriptor.
+// real, so a close that "fails" still releases the descriptor. Calls may come
+// from more than one thread (the journal is written from the input reader).
 class FaultInjectingFileSystem final : public platform::FileSystem {
   public:
-    void add_fault(Fault fault) { faults_.push_back({std::move(fault), 0}); }
+    void add_fault(Fault fault) {
+        const std::lock_guard lock(mutex_);
+        faults_.push_back({std::move(fault), 0});
+    }
     // How many calls of that kind were made (faulted ones included).
-    int calls(FsCall call) const { return counts_[static_cast<std::size_t>(call)]; }
+    int calls(FsCall call) const {
+        const std::lock_guard lock(mutex_);
+        return counts_[static_cast<std::size_t>(call)];
+    }
+    // Every call in the order made, with its path ("" for a handle of unknown path).
+    std::vector<std::pair<FsCall, std::string>> history() const {
+        const std::lock_guard lock(mutex_);
+        return history_;
+    }
 
     platform::SysValue<platform::TempFile> create_temp(const std::string& directory,
                                                        const std::string& name_hint) override;
@@ -90,6 +111,14 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
     platform::SysStatus unlink(const std::string& path) override;
     platform::SysValue<platform::FileInfo> stat(const std::string& path) override;
     bool is_writable_directory(const std::string& path) override;
+    platform::SysStatus data_sync(platform::FileHandle handle) override;
+    platform::SysStatus sync_directory(const std::string& path) override;
+    platform::SysStatus make_directory(const std::string& path, unsigned mode) override;
+    platform::SysStatus link(const std::string& from, const std::string& to) override;
+    platform::SysValue<platform::FileInfo> lstat(const std::string& path) override;
+    platform::SysValue<std::vector<std::string>> list_directory(const std::string& path) override;
+    platform::SysValue<platform::FileHandle> open_or_create(const std::string& path) override;
+    platform::SysStatus try_lock(platform::FileHandle handle) override;
 
   private:
     struct Planned {
@@ -97,11 +126,15 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
         int seen = 0;
     };
 
-    // Counts the call and returns the fault that hits it, if any.
-    const Fault* hit(FsCall call, const std::string& path);
+    // Counts the call and returns (a copy of) the fault that hits it, if any.
+    std::optional<Fault> hit(FsCall call, const std::string& path);
     std::string path_of(platform::FileHandle handle) const;
+    void remember(platform::FileHandle handle, const std::string& path);
+    void forget(platform::FileHandle handle);
 
+    mutable std::mutex mutex_;
     platform::PosixFileSystem real_;
+    std::vector<std::pair<FsCall, std::string>> history_;
     std::vector<Planned> faults_;
     std::array<int, kFsCallCount> counts_{};
     std::map<platform::FileHandle, std::string> paths_;

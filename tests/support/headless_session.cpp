@@ -13,8 +13,8 @@ std::unique_ptr<print::PrintModule> HeadlessSession::make_print_module() {
     if (!printer) {
         platform::PrinterEnvironment environment;
         environment.print_file = print_file;
-        printer = platform::make_system_printer(environment,
-                                                print::make_screen_destination_chooser(screen));
+        printer = platform::make_system_printer(
+            environment, print::make_screen_destination_chooser(screen), &files);
     }
     return print::make_print_module(screen, *printer, files, directory.path());
 }

@@ -142,5 +142,92 @@ INSTANTIATE_TEST_SUITE_P(Fields, BibField,
                                            BibCase{"7   ", "0007", 7},
                                            BibCase{"1001", "1001", 1001}));
 
+// --- the file save name ---
+
+std::string stored(std::string name) {
+    name.resize(kNameLength, ' ');
+    return name;
+}
+
+TEST(FileSaveName, ReservedNamesInAnyCaseAndFoldersAreRefused) {
+    struct Case {
+        const char* name;
+        FileNameCheck expected;
+    };
+    const Case cases[] = {
+        {"TALVORN.TXT", FileNameCheck::Ok},
+        {"TVCTL.DAT", FileNameCheck::Reserved},
+        {"tvctl.dat", FileNameCheck::Reserved},
+        {"TempTv.Txt", FileNameCheck::Reserved},
+        {"QEL145N.DAT", FileNameCheck::Reserved},
+        {"junk.txt", FileNameCheck::Reserved},
+        {"TVCTL.DAT.OLD", FileNameCheck::Ok},
+        {"MY TVCTL.DAT", FileNameCheck::Ok},
+        {" JUNK.TXT", FileNameCheck::Ok},  // another file: the leading blank is part of it
+        {"../outside/x.t", FileNameCheck::HasFolder},
+        {"/tmp/A", FileNameCheck::HasFolder},
+        {"RESULTS/", FileNameCheck::HasFolder},
+        {"../TVCTL.DAT", FileNameCheck::HasFolder},
+        {"", FileNameCheck::Blank},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(check_file_save_name(stored(c.name)), c.expected) << '"' << c.name << '"';
+    }
+}
+
+TEST(FileSaveName, MessagesForEachRefusal) {
+    const SettingsMessage reserved = file_name_message(FileNameCheck::Reserved);
+    EXPECT_EQ(reserved.line1, "FILE NAME IS RESERVED");
+    EXPECT_EQ(reserved.line2, "CHOOSE ANOTHER FILE SAVE NAME");
+    const SettingsMessage folder = file_name_message(FileNameCheck::HasFolder);
+    EXPECT_EQ(folder.line1, "NO FOLDERS IN THE FILE SAVE NAME");
+    EXPECT_EQ(folder.line2, "THE FILE GOES IN THE CURRENT DIRECTORY");
+    EXPECT_TRUE(file_name_message(FileNameCheck::Blank).line1.empty());
+    EXPECT_TRUE(file_name_message(FileNameCheck::Ok).line1.empty());
+}
+
+// A whole settings record, as a journal replay hands it over, gets every check
+// the set-up screen makes, the first failure first.
+TEST(WholeSettings, PassOnlyWhatTheSetUpScreenWouldHaveLeft) {
+    struct Case {
+        const char* what;
+        void (*change)(RaceSettings&);
+        SettingsCheck expected;
+    };
+    const Case cases[] = {
+        {"the first values", [](RaceSettings&) {}, SettingsCheck::Ok},
+        {"a 300-character race name", [](RaceSettings& s) { s.race_name = std::string(300, 'R'); },
+         SettingsCheck::RaceNameNotStored},
+        {"a control character in the race name",
+         [](RaceSettings& s) { s.race_name = stored("XC\x1b[2J"); },
+         SettingsCheck::RaceNameNotStored},
+        {"a blank race name", [](RaceSettings& s) { s.race_name = stored(""); },
+         SettingsCheck::RaceNameBlank},
+        {"a short file name", [](RaceSettings& s) { s.file_save_name = "A.TXT"; },
+         SettingsCheck::FileNameNotStored},
+        {"a blank file name", [](RaceSettings& s) { s.file_save_name = stored(""); },
+         SettingsCheck::FileNameBlank},
+        {"a folder in the file name",
+         [](RaceSettings& s) { s.file_save_name = stored("../x.txt"); },
+         SettingsCheck::FileNameHasFolder},
+        {"a reserved file name", [](RaceSettings& s) { s.file_save_name = stored("tvctl.dat"); },
+         SettingsCheck::FileNameReserved},
+        {"a bib of letters", [](RaceSettings& s) { s.starting_bib = "00A1"; },
+         SettingsCheck::BibNotStored},
+        {"a five-digit bib", [](RaceSettings& s) { s.ending_bib = "10000"; },
+         SettingsCheck::BibNotStored},
+        {"a range that falls", [](RaceSettings& s) { s.ending_bib = "0001"; },
+         SettingsCheck::EndNotAboveStart},
+        {"a range over 999", [](RaceSettings& s) { s.ending_bib = "1001"; },
+         SettingsCheck::RangeTooHigh},
+        {"exactly 999", [](RaceSettings& s) { s.ending_bib = "1000"; }, SettingsCheck::Ok},
+    };
+    for (const Case& c : cases) {
+        RaceSettings settings;
+        c.change(settings);
+        EXPECT_EQ(check_race_settings(settings), c.expected) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace talvorn::timer

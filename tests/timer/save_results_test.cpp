@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "support/fault_injecting_file_system.hpp"
@@ -304,6 +306,63 @@ TEST_F(SaveResultsTest, DriveDirectoryThatDoesNotExist) {
     EXPECT_TRUE(std::filesystem::exists(here("TEMPTV.TXT")));
 }
 
+// Drive A: is the current directory and the name is the working copy's own:
+// the copy would be its own source, so the file is kept, not deleted.
+TEST_F(SaveResultsTest, ADisketteCopyOntoItsOwnSourceKeepsTheFile) {
+    drive_ = platform::DriveA{cwd_.path()};
+    use_diskette("TEMPTV.TXT");
+    add_finish(27, 12, 45);
+    const SaveOutcome outcome = save();
+    EXPECT_TRUE(outcome.succeeded());
+    ASSERT_TRUE(outcome.message.has_value());
+    EXPECT_EQ(*outcome.message, kSaved);
+    EXPECT_EQ(read_bytes(here("TEMPTV.TXT")), "0027     12 04.5\r\n");
+    EXPECT_EQ(directory_names(cwd_.path()), std::set<std::string>{"TEMPTV.TXT"});
+}
+
+// A save is confirmed only once the directory holding the renamed file is
+// synced; when that sync fails the operator is told the save failed, and the
+// control record is not touched.
+TEST_F(SaveResultsTest, NoConfirmationWithoutTheDirectorySync) {
+    const std::string old_control = control_bytes("OLD.TXT", "10", "OLD.TXT", "01");
+    write_bytes(control(), old_control);
+    add_finish(27, 12, 45);
+    for (const SaveMode mode : {SaveMode::WithConfirmation, SaveMode::Silent}) {
+        FaultInjectingFileSystem fs;
+        fs.add_fault(fail_call(FsCall::SyncDirectory, 0, EIO, cwd_.path().string()));
+        const SaveOutcome outcome = save_with(fs, mode);
+        EXPECT_EQ(outcome.result, SaveResult::Failed);
+        ASSERT_TRUE(outcome.message.has_value());
+        EXPECT_EQ(*outcome.message, kSaveFailed);
+        EXPECT_EQ(read_bytes(control()), old_control);
+    }
+    // And with the sync working, it comes after the rename and before the confirmation.
+    FaultInjectingFileSystem fs;
+    ASSERT_TRUE(save_with(fs, SaveMode::WithConfirmation).succeeded());
+    const auto history = fs.history();
+    const auto renamed = std::find_if(history.begin(), history.end(), [](const auto& call) {
+        return call.first == FsCall::Rename && call.second.ends_with("TALVORN.TXT");
+    });
+    ASSERT_NE(renamed, history.end());
+    EXPECT_TRUE(std::any_of(renamed, history.end(), [&](const auto& call) {
+        return call.first == FsCall::SyncDirectory && call.second == cwd_.path().string();
+    }));
+}
+
+// The copy on drive A: is not kept until the drive's directory is synced: a
+// failed sync there is a failed copy, and the working copy stays.
+TEST_F(SaveResultsTest, ADisketteCopyWithoutItsDirectorySyncIsAFailedCopy) {
+    use_diskette("TALVORN.TXT");
+    add_finish(27, 12, 45);
+    FaultInjectingFileSystem fs;
+    fs.add_fault(fail_call(FsCall::SyncDirectory, 0, EIO, stick_.path().string()));
+    const SaveOutcome outcome = save_with(fs, SaveMode::WithConfirmation);
+    EXPECT_EQ(outcome.result, SaveResult::StoredAsTemporary);
+    ASSERT_TRUE(outcome.message.has_value());
+    EXPECT_EQ(*outcome.message, kDisketteFailed);
+    EXPECT_EQ(read_bytes(here("TEMPTV.TXT")), "0027     12 04.5\r\n");
+}
+
 TEST_F(SaveResultsTest, DisketteWorkingCopyThatCannotBeWrittenIsASaveFailure) {
     use_diskette("TALVORN.TXT");
     fs_.add_fault(fail_call(FsCall::Write, 1, ENOSPC, "TEMPTV.TXT"));
@@ -329,6 +388,38 @@ TEST_F(SaveResultsTest, EmptyControlFileIsLeftEmpty) {
     add_finish(27, 12, 45);
     EXPECT_EQ(save().control.result, ControlUpdate::NoControlFile);
     EXPECT_EQ(read_bytes(control()), "");
+}
+
+// A control file beyond 1 MiB is left alone as an empty one is: never read,
+// never appended to. One of exactly 1 MiB is still updated.
+TEST_F(SaveResultsTest, AControlFileOverOneMebibyteIsLeftAlone) {
+    add_finish(27, 12, 45);
+    const std::string i1 = control_bytes("", "10", "", "01");
+    struct Case {
+        const char* what;
+        std::uint64_t size_before_i1;
+        bool updated;
+    };
+    for (const Case& c :
+         {Case{"exactly 1 MiB", (1u << 20) - 64, true}, Case{"one record more", 1u << 20, false},
+          Case{"4 GiB sparse", 4ull << 30, false}}) {
+        std::filesystem::remove(control());
+        write_bytes(control(), "");
+        std::filesystem::resize_file(control(), c.size_before_i1);
+        {
+            std::ofstream out(control(), std::ios::binary | std::ios::app);
+            out << i1;
+        }
+        FaultInjectingFileSystem fs;
+        const SaveOutcome outcome = save_with(fs, SaveMode::WithConfirmation);
+        EXPECT_TRUE(outcome.succeeded()) << c.what;
+        EXPECT_EQ(outcome.control.result,
+                  c.updated ? ControlUpdate::Updated : ControlUpdate::NoControlFile)
+            << c.what;
+        EXPECT_EQ(fs.calls(FsCall::OpenReadWrite), c.updated ? 1 : 0) << c.what;
+        EXPECT_EQ(std::filesystem::file_size(control()), c.size_before_i1 + 64) << c.what;
+    }
+    std::filesystem::remove(control());
 }
 
 TEST_F(SaveResultsTest, NothingRecordedLeavesTheControlFileAlone) {

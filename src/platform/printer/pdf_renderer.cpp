@@ -40,10 +40,10 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
     }
 }
 
-PangoFontDescription* describe(const FontKey& key) {
+PangoFontDescription* describe(const FontKey& key, double scale) {
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, key.family.c_str());
-    pango_font_description_set_size(description, static_cast<int>(key.size * PANGO_SCALE));
+    pango_font_description_set_size(description, static_cast<int>(key.size * scale * PANGO_SCALE));
     pango_font_description_set_style(
         description, (key.style & kFontItalic) != 0 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_font_description_set_weight(
@@ -86,6 +86,12 @@ struct PdfRenderer::Impl {
     double printable_width() const { return page.width - kMarginLeft - kMarginRight; }
     double printable_height() const { return page.height - kMarginTop - kMarginBottom; }
     double current_size() const { return line_draw ? line_draw_font.size : text_font.size; }
+    bool landscape() const { return page.width > page.height; }
+    // How large a point of the size asked prints, and the pitch of a line of the current font.
+    double scale() const { return landscape() ? kLandscapeScale : 1.0; }
+    double pitch() const {
+        return (landscape() ? kLandscapeLineSpacing : kLineSpacing) * scale() * current_size();
+    }
 
     void clip();
     void show_page();
@@ -124,7 +130,7 @@ PdfRenderer::Impl::Impl(PaperSize size, std::string_view title) : page(size) {
     pango_attr_list_insert(underline, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
 
     use_text_font(text_font);
-    line_draw_description = describe(line_draw_font);
+    line_draw_description = describe(line_draw_font, scale());
     clip();
 }
 
@@ -160,11 +166,11 @@ void PdfRenderer::Impl::flush_breaks() {
 }
 
 bool PdfRenderer::Impl::overflowing() const {
-    return line_height == 0 && y > 0 && y + kLineSpacing * current_size() > printable_height();
+    return line_height == 0 && y > 0 && y + pitch() > printable_height();
 }
 
 void PdfRenderer::Impl::end_line() {
-    y += line_height > 0 ? line_height : kLineSpacing * current_size();
+    y += line_height > 0 ? line_height : pitch();
     x = 0;
     line_height = 0;
 }
@@ -182,7 +188,7 @@ double PdfRenderer::Impl::measure(const std::string& utf8, double* height) {
 void PdfRenderer::Impl::use_text_font(const FontKey& key) {
     text_font = key;
     pango_font_description_free(text_description);
-    text_description = describe(key);
+    text_description = describe(key, scale());
     if (auto known = metrics_cache.find(key); known != metrics_cache.end()) {
         text_metrics = known->second;
         return;
@@ -210,7 +216,7 @@ void PdfRenderer::Impl::draw_segment(std::string_view bytes) {
     if (overflowing()) {
         show_page();
     }
-    const double pitch = kLineSpacing * current_size();
+    const double pitch = this->pitch();
     line_height = std::max(line_height, pitch);
     if (line_draw) {
         draw_line_draw(bytes, pitch);
@@ -289,7 +295,7 @@ void PdfRenderer::set_line_draw_font(const std::string& family, double size) {
     if (family != impl_->line_draw_font.family || size != impl_->line_draw_font.size) {
         impl_->line_draw_font = FontKey{family, size, kFontRegular};
         pango_font_description_free(impl_->line_draw_description);
-        impl_->line_draw_description = describe(impl_->line_draw_font);
+        impl_->line_draw_description = describe(impl_->line_draw_font, impl_->scale());
     }
 }
 
@@ -328,7 +334,7 @@ PageState PdfRenderer::state() const {
     state.page_width = d.page.width;
     state.page_height = d.page.height;
     state.font_size = d.current_size();
-    const double pitch = kLineSpacing * d.current_size();
+    const double pitch = d.pitch();
     state.lines_per_page = std::max(1, static_cast<int>(d.printable_height() / pitch));
     state.columns_per_line =
         d.text_metrics.cell > 0 ? static_cast<int>(d.printable_width() / d.text_metrics.cell) : 0;

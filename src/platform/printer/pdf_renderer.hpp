@@ -41,6 +41,13 @@ inline constexpr double kMarginTop = 36;
 inline constexpr double kMarginBottom = 36;
 // Line pitch as a multiple of the font size.
 inline constexpr double kLineSpacing = 1.2;
+// A landscape sheet is 72 points shorter than a portrait one is wide, and the print module
+// asks for 2 points more there: at the portrait scale a 54-line report page would need two
+// sheets. So landscape text is set at 3/4 of the size asked (12 points print as 9), its
+// lines 1.05 sizes apart (the glyphs' ink spans less than that): 55 lines fit on A4 turned,
+// 57 on Letter, and 95 columns take 513 of their 770 or 720 points. Portrait is unchanged.
+inline constexpr double kLandscapeScale = 0.75;
+inline constexpr double kLandscapeLineSpacing = 1.05;
 
 // Lays code page 437 text out on PDF pages with pango and cairo: fixed line pitch, no
 // wrapping (text past the printable width is clipped), a new page when one is full.

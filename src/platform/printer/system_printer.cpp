@@ -40,8 +40,12 @@ struct SystemPrinter::Job {
     std::unique_ptr<PendingFile> file;  // the print file being made, when there is one
 };
 
-SystemPrinter::SystemPrinter(PrinterEnvironment environment, DestinationChooser chooser)
-    : environment_(std::move(environment)), chooser_(std::move(chooser)) {}
+SystemPrinter::SystemPrinter(PrinterEnvironment environment, DestinationChooser chooser,
+                             FileSystem* files)
+    : environment_(std::move(environment)),
+      chooser_(std::move(chooser)),
+      own_files_(files == nullptr ? std::make_unique<PosixFileSystem>() : nullptr),
+      files_(files == nullptr ? *own_files_ : *files) {}
 
 SystemPrinter::~SystemPrinter() = default;
 
@@ -57,7 +61,7 @@ PrinterStatus SystemPrinter::open(PrinterHandle& handle, std::string_view docume
     std::string destination;
     std::unique_ptr<PendingFile> file;
     if (environment_.print_file) {
-        file = PendingFile::create(*environment_.print_file);
+        file = PendingFile::create(files_, *environment_.print_file);
         if (!file) {
             return PrinterStatus::output_failed;
         }
@@ -197,8 +201,9 @@ DestinationList SystemPrinter::list_destinations() const {
 }
 
 std::unique_ptr<PrinterRoutines> make_system_printer(PrinterEnvironment environment,
-                                                     DestinationChooser chooser) {
-    return std::make_unique<SystemPrinter>(std::move(environment), std::move(chooser));
+                                                     DestinationChooser chooser,
+                                                     FileSystem* files) {
+    return std::make_unique<SystemPrinter>(std::move(environment), std::move(chooser), files);
 }
 
 }  // namespace talvorn::platform

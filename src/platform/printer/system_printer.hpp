@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/file_system.hpp"
 #include "platform/printer/font_resolver.hpp"
 #include "platform/printer/print_destinations.hpp"
 #include "platform/printer/printer_environment.hpp"
@@ -28,7 +29,9 @@ namespace talvorn::platform {
 // info(): count (bytes 24-27) is the number of the page the next text goes on, from 1.
 class SystemPrinter final : public PrinterRoutines {
   public:
-    SystemPrinter(PrinterEnvironment environment, DestinationChooser chooser);
+    // The print file is written through `files` (the real file system when none is given).
+    SystemPrinter(PrinterEnvironment environment, DestinationChooser chooser,
+                  FileSystem* files = nullptr);
     ~SystemPrinter() override;
 
     PrinterStatus open(PrinterHandle& handle, std::string_view document_title,
@@ -52,6 +55,8 @@ class SystemPrinter final : public PrinterRoutines {
 
     PrinterEnvironment environment_;
     DestinationChooser chooser_;
+    std::unique_ptr<PosixFileSystem> own_files_;  // when the caller gave none
+    FileSystem& files_;
     FontResolver fonts_;
     std::map<PrinterHandle, std::unique_ptr<Job>> jobs_;
     PrinterHandle next_handle_ = 1;
@@ -59,6 +64,7 @@ class SystemPrinter final : public PrinterRoutines {
 
 // The printer routines the program uses.
 std::unique_ptr<PrinterRoutines> make_system_printer(PrinterEnvironment environment,
-                                                     DestinationChooser chooser);
+                                                     DestinationChooser chooser,
+                                                     FileSystem* files = nullptr);
 
 }  // namespace talvorn::platform
