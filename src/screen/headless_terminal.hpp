@@ -52,6 +52,8 @@ class HeadlessTerminal final : public Terminal {
     HeadlessTerminal& resize();
 
     bool script_done() const { return steps_.empty(); }
+    // Checks still in the script: ones the program never waited long enough to run.
+    int checks_left() const;
 
     // --- what the program did ---
     const CellBuffer& screen() const { return screen_; }

@@ -7,6 +7,7 @@
 #include "screen/headless_terminal.hpp"
 #include "screen/screen_services.hpp"
 #include "support/region_walk.hpp"
+#include "support/script_checks.hpp"
 
 namespace talvorn::popups {
 namespace {
@@ -16,6 +17,7 @@ using screen::CellBuffer;
 struct Services {
     platform::ManualClock clock;
     screen::HeadlessTerminal terminal{clock};
+    testing::ChecksMustRun checks_must_run{terminal};
     screen::ScreenServices screen{terminal, clock};
 
     Services() {
