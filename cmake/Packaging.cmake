@@ -67,8 +67,9 @@ install(FILES ${TALVORN_PACKAGING_DIR}/talvorn.svg
 
 # The project's own no-reply address: mail about the package goes to the
 # project's issue tracker, not to a person.
-set(TALVORN_MAINTAINER "Talvorn <noreply@talvorn.org>"
-    CACHE STRING "Maintainer field of the Debian package")
+# Not a cache entry: a build directory configured before this field was set
+# must not keep an older maintainer.
+set(TALVORN_MAINTAINER "Talvorn <noreply@talvorn.org>")
 # The Debian revision of this packaging of the upstream version.
 set(TALVORN_DEBIAN_REVISION 1 CACHE STRING "Debian revision of the package")
 

@@ -53,6 +53,13 @@ std::int64_t ManualClock::time_of_day_hundredths_at(std::int64_t monotonic) cons
     return anchor_time_of_day_hundredths_ + (monotonic - anchor_monotonic_us_) / 10'000;
 }
 
+void ManualClock::advance_us(std::int64_t us) {
+    monotonic_us_ += us;
+    if (advance_observer_) {
+        advance_observer_(monotonic_us_);
+    }
+}
+
 std::int64_t ManualClock::wall_clock_ms() const {
     return wall_base_ms_ + (monotonic_us_ - anchor_monotonic_us_) / 1000;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace talvorn::platform {
 
@@ -63,8 +64,13 @@ class ManualClock final : public Clock {
     CalendarDate today() const override { return today_; }
     std::int64_t wall_clock_ms() const override;
 
-    void advance_us(std::int64_t us) { monotonic_us_ += us; }
-    void advance_hundredths(std::int64_t hundredths) { monotonic_us_ += hundredths * 10000; }
+    // Every advance, the script's or a test seam's (a printer that "blocks" by
+    // moving the clock on), tells the observer the new monotonic time.
+    void advance_us(std::int64_t us);
+    void advance_hundredths(std::int64_t hundredths) { advance_us(hundredths * 10000); }
+    void set_advance_observer(std::function<void(std::int64_t now_us)> observer) {
+        advance_observer_ = std::move(observer);
+    }
     void set_today(CalendarDate date) { today_ = date; }
     void set_wall_clock_ms(std::int64_t ms) { wall_base_ms_ = ms; }
 
@@ -74,6 +80,7 @@ class ManualClock final : public Clock {
     std::int64_t anchor_time_of_day_hundredths_ = 0;
     CalendarDate today_{2026, 10, 17};
     std::int64_t wall_base_ms_ = 1'792'224'000'000;
+    std::function<void(std::int64_t)> advance_observer_;
 };
 
 }  // namespace talvorn::platform

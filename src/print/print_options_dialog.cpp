@@ -98,7 +98,8 @@ void PrintOptionsDialog::enter_file_name() {
     field.attribute = kGreyOnBlack;
     field.value = PrintOptions::padded_file_name(options_.text_file_name);
     ScreenDescription entry{field};
-    const screen::KeyRecord status = screen_.accept(entry);
+    const screen::KeyRecord status =
+        screen_.accept(entry, screen::EntryOptions{.ascii_only = true});
     std::string name = PrintOptions::padded_file_name(entry[0].value);
     if (status == screen::KeyRecord{screen::kFunctionKey, screen::kEscapeKey} || is_blank(name)) {
         options_.save_as_text = false;

@@ -1,5 +1,7 @@
 #include "screen/headless_terminal.hpp"
 
+#include <algorithm>
+
 namespace talvorn::screen {
 
 namespace {
@@ -18,6 +20,12 @@ std::uint16_t button_bit(int button) {
 }  // namespace
 
 HeadlessTerminal::HeadlessTerminal(platform::ManualClock& clock) : clock_(clock) {}
+
+HeadlessTerminal::~HeadlessTerminal() {
+    if (observing_clock_) {
+        clock_.set_advance_observer(nullptr);
+    }
+}
 
 HeadlessTerminal& HeadlessTerminal::add_events(std::vector<InputEvent> events) {
     Step step;
@@ -103,6 +111,43 @@ HeadlessTerminal& HeadlessTerminal::resize() {
     return add_events({InputEvent{InputKind::Resize, {}, {}, 0}});
 }
 
+HeadlessTerminal& HeadlessTerminal::arrive_at(std::int64_t monotonic_us,
+                                              std::vector<InputEvent> events) {
+    if (!observing_clock_) {
+        clock_.set_advance_observer([this](std::int64_t now_us) { arrive_due(now_us); });
+        observing_clock_ = true;
+    }
+    const auto later = std::upper_bound(
+        timed_.begin(), timed_.end(), monotonic_us,
+        [](std::int64_t at, const TimedArrival& arrival) { return at < arrival.at_us; });
+    timed_.insert(later, TimedArrival{monotonic_us, std::move(events)});
+    return *this;
+}
+
+HeadlessTerminal& HeadlessTerminal::space_at(std::int64_t monotonic_us) {
+    return arrive_at(monotonic_us, {InputEvent::of_key(KeyInput{KeyName::Character, ' ', 0})});
+}
+
+void HeadlessTerminal::arrive_due(std::int64_t now_us) {
+    while (!timed_.empty() && timed_.front().at_us <= now_us) {
+        TimedArrival arrival = std::move(timed_.front());
+        timed_.pop_front();
+        for (InputEvent& event : arrival.events) {
+            event.stamp_us = arrival.at_us;
+            announce_arrival(event);
+            arrived_.push_back(event);
+        }
+    }
+}
+
+std::int64_t HeadlessTerminal::until_next_arrival(std::int64_t wanted_us) const {
+    if (timed_.empty()) {
+        return wanted_us;
+    }
+    return std::min(wanted_us,
+                    std::max<std::int64_t>(0, timed_.front().at_us - clock_.monotonic_us()));
+}
+
 void HeadlessTerminal::start() {
     started_ = true;
     stopped_ = false;
@@ -122,7 +167,15 @@ void HeadlessTerminal::present(const CellBuffer& cells, const CursorState& curso
 void HeadlessTerminal::read_input(std::vector<InputEvent>& out, std::int64_t timeout_us) {
     // Time passes, and checks run, only while the program waits: a read that
     // does not wait takes only events that have already arrived. A wait with a
-    // timeout lets at most that much of an advance pass, as a real clock would.
+    // timeout lets at most that much of an advance pass, as a real clock would,
+    // and a wait ends when a timed arrival comes.
+    arrive_due(clock_.monotonic_us());
+    if (!arrived_.empty()) {
+        out.insert(out.end(), arrived_.begin(), arrived_.end());
+        arrived_.clear();
+        return;
+    }
+    bool waited = false;
     while (!steps_.empty()) {
         Step& step = steps_.front();
         if (step.kind == Step::Kind::Events) {
@@ -143,17 +196,30 @@ void HeadlessTerminal::read_input(std::vector<InputEvent>& out, std::int64_t tim
             check(screen_);
             continue;
         }
-        if (timeout_us > 0 && step.advance_us > timeout_us) {
-            clock_.advance_us(timeout_us);
-            step.advance_us -= timeout_us;
-            return;
+        std::int64_t advance = step.advance_us;
+        if (timeout_us > 0) {
+            advance = std::min(advance, timeout_us);
         }
-        clock_.advance_us(step.advance_us);
-        steps_.pop_front();
-        return;
+        advance = until_next_arrival(advance);
+        step.advance_us -= advance;
+        if (step.advance_us == 0) {
+            steps_.pop_front();
+        }
+        clock_.advance_us(advance);
+        waited = true;
+        break;
     }
-    if (timeout_us != 0) {
-        throw ScriptExhausted();
+    if (!waited && timeout_us != 0 && !timed_.empty()) {
+        // Nothing scripted is left but timed arrivals: the wait lasts until
+        // the next of them, or the timeout.
+        const std::int64_t next = timed_.front().at_us - clock_.monotonic_us();
+        clock_.advance_us(timeout_us > 0 ? std::min(next, timeout_us) : next);
+        waited = true;
+    }
+    out.insert(out.end(), arrived_.begin(), arrived_.end());
+    arrived_.clear();
+    if (!waited && timeout_us != 0) {
+        throw ScriptExhausted();  // nothing will ever come
     }
 }
 

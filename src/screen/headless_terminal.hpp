@@ -24,9 +24,19 @@ class ScriptExhausted : public std::runtime_error {
 // checks take effect only while the program waits for input, so a check sees
 // the screen once everything scripted before it has been handled. Positions in the
 // script are 1-based lines and columns, as the screens give them.
+//
+// Timed arrivals (arrive_at) come apart from the script's order: the moment
+// the manual clock reaches their instant, by any advance (the script's, or a
+// seam's that "blocks" by moving the clock on), they are stamped exactly that
+// instant and announced, as a reader thread would, and the next read_input
+// hands them over ahead of the script events still to come.
 class HeadlessTerminal final : public Terminal {
   public:
     explicit HeadlessTerminal(platform::ManualClock& clock);
+    ~HeadlessTerminal() override;
+
+    HeadlessTerminal(const HeadlessTerminal&) = delete;
+    HeadlessTerminal& operator=(const HeadlessTerminal&) = delete;
 
     // --- the script ---
     HeadlessTerminal& key(KeyInput key);
@@ -50,8 +60,12 @@ class HeadlessTerminal final : public Terminal {
     // Runs when the program next reads input, with the screen as presented.
     HeadlessTerminal& then(std::function<void(const CellBuffer&)> check);
     HeadlessTerminal& resize();
+    // Events that arrive at a monotonic instant, whatever the program is doing
+    // then; several at one instant keep their order.
+    HeadlessTerminal& arrive_at(std::int64_t monotonic_us, std::vector<InputEvent> events);
+    HeadlessTerminal& space_at(std::int64_t monotonic_us);
 
-    bool script_done() const { return steps_.empty(); }
+    bool script_done() const { return steps_.empty() && timed_.empty() && arrived_.empty(); }
     // Checks still in the script: ones the program never waited long enough to run.
     int checks_left() const;
 
@@ -84,10 +98,22 @@ class HeadlessTerminal final : public Terminal {
         std::function<void(const CellBuffer&)> check;
     };
 
+    struct TimedArrival {
+        std::int64_t at_us = 0;
+        std::vector<InputEvent> events;
+    };
+
     HeadlessTerminal& add_events(std::vector<InputEvent> events);
+    // Stamps and announces every timed arrival due by now_us.
+    void arrive_due(std::int64_t now_us);
+    // How far a wait may move the clock before the next timed arrival.
+    std::int64_t until_next_arrival(std::int64_t wanted_us) const;
 
     platform::ManualClock& clock_;
     std::deque<Step> steps_;
+    std::deque<TimedArrival> timed_;   // by instant
+    std::vector<InputEvent> arrived_;  // stamped, announced, not yet read
+    bool observing_clock_ = false;
     CellBuffer screen_;
     CursorState cursor_;
     std::string title_;

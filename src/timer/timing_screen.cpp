@@ -73,6 +73,10 @@ std::optional<TimingOutcome> TimingScreen::pass() {
     if (key == screen::KeyRecord{screen::kDataKey, ' '}) {
         handle_space(screen_.last_key_stamp_us());
     } else if (key == screen::KeyRecord{screen::kFunctionKey, screen::kEscapeKey}) {
+        // A SPACE pressed together with the Escape records its finish first.
+        while (const auto stamp = screen_.take_waiting_space()) {
+            handle_space(*stamp);
+        }
         return dispatch(kExit);
     } else if (!state_.mouse_present && key == screen::KeyRecord{screen::kNormalEnd, 0} &&
                !state_.race_clock.running()) {
