@@ -1,6 +1,6 @@
 #include "print/line_writer.hpp"
 
-#include "platform/printer/cp437_unicode.hpp"
+#include "platform/cp437.hpp"
 
 namespace talvorn::print {
 
