@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
+#include "platform/text_helpers.hpp"
 #include "popups/saved_area.hpp"
 #include "screen/attribute.hpp"
 #include "screen/cp437.hpp"
-#include "screen/text_helpers.hpp"
 
 namespace talvorn::print {
 
 namespace {
 
+using platform::spaces;
 using screen::kBlackOnLightRed;
 using screen::kDarkGreyOnGreen;
 using screen::KeyRecord;
 using screen::repeat_text;
 using screen::ScreenDescription;
-using screen::spaces;
 using screen::text_item;
 
 constexpr std::string_view kTitle = " Select Printer ";

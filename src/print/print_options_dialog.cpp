@@ -2,18 +2,18 @@
 
 #include <string>
 
+#include "platform/text_helpers.hpp"
 #include "screen/attribute.hpp"
-#include "screen/text_helpers.hpp"
 
 namespace talvorn::print {
 
 namespace {
 
-using screen::is_blank;
+using platform::is_blank;
+using platform::spaces;
 using screen::kDarkGreyOnGreen;
 using screen::kGreyOnBlack;
 using screen::ScreenDescription;
-using screen::spaces;
 
 }  // namespace
 

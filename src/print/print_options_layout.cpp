@@ -2,18 +2,18 @@
 
 #include <string>
 
+#include "platform/text_helpers.hpp"
 #include "screen/attribute.hpp"
-#include "screen/text_helpers.hpp"
 
 namespace talvorn::print {
 
 namespace {
 
+using platform::spaces;
 using screen::kBlackOnLightRed;
 using screen::kDarkGreyOnGreen;
 using screen::repeat_text;
 using screen::ScreenDescription;
-using screen::spaces;
 using screen::text_item;
 
 // YES at column 52 and NO at column 57 of a line, in the box colour until one is selected.

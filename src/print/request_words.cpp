@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "platform/printer/printer_routines.hpp"
-#include "screen/text_helpers.hpp"
+#include "platform/text_helpers.hpp"
 
 namespace talvorn::print {
 
 namespace {
 
-using screen::is_digit;
+using platform::is_digit;
 
 // "P01" to "P24": the size in points.
 std::optional<std::uint32_t> point_size_of(const PrintRequest& request) {

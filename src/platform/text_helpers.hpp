@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace talvorn::screen {
+namespace talvorn::platform {
 
-// Small text helpers the screens and the print module share.
+// Small text helpers the screen, the print module and the printer share.
 
 inline bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -21,4 +21,4 @@ inline bool is_blank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-}  // namespace talvorn::screen
+}  // namespace talvorn::platform
