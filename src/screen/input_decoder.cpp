@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/text_helpers.hpp"
 #include "screen/cell_buffer.hpp"
 #include "screen/cp437.hpp"
 
@@ -25,9 +26,6 @@ bool is_intermediate(int code) {
 }
 bool is_final(int code) {
     return code >= 0x40 && code <= 0x7E;
-}
-bool is_digit(int code) {
-    return code >= '0' && code <= '9';
 }
 
 KeyInput named(KeyName name) {
@@ -318,7 +316,7 @@ void InputDecoder::csi_byte(std::uint8_t byte, std::int64_t stamp_us,
     }
     if (is_parameter(byte)) {
         csi_started_ = true;
-        if (is_digit(byte)) {
+        if (platform::is_digit(static_cast<char>(byte))) {
             if (csi_field_ < 2 && csi_values_[csi_field_] < 1000) {
                 csi_values_[csi_field_] = csi_values_[csi_field_] * 10 + (byte - '0');
             }
@@ -437,7 +435,7 @@ void InputDecoder::utf8_byte(std::uint8_t byte, std::int64_t stamp_us,
 
 void InputDecoder::mouse_byte(std::uint8_t byte, std::int64_t stamp_us,
                               std::vector<InputEvent>& out) {
-    if (is_digit(byte)) {
+    if (platform::is_digit(static_cast<char>(byte))) {
         if (field_digits_ < 5) {
             fields_[field_count_ - 1] = fields_[field_count_ - 1] * 10 + (byte - '0');
             ++field_digits_;

@@ -40,10 +40,6 @@ constexpr std::array<short, 8> kPaletteToCurses = {COLOR_BLACK,  COLOR_BLUE, COL
                                                    COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                    COLOR_YELLOW, COLOR_WHITE};
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 // A terminfo string capability, empty when the terminal lacks it.
 std::string capability(const char* name) {
     const char* value = tigetstr(name);
@@ -143,17 +139,17 @@ void use_utf8_locale() {
 }  // namespace
 
 bool terminal_reports_mouse(std::string_view term, bool terminfo_has_mouse_key) {
-    if (term.empty() || term == "dumb" || starts_with(term, "linux")) {
+    if (term.empty() || term == "dumb" || term.starts_with("linux")) {
         return false;
     }
     for (const std::string_view family :
          {"xterm", "tmux", "screen", "rxvt", "alacritty", "kitty", "foot", "vte", "gnome",
           "konsole", "wezterm", "putty", "mintty"}) {
-        if (starts_with(term, family)) {
+        if (term.starts_with(family)) {
             return true;
         }
     }
-    if (term == "st" || starts_with(term, "st-")) {
+    if (term == "st" || term.starts_with("st-")) {
         return true;
     }
     return terminfo_has_mouse_key;
