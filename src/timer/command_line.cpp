@@ -37,7 +37,7 @@ std::string shown_name(std::string_view argv0) {
 
 std::string help_text(const std::string& name) {
     return "Usage: " + name +
-           " [--help | --version]\n"
+           " [--help | --version | --races | --export N [FILE] [--force]]\n"
            "Finish-line timer for cross-country races, in an 80 x 25 terminal.\n"
            "\n"
            "Started without arguments it shows the set-up screen. The mouse drives it;\n"
@@ -45,6 +45,10 @@ std::string help_text(const std::string& name) {
            "\n"
            "  --help     show this help and exit\n"
            "  --version  show the version and exit\n"
+           "  --races    list the races kept (90 days), each with its number\n"
+           "  --export N [FILE]\n"
+           "             write race N's results file to FILE, or to its file save name\n"
+           "             here; --force replaces a file that is there\n"
            "\n"
            "See talvorn2(1) for the screens, the keys and the files written.\n";
 }
@@ -84,6 +88,16 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     if (arguments.size() <= 1) {
         return CommandLine{};
     }
+    if (asks_for_archive(arguments)) {
+        ArchiveParse parsed = parse_archive_command(arguments);
+        if (!parsed.request) {
+            return bad_usage(name, parsed.complaint);
+        }
+        CommandLine result;
+        result.action = CommandLineAction::Archive;
+        result.archive = std::move(parsed.request);
+        return result;
+    }
     const std::string_view first(arguments[1]);
     if (arguments.size() > 2) {
         return bad_usage(name, "unexpected argument '" + std::string(arguments[2]) +
@@ -116,6 +130,10 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, std::o
     const CommandLine command_line = parse_command_line(argc, argv);
     if (command_line.action == CommandLineAction::Run) {
         return std::nullopt;
+    }
+    if (command_line.action == CommandLineAction::Archive) {
+        return run_archive_command(*command_line.archive,
+                                   shown_name(argc > 0 && argv[0] ? argv[0] : ""), out, err);
     }
     out << command_line.output << std::flush;
     err << command_line.error << std::flush;
