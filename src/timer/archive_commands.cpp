@@ -64,7 +64,8 @@ std::string listing_line(const KeptRace& kept) {
     if (kept.race) {
         const ReplayedRace& race = *kept.race;
         char counts[32];
-        std::snprintf(counts, sizeof counts, "  %5d  %4d", count_of(race.table, &FinishSlot::has_time),
+        std::snprintf(counts, sizeof counts, "  %5d  %4d",
+                      count_of(race.table, &FinishSlot::has_time),
                       count_of(race.table, &FinishSlot::has_bib));
         line += race.start_date + "  " + race.start_time + "  " +
                 shown_name(race.settings.race_name) + "  " +
@@ -151,8 +152,7 @@ int export_race(const ArchiveRequest& request, const std::vector<KeptRace>& kept
         return fail(err, program_name, error->describe());
     }
     out << race_called(request) << " written to " << shown << " (" << lines.size()
-        << (lines.size() == 1 ? " line)\n" : " lines)\n")
-        << std::flush;
+        << (lines.size() == 1 ? " line)\n" : " lines)\n") << std::flush;
     return 0;
 }
 

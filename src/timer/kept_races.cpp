@@ -19,7 +19,8 @@ constexpr std::size_t kMostCounterDigits = 12;
 constexpr std::size_t kStampLength = 15;  // YYYYMMDD-HHMMSS
 
 bool all_digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // "race-000012-20261218-140211.journal": 12 and "2026-12-18"; none for any
@@ -91,8 +92,8 @@ std::optional<std::string> read_journal_file(platform::FileSystem& files, const 
     const auto info = files.info(handle);
     if (!info.ok() || info.value.type != platform::FileType::Regular) {
         files.close(handle);
-        problem = info.ok() ? "not a regular file" : std::string("cannot read it: ") +
-                                                         std::strerror(info.error);
+        problem = info.ok() ? "not a regular file"
+                            : std::string("cannot read it: ") + std::strerror(info.error);
         return std::nullopt;
     }
     if (info.value.size > platform::kJournalReadLimit) {

@@ -84,7 +84,11 @@ class KeptRaces : public ::testing::Test {
         second.services.journal_directory = journals();
         second.clock.set_wall_clock_ms(kWallMs + 3'600'000);
         begin_race(second.terminal).then([&](const CellBuffer&) { xc_start_ = started(second); });
-        second.terminal.click(6, 66).advance_hundredths(1000).space().advance_hundredths(250).space();
+        second.terminal.click(6, 66)
+            .advance_hundredths(1000)
+            .space()
+            .advance_hundredths(250)
+            .space();
         ASSERT_FALSE(second.run().has_value());  // still timing when the script ran out
     }
 
@@ -127,9 +131,14 @@ TEST_F(KeptRaces, ListsEachRaceOnOneLineWithItsArchiveNumber) {
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out,
               "   RACE  DATE        START  RACE NAME        FILE SAVE NAME   TIMES  BIBS\n"
-              "      1  " + spring_start_ + "  Spring 5K        SPRING.TXT           2     1\n"
-              "      2  " + spring_start_ + "  Relay            RELAY.TXT            0     2\n"
-              "current  " + xc_start_ + "  XC Race          TALVORN.TXT          2     0  unfinished\n");
+              "      1  " +
+                  spring_start_ +
+                  "  Spring 5K        SPRING.TXT           2     1\n"
+                  "      2  " +
+                  spring_start_ +
+                  "  Relay            RELAY.TXT            0     2\n"
+                  "current  " +
+                  xc_start_ + "  XC Race          TALVORN.TXT          2     0  unfinished\n");
 }
 
 TEST_F(KeptRaces, ExportWritesTheFileTheTimersSaveWrote) {
@@ -182,8 +191,9 @@ TEST_F(KeptRaces, AMissingRaceOrAnUnreadableJournalIsSaidAndFails) {
     EXPECT_NE(listed.out.find("\n      7  2026-12-18  cannot be read: not a race journal\n"),
               std::string::npos)
         << listed.out;
-    EXPECT_NE(listed.out.find("\n      9  2026-12-19  cannot be read: a journal of a newer talvorn\n"),
-              std::string::npos)
+    EXPECT_NE(
+        listed.out.find("\n      9  2026-12-19  cannot be read: a journal of a newer talvorn\n"),
+        std::string::npos)
         << listed.out;
 
     const struct {
@@ -223,11 +233,12 @@ TEST(KeptRacesEmpty, NoStateDirectoryFailsAndAnEmptyOneSaysSo) {
     const timer::ArchiveRequest list;
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(timer::run_archive_command(list, {files, std::nullopt, here.path()}, "talvorn2", out,
-                                         err),
-              1);
-    EXPECT_EQ(err.str(),
-              "talvorn2: no state directory: neither XDG_STATE_HOME nor HOME is an absolute path\n");
+    EXPECT_EQ(
+        timer::run_archive_command(list, {files, std::nullopt, here.path()}, "talvorn2", out, err),
+        1);
+    EXPECT_EQ(
+        err.str(),
+        "talvorn2: no state directory: neither XDG_STATE_HOME nor HOME is an absolute path\n");
     out.str("");
     EXPECT_EQ(timer::run_archive_command(list, {files, here.path() / "talvorn", here.path()},
                                          "talvorn2", out, err),
