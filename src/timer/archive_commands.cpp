@@ -17,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kRaces = "--races";
-constexpr std::string_view kExport = "--export";
-constexpr std::string_view kExportWithValue = "--export=";
-constexpr std::string_view kForce = "--force";
-constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kCurrent = "current";
 constexpr std::size_t kMostNumberDigits = 12;
 constexpr std::size_t kNameWidth = 15;
@@ -158,86 +153,68 @@ int export_race(const ArchiveRequest& request, const std::vector<KeptRace>& kept
 
 }  // namespace
 
-bool asks_for_archive(std::span<const std::string_view> arguments) {
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string_view word = arguments[i];
-        if (word == kEndOfOptions) {
-            return false;
-        }
-        if (word == kRaces || word == kExport || word == kForce ||
-            word.starts_with(kExportWithValue)) {
-            return true;
-        }
+std::optional<std::string> take_archive_option(ArchiveOptions& options, ArchiveOption option,
+                                               const char* value) {
+    switch (option) {
+        case ArchiveOption::Races:
+            if (options.races) {
+                return "option '--races' given twice";
+            }
+            options.races = true;
+            break;
+        case ArchiveOption::Force:
+            if (options.force) {
+                return "option '--force' given twice";
+            }
+            options.force = true;
+            break;
+        case ArchiveOption::Export:
+            if (options.export_number) {
+                return "option '--export' given twice";
+            }
+            options.export_number = value == nullptr ? "" : value;
+            break;
     }
-    return false;
+    return std::nullopt;
 }
 
-ArchiveParse parse_archive_command(std::span<const std::string_view> arguments) {
-    bool races = false;
-    bool force = false;
-    std::optional<std::string_view> number;
-    bool options_done = false;
-    std::vector<std::string_view> operands;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string_view word = arguments[i];
-        if (options_done || !word.starts_with('-') || word == "-") {
-            operands.push_back(word);
-        } else if (word == kEndOfOptions) {
-            options_done = true;
-        } else if (word == kRaces || word == kForce) {
-            bool& flag = word == kRaces ? races : force;
-            if (flag) {
-                return complaint("option '" + std::string(word) + "' given twice");
-            }
-            flag = true;
-        } else if (word == kExport || word.starts_with(kExportWithValue)) {
-            if (number) {
-                return complaint("option '--export' given twice");
-            }
-            if (word == kExport) {
-                if (i + 1 == arguments.size()) {
-                    return complaint("option '--export' needs a race number");
-                }
-                number = arguments[++i];
-            } else {
-                number = word.substr(kExportWithValue.size());
-            }
-        } else {
-            return complaint("unrecognized option '" + std::string(word) + "'");
-        }
-    }
+ArchiveParse archive_request(const ArchiveOptions& options) {
     ArchiveRequest request;
-    if (races) {
-        if (number || force) {
+    const std::vector<std::string>& operands = options.operands;
+    if (options.races) {
+        if (options.export_number || options.force) {
             return complaint("option '--races' goes alone");
         }
         if (!operands.empty()) {
-            return complaint("unexpected argument '" + std::string(operands.front()) +
-                             "' (--races takes none)");
+            return complaint("unexpected argument '" + operands.front() + "' (--races takes none)");
         }
         return ArchiveParse{request, ""};
     }
-    if (!number) {
+    if (!options.export_number) {
         return complaint("option '--force' goes with '--export N'");
     }
+    const std::string& number = *options.export_number;
     request.kind = ArchiveRequest::Kind::ExportRace;
-    request.force = force;
-    if (*number != kCurrent) {
-        if (!all_digits(*number) || number->size() > kMostNumberDigits) {
-            return complaint("race number '" + std::string(*number) +
+    request.force = options.force;
+    if (number != kCurrent) {
+        if (!all_digits(number) || number.size() > kMostNumberDigits) {
+            return complaint("race number '" + number +
                              "' is not a number as --races shows it, nor 'current'");
         }
-        request.race = std::stoll(std::string(*number));
+        request.race = std::stoll(number);
     }
     if (operands.size() > 1) {
-        return complaint("unexpected argument '" + std::string(operands[1]) +
-                         "' (--export writes one FILE)");
+        // Options end at the first operand: "--force" after FILE is no option.
+        if (operands[1].starts_with('-')) {
+            return complaint("'" + operands[1] + "' after the FILE: give the options first");
+        }
+        return complaint("unexpected argument '" + operands[1] + "' (--export writes one FILE)");
     }
     if (!operands.empty()) {
         if (operands.front().empty()) {
             return complaint("the FILE to write has no name");
         }
-        request.file = std::string(operands.front());
+        request.file = operands.front();
     }
     return ArchiveParse{request, ""};
 }

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.hpp"
 
@@ -26,14 +26,26 @@ struct ArchiveParse {
     std::string complaint;
 };
 
-// Whether the arguments after argv[0] ask for one of these commands: one of
-// them is --races, --export (or --export=N) or --force, before any "--".
-bool asks_for_archive(std::span<const std::string_view> arguments);
+// The archive's options as the command line parser found them.
+enum class ArchiveOption { Races, Export, Force };
 
-// arguments[0] is argv[0]. "--races" alone; "--export N [FILE]" or
-// "--export=N [FILE]" with "--force" anywhere; "--" ends the options (a FILE
-// that starts with "-"). N is a race number as --races shows it, or "current".
-ArchiveParse parse_archive_command(std::span<const std::string_view> arguments);
+struct ArchiveOptions {
+    bool races = false;
+    std::optional<std::string> export_number;  // --export's value, as given
+    bool force = false;
+    std::vector<std::string> operands;  // what followed the options
+
+    bool any() const { return races || export_number || force; }
+};
+
+// Notes one option (`value` is --export's); the complaint when it was given before.
+std::optional<std::string> take_archive_option(ArchiveOptions& options, ArchiveOption option,
+                                               const char* value);
+
+// "--races" alone; "--export N [FILE]" with "--force" before FILE, the options
+// in any order. N is a race number as --races shows it, or "current". The
+// request, or the complaint of a usage error.
+ArchiveParse archive_request(const ArchiveOptions& options);
 
 // Where the commands look and write.
 struct ArchivePlaces {

@@ -1,6 +1,9 @@
 #include "timer/command_line.hpp"
 
+#include <getopt.h>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <vector>
 
@@ -37,7 +40,7 @@ std::string shown_name(std::string_view argv0) {
 
 std::string help_text(const std::string& name) {
     return "Usage: " + name +
-           " [--help | --version | --races | --export N [FILE] [--force]]\n"
+           " [--help | --version | --races | --export N [--force] [FILE]]\n"
            "Finish-line timer for cross-country races, in an 80 x 25 terminal.\n"
            "\n"
            "Started without arguments it shows the set-up screen. The mouse drives it;\n"
@@ -46,7 +49,7 @@ std::string help_text(const std::string& name) {
            "  --help     show this help and exit\n"
            "  --version  show the version and exit\n"
            "  --races    list the races kept (90 days), each with its number\n"
-           "  --export N [FILE]\n"
+           "  --export N [--force] [FILE]\n"
            "             write race N's results file to FILE, or to its file save name\n"
            "             here; --force replaces a file that is there\n"
            "\n"
@@ -74,10 +77,6 @@ StartName start_name(std::string_view argv0) {
     return StartName::Other;
 }
 
-bool started_under_own_name(std::string_view argv0) {
-    return start_name(argv0) != StartName::Other;
-}
-
 std::string_view program_version() {
     return TALVORN_VERSION;
 }
@@ -85,11 +84,82 @@ std::string_view program_version() {
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     const std::string_view argv0 = arguments.empty() ? std::string_view{} : arguments[0];
     const std::string name = shown_name(argv0);
-    if (arguments.size() <= 1) {
-        return CommandLine{};
+
+    // getopt_long wants writable C strings and may reorder them: it gets copies.
+    std::vector<std::string> words(arguments.begin(), arguments.end());
+    if (words.empty()) {
+        words.emplace_back(name);
     }
-    if (asks_for_archive(arguments)) {
-        ArchiveParse parsed = parse_archive_command(arguments);
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    constexpr int kHelp = 1;
+    constexpr int kVersion = 2;
+    constexpr int kRaces = 3;
+    constexpr int kExport = 4;
+    constexpr int kForce = 5;
+    static constexpr std::array<option, 6> kOptions{{
+        {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
+        {"races", no_argument, nullptr, kRaces},
+        {"export", required_argument, nullptr, kExport},
+        {"force", no_argument, nullptr, kForce},
+        {nullptr, 0, nullptr, 0},
+    }};
+    ArchiveOptions archive;
+
+    // No short options; "+" stops at the first operand; ":" tells a missing
+    // value apart from an unknown option; the messages are ours.
+    opterr = 0;
+    optind = 0;  // 0, not 1: glibc starts afresh, so every call parses anew
+    std::optional<int> asked;
+    for (;;) {
+        const int found = getopt_long(argc, argv.data(), "+:", kOptions.data(), nullptr);
+        if (found == -1) {
+            break;
+        }
+        if (found == '?') {
+            const std::string word = argv[optind - 1];
+            if (!word.starts_with("--")) {
+                return bad_usage(name, "unrecognized option '-" +
+                                           std::string(1, static_cast<char>(optopt)) + "'");
+            }
+            // A known option given a value ("--help=yes") sets optopt to it.
+            if (optopt != 0) {
+                return bad_usage(name,
+                                 "option '" + word.substr(0, word.find('=')) + "' takes no value");
+            }
+            return bad_usage(name, "unrecognized option '" + word + "'");
+        }
+        if (found == ':') {
+            return bad_usage(name, "option '--export' needs a race number");
+        }
+        if (found == kRaces || found == kExport || found == kForce) {
+            const ArchiveOption which = found == kRaces    ? ArchiveOption::Races
+                                        : found == kExport ? ArchiveOption::Export
+                                                           : ArchiveOption::Force;
+            if (asked) {
+                return bad_usage(name, "unexpected argument '" + std::string(argv[optind - 1]) +
+                                           "' (give one option at most)");
+            }
+            if (const auto complaint = take_archive_option(archive, which, optarg)) {
+                return bad_usage(name, *complaint);
+            }
+            continue;
+        }
+        if (asked || archive.any()) {
+            return bad_usage(name, "unexpected argument '" + std::string(argv[optind - 1]) +
+                                       "' (give one option at most)");
+        }
+        asked = found;
+    }
+    if (archive.any()) {
+        archive.operands.assign(argv.begin() + optind, argv.begin() + argc);
+        ArchiveParse parsed = archive_request(archive);
         if (!parsed.request) {
             return bad_usage(name, parsed.complaint);
         }
@@ -98,23 +168,20 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
         result.archive = std::move(parsed.request);
         return result;
     }
-    const std::string_view first(arguments[1]);
-    if (arguments.size() > 2) {
-        return bad_usage(name, "unexpected argument '" + std::string(arguments[2]) +
-                                   "' (give one option at most)");
+    if (optind < argc) {
+        const std::string operand = argv[optind];
+        return bad_usage(name, "unexpected argument '" + operand + "'" +
+                                   (asked ? " (give one option at most)"
+                                          : " (the timer takes no file or other argument)"));
     }
-    if (first == "--help") {
+    if (asked == kHelp) {
         return CommandLine{CommandLineAction::ShowHelp, help_text(name), "", 0};
     }
-    if (first == "--version") {
+    if (asked == kVersion) {
         return CommandLine{CommandLineAction::ShowVersion,
                            "talvorn2 " + std::string(program_version()) + "\n", "", 0};
     }
-    if (first.starts_with('-')) {
-        return bad_usage(name, "unrecognized option '" + std::string(first) + "'");
-    }
-    return bad_usage(name, "unexpected argument '" + std::string(first) +
-                               "' (the timer takes no file or other argument)");
+    return CommandLine{};
 }
 
 CommandLine parse_command_line(int argc, const char* const* argv) {

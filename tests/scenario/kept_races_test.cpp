@@ -16,6 +16,7 @@
 #include "support/race_script.hpp"
 #include "timer/archive_commands.hpp"
 #include "timer/bib_grid_layout.hpp"
+#include "timer/command_line.hpp"
 #include "timer/journal_text.hpp"
 
 namespace talvorn::testing {
@@ -101,17 +102,17 @@ class KeptRaces : public ::testing::Test {
 
     CommandResult run(std::vector<std::string_view> words) {
         words.insert(words.begin(), "talvorn2");
-        const timer::ArchiveParse parsed = timer::parse_archive_command(words);
-        EXPECT_TRUE(parsed.request.has_value()) << parsed.complaint;
+        const timer::CommandLine parsed = timer::parse_command_line(words);
+        EXPECT_TRUE(parsed.archive.has_value()) << parsed.error;
         CommandResult result;
-        if (!parsed.request) {
+        if (!parsed.archive) {
             return result;
         }
         std::ostringstream out;
         std::ostringstream err;
         const timer::ArchivePlaces places{
             .files = files_, .state_directory = journals(), .working_directory = here_.path()};
-        result.status = timer::run_archive_command(*parsed.request, places, "talvorn2", out, err);
+        result.status = timer::run_archive_command(*parsed.archive, places, "talvorn2", out, err);
         result.out = out.str();
         result.err = err.str();
         return result;

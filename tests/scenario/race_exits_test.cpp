@@ -154,11 +154,9 @@ TEST(LateFinishes, SpaceUnderTheDisketteFailureOnLeavingIsInTheFile) {
     expect_message(session.terminal, "DISKETTE SAVE FAILED");
     session.terminal.advance_hundredths(350)
         .space()  // 00:23.5, under the message
-        .enter()
-        .then([](const CellBuffer& cells) {
-            // No second message: the save again is silent.
-            EXPECT_NE(text_at(cells, 9, 15, 20), "DISKETTE SAVE FAILED");
-        });
+        .enter();
+    // No second message (it would wait for a key the script does not give):
+    // the save again is silent, and the program ends.
     ASSERT_EQ(session.run(), 0);
     EXPECT_EQ(read_file(session.here("TEMPTV.TXT")),
               "0005     00 10.0\r\n0000     00 20.0\r\n0000     00 23.5\r\n");

@@ -27,7 +27,9 @@ TEST(ArchiveCommandLine, RacesAndExportInTheirForms) {
         {{"talvorn2", "--export", "current"}, Kind::ExportRace, std::nullopt, "", false},
         {{"talvorn2", "--export", "3", "OUT.TXT"}, Kind::ExportRace, 3, "OUT.TXT", false},
         {{"talvorn2", "--force", "--export", "3", "a b"}, Kind::ExportRace, 3, "a b", true},
-        {{"talvorn2", "--export", "3", "OUT.TXT", "--force"}, Kind::ExportRace, 3, "OUT.TXT", true},
+        {{"talvorn2", "--export", "3", "--force", "OUT.TXT"}, Kind::ExportRace, 3, "OUT.TXT", true},
+        {{"talvorn2", "--rac"}, Kind::ListRaces, std::nullopt, "", false},
+        {{"talvorn2", "--exp", "7", "--fo"}, Kind::ExportRace, 7, "", true},
         {{"talvorn2", "--export", "3", "--", "--force"}, Kind::ExportRace, 3, "--force", false},
         {{"talvorn", "--export", "3", "-"}, Kind::ExportRace, 3, "-", false},
     };
@@ -53,7 +55,13 @@ TEST(ArchiveCommandLine, MistakesAreUsageErrorsWithStatusTwo) {
         {{"talvorn2", "--races", "--races"}, "option '--races' given twice"},
         {{"talvorn2", "--races", "--force"}, "option '--races' goes alone"},
         {{"talvorn2", "--races", "--export", "1"}, "option '--races' goes alone"},
-        {{"talvorn2", "--version", "--races"}, "unrecognized option '--version'"},
+        {{"talvorn2", "--version", "--races"},
+         "unexpected argument '--races' (give one option at most)"},
+        {{"talvorn2", "--races", "--help"},
+         "unexpected argument '--help' (give one option at most)"},
+        {{"talvorn2", "--races=all"}, "option '--races' takes no value"},
+        {{"talvorn2", "--export", "1", "OUT.TXT", "--force"},
+         "'--force' after the FILE: give the options first"},
         {{"talvorn2", "--force"}, "option '--force' goes with '--export N'"},
         {{"talvorn2", "--export"}, "option '--export' needs a race number"},
         {{"talvorn2", "--export="},
@@ -65,7 +73,8 @@ TEST(ArchiveCommandLine, MistakesAreUsageErrorsWithStatusTwo) {
         {{"talvorn2", "--export", "1234567890123"},
          "race number '1234567890123' is not a number as --races shows it, nor 'current'"},
         {{"talvorn2", "--export", "1", "--export", "2"}, "option '--export' given twice"},
-        {{"talvorn2", "--export", "1", "A", "B"}, "unexpected argument 'B' (--export writes one FILE)"},
+        {{"talvorn2", "--export", "1", "A", "B"},
+         "unexpected argument 'B' (--export writes one FILE)"},
         {{"talvorn2", "--export", "1", ""}, "the FILE to write has no name"},
         {{"talvorn2", "--export", "1", "--quiet"}, "unrecognized option '--quiet'"},
     };
@@ -76,16 +85,6 @@ TEST(ArchiveCommandLine, MistakesAreUsageErrorsWithStatusTwo) {
         EXPECT_EQ(result.exit_status, 2);
         EXPECT_EQ(result.error,
                   "talvorn2: " + c.complaint + "\nTry 'talvorn2 --help' for more information.\n");
-    }
-}
-
-TEST(ArchiveCommandLine, OnlyTheirOwnOptionsBeforeAnEndOfOptionsAskForThem) {
-    const std::vector<std::string_view> cases[] = {
-        {"talvorn2"}, {"talvorn2", "--help"}, {"talvorn2", "--", "--races"},
-        {"talvorn2", "--racesx"}, {"talvorn2", "races"},
-    };
-    for (const auto& arguments : cases) {
-        EXPECT_FALSE(asks_for_archive(arguments)) << arguments.back();
     }
 }
 
