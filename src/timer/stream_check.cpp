@@ -15,9 +15,11 @@ constexpr double kMicrosPerSecond = 1e6;
 // never pays for an edit; three in a row (a stream shifted by one) do.
 constexpr double kEditCost = 4.0;
 constexpr double kIrregularCap = 3.0;
-constexpr double kRegularDeviations = 3.0;  // within this many spreads of the race's lag
-constexpr double kBeforeTimeCost = 3.0;     // a bib clicked before its time was taken
-constexpr double kSpreadFloorS = 0.25;      // the clock and the hand are no finer than this
+constexpr double kRegularDeviations = 2.0;  // within this many spreads of the race's lag
+constexpr double kIrregularSlope = 0.5;
+constexpr double kFitWeight = 0.05;
+constexpr double kBeforeTimeCost = 3.0;  // a bib clicked before its time was taken
+constexpr double kSpreadFloorS = 0.25;   // the clock and the hand are no finer than this
 
 // A key struck twice, a mouse button clicked twice: far quicker than a runner
 // after a runner or a hand finding the next bib on the grid.
@@ -26,6 +28,7 @@ constexpr double kBunchS = 1.0;  // below this a second SPACE may still be a run
 constexpr double kDoubleClickS = 0.4;
 constexpr double kQuickClickS = 0.8;  // below this a second click may still be a runner's
 constexpr double kDoubleHint = 1.5;   // the edit a double press or click suggests costs less
+constexpr int kBandMargin = 12;       // edits either way before the streams meet again
 constexpr double kBunchShare = 0.2;   // a double press is this much closer than the gaps around it
 
 struct LagModel {
@@ -66,19 +69,6 @@ double median_of(std::vector<double> values) {
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
-}
-
-// The typical gap between SPACEs around time `index`, itself left out.
-double gaps_around_s(const RaceStreams& s, int index) {
-    std::vector<double> gaps;
-    const int n = static_cast<int>(s.times.size());
-    for (int k = std::max(1, index - 3); k <= std::min(n - 1, index + 4); ++k) {
-        if (k != index && k != index + 1) {
-            gaps.push_back(seconds(s.times[static_cast<std::size_t>(k)].stamp_us -
-                                   s.times[static_cast<std::size_t>(k - 1)].stamp_us));
-        }
-    }
-    return gaps.empty() ? std::numeric_limits<double>::infinity() : median_of(gaps);
 }
 
 LagModel model_of(double centre, double spread) {
@@ -142,7 +132,13 @@ LagModel model_of_pairs(const RaceStreams& s, const std::vector<AlignedStep>& st
 
 double pair_cost(const LagModel& model, double lag) {
     const double deviations = std::fabs(lag - model.centre) / model.spread;
-    double cost = std::clamp((deviations - kRegularDeviations) * 0.5, 0.0, kIrregularCap);
+    // Within the regular band a lag still fits better the nearer it is: a
+    // light pull that places an edit where the lags fit best, too light to
+    // pay for one.
+    double cost =
+        std::clamp((deviations - kRegularDeviations) * kIrregularSlope, 0.0, kIrregularCap) +
+        kFitWeight * std::min(deviations, kRegularDeviations) *
+            std::min(deviations, kRegularDeviations);
     if (lag < 0 && model.before_time_irregular) {
         cost += kBeforeTimeCost;
     }
@@ -169,9 +165,18 @@ std::vector<AlignedStep> align(const RaceStreams& s, const LagModel& model) {
     std::vector<double> cost((static_cast<std::size_t>(n) + 1) * width, 0);
     std::vector<std::uint8_t> move(cost.size(), Pair);
     auto at = [width](int i, int j) { return static_cast<std::size_t>(i) * width + j; };
+    // Slips are few: the streams never part by more than the count apart and
+    // a margin, so the table is filled only in a band about that.
+    const int low = std::min(0, m - n) - kBandMargin;
+    const int high = std::max(0, m - n) + kBandMargin;
+    const double outside = std::numeric_limits<double>::infinity();
     for (int i = 0; i <= n; ++i) {
         for (int j = 0; j <= m; ++j) {
             if (i == 0 && j == 0) {
+                continue;
+            }
+            if (j - i < low || j - i > high) {
+                cost[at(i, j)] = outside;
                 continue;
             }
             double best = std::numeric_limits<double>::infinity();
@@ -239,11 +244,22 @@ std::optional<double> recorded_lag(const RaceStreams& s, int place) {
     return std::nullopt;
 }
 
-// A time left alone: pressed twice, or its runner's bib never clicked.
+// A time left alone: pressed twice, or its runner's bib never clicked. A
+// double press stands out only when the SPACEs before and after the pair are
+// far further off than the pair's own gap: inside a bunch it cannot be told
+// from a runner.
 void classify_lone_time(const RaceStreams& s, int i, Finding& f) {
+    const auto gap_at = [&s](int k) {
+        return k >= 1 && k < static_cast<int>(s.times.size())
+                   ? seconds(s.times[static_cast<std::size_t>(k)].stamp_us -
+                             s.times[static_cast<std::size_t>(k - 1)].stamp_us)
+                   : std::numeric_limits<double>::infinity();
+    };
     f.neighbour_gap_s = nearest_gap_s(s.times, i, true);
     const double gap = f.neighbour_gap_s.value_or(std::numeric_limits<double>::infinity());
-    const bool much_closer = gap < kBunchShare * gaps_around_s(s, i);
+    const int second = gap_at(i) <= gap_at(i + 1) ? i : i + 1;  // the pair's second SPACE
+    const double around = std::min(gap_at(second - 1), gap_at(second + 1));
+    const bool much_closer = gap < kBunchShare * around;
     if ((gap < kDoublePressS && much_closer) || s.bibs_on_grid == 0) {
         f.kind = SlipKind::ExtraTime;
     } else if (gap < kBunchS) {
