@@ -3,10 +3,12 @@
 #   cmake --install build [--prefix DIR]     (make install / make uninstall)
 #   cpack -G DEB --config build/CPackConfig.cmake   (make deb)
 #
-# Installs the timer under both its names, its launcher, manual page, desktop
-# entry and icon, and the results desk with its manual page. Everything is
-# installed by plain install() rules so that the install manifest lists every
-# file; `make install` keeps a copy of it for `make uninstall`.
+# Installs the timer under both its names, its launcher, the results desk,
+# the manual pages (gzip-compressed), the desktop entry and icon, and
+# /usr/share/doc/talvorn (copyright, changelogs, README, file formats).
+# Everything is installed by plain install() rules so that the install
+# manifest lists every file; `make install` keeps a copy of it for
+# `make uninstall`.
 
 include(GNUInstallDirs)
 
@@ -20,16 +22,42 @@ set(TALVORN_STAGE_DIR ${CMAKE_BINARY_DIR}/packaging)
 # so installing them needs no build step and they stay valid under any prefix.
 file(MAKE_DIRECTORY ${TALVORN_STAGE_DIR})
 file(CREATE_LINK talvorn2 ${TALVORN_STAGE_DIR}/talvorn SYMBOLIC)
-file(CREATE_LINK talvorn2.1 ${TALVORN_STAGE_DIR}/talvorn.1 SYMBOLIC)
+file(CREATE_LINK talvorn2.1.gz ${TALVORN_STAGE_DIR}/talvorn.1.gz SYMBOLIC)
+file(CREATE_LINK talvorn2.1.gz ${TALVORN_STAGE_DIR}/talvorn-launch.1.gz SYMBOLIC)
+
+# Manual pages and changelogs are installed gzip-compressed, as Debian wants;
+# -n leaves out the name and time stamp so the package is reproducible. Every
+# packaging/*.1 is a manual page of its own.
+find_program(TALVORN_GZIP gzip REQUIRED)
+file(GLOB TALVORN_MAN_PAGES CONFIGURE_DEPENDS ${TALVORN_PACKAGING_DIR}/*.1)
+set(TALVORN_COMPRESSED "")
+foreach(source IN LISTS TALVORN_MAN_PAGES ITEMS ${TALVORN_PACKAGING_DIR}/changelog
+                                               ${TALVORN_PACKAGING_DIR}/changelog.Debian)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(OUTPUT ${TALVORN_STAGE_DIR}/${name}.gz
+    COMMAND ${TALVORN_GZIP} -9 -n -c ${source} > ${TALVORN_STAGE_DIR}/${name}.gz
+    DEPENDS ${source} VERBATIM)
+  list(APPEND TALVORN_COMPRESSED ${TALVORN_STAGE_DIR}/${name}.gz)
+endforeach()
+add_custom_target(talvorn_compressed_docs ALL DEPENDS ${TALVORN_COMPRESSED})
+set(TALVORN_COMPRESSED_MAN_PAGES "")
+foreach(source IN LISTS TALVORN_MAN_PAGES)
+  get_filename_component(name ${source} NAME)
+  list(APPEND TALVORN_COMPRESSED_MAN_PAGES ${TALVORN_STAGE_DIR}/${name}.gz)
+endforeach()
 
 install(TARGETS talvorn2 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TALVORN_STAGE_DIR}/talvorn DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${TALVORN_PACKAGING_DIR}/talvorn-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${TALVORN_PACKAGING_DIR}/talvorn2.1 ${TALVORN_STAGE_DIR}/talvorn.1
+install(FILES ${TALVORN_COMPRESSED_MAN_PAGES} ${TALVORN_STAGE_DIR}/talvorn.1.gz
+              ${TALVORN_STAGE_DIR}/talvorn-launch.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The results desk beside the timer.
+install(FILES ${TALVORN_PACKAGING_DIR}/copyright
+              ${TALVORN_STAGE_DIR}/changelog.gz ${TALVORN_STAGE_DIR}/changelog.Debian.gz
+              ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/file-formats.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The results desk beside the timer; its manual page is one of packaging/*.1.
 install(TARGETS talvorn-results RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${TALVORN_PACKAGING_DIR}/talvorn-results.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${TALVORN_PACKAGING_DIR}/talvorn.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TALVORN_PACKAGING_DIR}/talvorn.svg
@@ -37,8 +65,13 @@ install(FILES ${TALVORN_PACKAGING_DIR}/talvorn.svg
 
 # --- Debian package --------------------------------------------------------
 
-set(TALVORN_MAINTAINER "Talvorn developers <talvorn@example.org>"
-    CACHE STRING "Maintainer field of the Debian package")
+# The project's own no-reply address: mail about the package goes to the
+# project's issue tracker, not to a person.
+# Not a cache entry: a build directory configured before this field was set
+# must not keep an older maintainer.
+set(TALVORN_MAINTAINER "Talvorn <noreply@talvorn.org>")
+# The Debian revision of this packaging of the upstream version.
+set(TALVORN_DEBIAN_REVISION 1 CACHE STRING "Debian revision of the package")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR "")
@@ -51,6 +84,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TALVORN_DEBIAN_REVISION})
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://talvorn.org/")
 set(CPACK_DEBIAN_PACKAGE_NAME talvorn)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALVORN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -83,7 +118,10 @@ set(CPACK_TALVORN_RUNTIME_LIBRARIES
     libpangocairo-1.0.so.0=libpangocairo-1.0-0
     libcairo.so.2=libcairo2
     libcups.so.2=libcups2)
-set(CPACK_TALVORN_FONT_PACKAGES fonts-liberation2 fonts-dejavu-core)
+# Liberation Mono is the report's font; DejaVu Sans Mono only a fallback for
+# the box-drawing glyphs, so it is recommended rather than required.
+set(CPACK_TALVORN_FONT_PACKAGES fonts-liberation2)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_TALVORN_BINARY ${CMAKE_CURRENT_BINARY_DIR}/talvorn2)
 find_program(TALVORN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(CMAKE_READELF)

@@ -1,61 +1,34 @@
 #include "platform/drive_a.hpp"
 
+#include <mntent.h>
+
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 namespace talvorn::platform {
 
 namespace {
 
-// Mount points are written with spaces, tabs, newlines and backslashes as \ooo.
-std::string unescape_mount_field(std::string_view field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
-            field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
-            field[i + 3] >= '0' && field[i + 3] <= '7') {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                     (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
+// Reads a table in the form of /proc/self/mounts or /etc/fstab with the C
+// library's reader, which undoes the octal escapes (\040 for a space).
+std::vector<MountEntry> mounts_from(std::FILE* table) {
+    std::vector<MountEntry> mounts;
+    if (table == nullptr) {
+        return mounts;
     }
-    return out;
-}
-
-std::vector<std::string_view> split_fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const auto start = line.find_first_not_of(" \t", at);
-        if (start == std::string_view::npos) {
-            break;
+    mntent entry{};
+    std::array<char, 4096> buffer{};
+    while (::getmntent_r(table, &entry, buffer.data(), static_cast<int>(buffer.size())) !=
+           nullptr) {
+        // A line cut short names no file system type: it is no mount.
+        if (entry.mnt_type == nullptr || *entry.mnt_type == '\0') {
+            continue;
         }
-        auto end = line.find_first_of(" \t", start);
-        if (end == std::string_view::npos) {
-            end = line.size();
-        }
-        fields.push_back(line.substr(start, end - start));
-        at = end;
+        mounts.push_back({entry.mnt_dir, ::hasmntopt(&entry, "ro") != nullptr});
     }
-    return fields;
-}
-
-bool has_option(std::string_view options, std::string_view wanted) {
-    std::size_t at = 0;
-    while (at <= options.size()) {
-        auto end = options.find(',', at);
-        if (end == std::string_view::npos) {
-            end = options.size();
-        }
-        if (options.substr(at, end - at) == wanted) {
-            return true;
-        }
-        at = end + 1;
-    }
-    return false;
+    ::endmntent(table);
+    return mounts;
 }
 
 bool is_below(const std::string& mount_point, const std::string& parent) {
@@ -73,21 +46,11 @@ std::optional<std::string> variable(const char* name) {
 }  // namespace
 
 std::vector<MountEntry> parse_mounts(std::string_view text) {
-    std::vector<MountEntry> mounts;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        auto end = text.find('\n', at);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const auto fields = split_fields(text.substr(at, end - at));
-        at = end + 1;
-        if (fields.size() < 4) {
-            continue;
-        }
-        mounts.push_back({unescape_mount_field(fields[1]), has_option(fields[3], "ro")});
+    if (text.empty()) {
+        return {};
     }
-    return mounts;
+    // fmemopen reads the text in place; it is never written through.
+    return mounts_from(::fmemopen(const_cast<char*>(text.data()), text.size(), "r"));
 }
 
 DriveA locate_drive_a(const DriveAEnvironment& environment, const std::vector<MountEntry>& mounts,
@@ -124,27 +87,13 @@ DriveAEnvironment process_drive_a_environment() {
     return environment;
 }
 
-std::vector<MountEntry> read_mounts(FileSystem& fs, const std::string& mounts_path) {
-    auto opened = fs.open_read(mounts_path);
-    if (!opened.ok()) {
-        return {};
-    }
-    std::string text;
-    std::array<char, 4096> buffer;
-    for (;;) {
-        auto got = fs.read(opened.value, buffer.data(), buffer.size());
-        if (!got.ok() || got.value == 0) {
-            break;
-        }
-        text.append(buffer.data(), got.value);
-    }
-    fs.close(opened.value);
-    return parse_mounts(text);
+std::vector<MountEntry> read_mounts(const std::string& mounts_path) {
+    return mounts_from(::setmntent(mounts_path.c_str(), "re"));
 }
 
 DriveA locate_drive_a(FileSystem& fs) {
     return locate_drive_a(
-        process_drive_a_environment(), read_mounts(fs),
+        process_drive_a_environment(), read_mounts(),
         [&fs](const std::string& directory) { return fs.is_writable_directory(directory); });
 }
 

@@ -29,7 +29,8 @@ struct MountEntry {
     bool read_only = false;
 };
 
-// The mount table in the form of /proc/self/mounts (octal escapes undone).
+// The mount table in the form of /proc/self/mounts (octal escapes undone),
+// read with getmntent(3).
 std::vector<MountEntry> parse_mounts(std::string_view text);
 
 // Whether this process may make files in a directory.
@@ -40,8 +41,8 @@ DriveA locate_drive_a(const DriveAEnvironment& environment, const std::vector<Mo
 
 // The real inputs: this process's environment and /proc/self/mounts.
 DriveAEnvironment process_drive_a_environment();
-std::vector<MountEntry> read_mounts(FileSystem& fs,
-                                    const std::string& mounts_path = "/proc/self/mounts");
+// The table of a file; none when it cannot be read.
+std::vector<MountEntry> read_mounts(const std::string& mounts_path = "/proc/self/mounts");
 DriveA locate_drive_a(FileSystem& fs);
 
 }  // namespace talvorn::platform

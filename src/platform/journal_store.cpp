@@ -277,6 +277,7 @@ std::uint64_t blocks_for(std::uint64_t text_size) {
 JournalStatus JournalStore::start(std::string_view content, std::int64_t wall_clock_ms) {
     const std::lock_guard lock(mutex_);
     if (injected_error_ != 0) {
+        errno = injected_error_;
         return JournalStatus::WriteFailed;
     }
     if (const JournalStatus made = make_directory(); made != JournalStatus::Ok) {
@@ -323,6 +324,7 @@ JournalStatus JournalStore::start(std::string_view content, std::int64_t wall_cl
 JournalStatus JournalStore::append(std::string_view lines) {
     const std::lock_guard lock(mutex_);
     if (injected_error_ != 0) {
+        errno = injected_error_;
         return JournalStatus::WriteFailed;
     }
     if (fd_ < 0) {

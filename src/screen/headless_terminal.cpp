@@ -99,6 +99,14 @@ HeadlessTerminal& HeadlessTerminal::then(std::function<void(const CellBuffer&)> 
     return *this;
 }
 
+int HeadlessTerminal::checks_left() const {
+    int left = 0;
+    for (const Step& step : steps_) {
+        left += step.kind == Step::Kind::Check ? 1 : 0;
+    }
+    return left;
+}
+
 HeadlessTerminal& HeadlessTerminal::resize() {
     return add_events({InputEvent{InputKind::Resize, {}, {}, 0}});
 }

@@ -66,6 +66,8 @@ class HeadlessTerminal final : public Terminal {
     HeadlessTerminal& space_at(std::int64_t monotonic_us);
 
     bool script_done() const { return steps_.empty() && timed_.empty() && arrived_.empty(); }
+    // Checks still in the script: ones the program never waited long enough to run.
+    int checks_left() const;
 
     // --- what the program did ---
     const CellBuffer& screen() const { return screen_; }

@@ -1,6 +1,9 @@
 #include "timer/command_line.hpp"
 
+#include <getopt.h>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <vector>
 
@@ -70,10 +73,6 @@ StartName start_name(std::string_view argv0) {
     return StartName::Other;
 }
 
-bool started_under_own_name(std::string_view argv0) {
-    return start_name(argv0) != StartName::Other;
-}
-
 std::string_view program_version() {
     return TALVORN_VERSION;
 }
@@ -81,26 +80,69 @@ std::string_view program_version() {
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     const std::string_view argv0 = arguments.empty() ? std::string_view{} : arguments[0];
     const std::string name = shown_name(argv0);
-    if (arguments.size() <= 1) {
-        return CommandLine{};
+
+    // getopt_long wants writable C strings and may reorder them: it gets copies.
+    std::vector<std::string> words(arguments.begin(), arguments.end());
+    if (words.empty()) {
+        words.emplace_back(name);
     }
-    const std::string_view first(arguments[1]);
-    if (arguments.size() > 2) {
-        return bad_usage(name, "unexpected argument '" + std::string(arguments[2]) +
-                                   "' (give one option at most)");
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
     }
-    if (first == "--help") {
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    constexpr int kHelp = 1;
+    constexpr int kVersion = 2;
+    static constexpr std::array<option, 3> kOptions{{
+        {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
+    }};
+
+    // No short options; "+" stops at the first operand; the messages are ours.
+    opterr = 0;
+    optind = 0;  // 0, not 1: glibc starts afresh, so every call parses anew
+    std::optional<int> asked;
+    for (;;) {
+        const int found = getopt_long(argc, argv.data(), "+", kOptions.data(), nullptr);
+        if (found == -1) {
+            break;
+        }
+        if (found == '?') {
+            const std::string word = argv[optind - 1];
+            if (!word.starts_with("--")) {
+                return bad_usage(name, "unrecognized option '-" +
+                                           std::string(1, static_cast<char>(optopt)) + "'");
+            }
+            // A known option given a value ("--help=yes") sets optopt to it.
+            if (optopt != 0) {
+                return bad_usage(name,
+                                 "option '" + word.substr(0, word.find('=')) + "' takes no value");
+            }
+            return bad_usage(name, "unrecognized option '" + word + "'");
+        }
+        if (asked) {
+            return bad_usage(name, "unexpected argument '" + std::string(argv[optind - 1]) +
+                                       "' (give one option at most)");
+        }
+        asked = found;
+    }
+    if (optind < argc) {
+        const std::string operand = argv[optind];
+        return bad_usage(name, "unexpected argument '" + operand + "'" +
+                                   (asked ? " (give one option at most)"
+                                          : " (the timer takes no file or other argument)"));
+    }
+    if (asked == kHelp) {
         return CommandLine{CommandLineAction::ShowHelp, help_text(name), "", 0};
     }
-    if (first == "--version") {
+    if (asked == kVersion) {
         return CommandLine{CommandLineAction::ShowVersion,
                            "talvorn2 " + std::string(program_version()) + "\n", "", 0};
     }
-    if (first.starts_with('-')) {
-        return bad_usage(name, "unrecognized option '" + std::string(first) + "'");
-    }
-    return bad_usage(name, "unexpected argument '" + std::string(first) +
-                               "' (the timer takes no file or other argument)");
+    return CommandLine{};
 }
 
 CommandLine parse_command_line(int argc, const char* const* argv) {

@@ -15,10 +15,7 @@ enum class StartName { Talvorn2, Talvorn, Other };
 // The name in argv[0], without its directory; compared without regard to case.
 StartName start_name(std::string_view argv0);
 
-// Whether argv[0] is one of the program's own names, talvorn2 or talvorn.
-bool started_under_own_name(std::string_view argv0);
-
-// The project version, as CMake knows it ("1.0.0").
+// The project version, as CMake knows it ("1.1.0").
 std::string_view program_version();
 
 enum class CommandLineAction { Run, ShowHelp, ShowVersion, BadUsage };
@@ -36,8 +33,10 @@ struct CommandLine {
 inline constexpr int kBadUsageStatus = 2;
 inline constexpr int kOutputFailedStatus = 1;
 
-// arguments[0] is argv[0]. No further argument: run the timer; "--help" or
-// "--version" alone: show it; anything else is a usage error (status 2).
+// arguments[0] is argv[0]; parsed with getopt_long, so a long option may be
+// shortened while it stays unambiguous and "--" ends the options. No further
+// argument: run the timer; "--help" or "--version" alone: show it; anything
+// else is a usage error (status 2).
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 CommandLine parse_command_line(int argc, const char* const* argv);
 

@@ -1,5 +1,6 @@
 #include "timer/race_exits.hpp"
 
+#include "platform/failure_log.hpp"
 #include "popups/err001.hpp"
 #include "popups/yes001.hpp"
 
@@ -11,8 +12,24 @@ SaveOutcome save_quietly(ProgramServices& services, const ProgramState& state, S
         state.settings.file_location == FileLocation::Diskette && services.find_drive_a
             ? services.find_drive_a()
             : platform::DriveA{};
-    return save_results(state.table, state.settings, mode, services.files, drive_a,
-                        services.working_directory);
+    SaveOutcome outcome = save_results(state.table, state.settings, mode, services.files, drive_a,
+                                       services.working_directory);
+    // What failed goes to the failure log beside the journal, for after the race.
+    if (services.journal_directory) {
+        const auto log = *services.journal_directory / platform::kFailureLogName;
+        const std::int64_t now = services.clock.wall_clock_ms();
+        if (outcome.error) {
+            const bool copy = outcome.result == SaveResult::StoredAsTemporary;
+            platform::append_failure(
+                log, now,
+                platform::failure_record(copy ? "diskette copy" : "save", *outcome.error));
+        }
+        if (outcome.control.error) {
+            platform::append_failure(
+                log, now, platform::failure_record("control record", *outcome.control.error));
+        }
+    }
+    return outcome;
 }
 
 SaveOutcome save_and_report(ProgramServices& services, const ProgramState& state, SaveMode mode) {

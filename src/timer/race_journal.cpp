@@ -1,5 +1,10 @@
 #include "timer/race_journal.hpp"
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/failure_log.hpp"
+
 #include "timer/journal_encoding.hpp"
 #include "timer/race_keeper.hpp"
 
@@ -118,8 +123,10 @@ bool RaceJournal::flush() {
     if (pending_.empty()) {
         return true;
     }
+    const bool appending = store_.is_open();
     const platform::JournalStatus status =
-        store_.is_open() ? store_.append(pending_) : store_.start(pending_, clock_.wall_clock_ms());
+        appending ? store_.append(pending_) : store_.start(pending_, clock_.wall_clock_ms());
+    const int error_number = errno;
     if (status == platform::JournalStatus::Ok) {
         pending_.clear();
         failing_ = false;
@@ -128,6 +135,14 @@ bool RaceJournal::flush() {
     if (!failing_) {
         failing_ = true;
         warning_due_ = true;
+        // Once per run of failures, as the warning is shown once.
+        if (store_.directory()) {
+            const auto file = store_.current_path().value_or(*store_.directory());
+            platform::append_failure(
+                *store_.directory() / platform::kFailureLogName, clock_.wall_clock_ms(),
+                {appending ? "journal: append" : "journal: start", file.string(),
+                 error_number != 0 ? std::strerror(error_number) : ""});
+        }
     }
     return false;
 }

@@ -32,8 +32,6 @@ struct ChangeEffects {
     bool clock = false;     // the clock fields
     bool changed = false;   // the race changed (and was journalled)
     bool new_race = false;  // NewRace, Restart: the state was reset
-
-    bool operator==(const ChangeEffects&) const = default;
 };
 
 // The one way a race changes. apply() works the change out on a copy of the

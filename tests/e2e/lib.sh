@@ -23,7 +23,7 @@ E2E_TARGET="e2e:0.0"
 E2E_TIMEOUT="${E2E_TIMEOUT:-10}"  # seconds, for every wait unless told
 
 if ! command -v tmux >/dev/null 2>&1; then
-    echo "FAIL: tmux is not installed (scripts/install-deps installs it)" >&2
+    echo "FAIL: tmux is not installed (scripts/install-deps --test installs it)" >&2
     exit 1
 fi
 

@@ -15,7 +15,7 @@ PROGRAM="${1:?usage: replay.sh path/to/talvorn2}"
 [ -x "$PROGRAM" ] || fail "no program at $PROGRAM"
 PROGRAM="$(cd "$(dirname "$PROGRAM")" && pwd)/$(basename "$PROGRAM")" # the run changes directory
 SOURCE_DIR="${TALVORN_SOURCE_DIR:-$(dirname "$0")/../..}"
-LOG="$SOURCE_DIR/../shared/fixtures/races/giffordtown-2025.tsv"
+LOG="$SOURCE_DIR/tests/fixtures/races/giffordtown-2025.tsv"
 [ -f "$LOG" ] || fail "no race log at $LOG"
 
 

@@ -80,17 +80,15 @@ TEST(LocateDriveA, TheUsersMediaDirectoryItselfIsNoVolume) {
 
 TEST(ReadMounts, ReadsTheTableFromAFile) {
     TempDir dir;
-    PosixFileSystem fs;
     write_bytes(dir.path() / "mounts", kMounts);
-    const auto mounts = read_mounts(fs, (dir.path() / "mounts").string());
+    const auto mounts = read_mounts((dir.path() / "mounts").string());
     ASSERT_EQ(mounts.size(), 6u);
     EXPECT_EQ(mounts[4].mount_point, "/media/ann/SPARE");
-    EXPECT_TRUE(read_mounts(fs, (dir.path() / "none").string()).empty());
+    EXPECT_TRUE(read_mounts((dir.path() / "none").string()).empty());
 }
 
 TEST(ReadMounts, ThisProcessHasARootMount) {
-    PosixFileSystem fs;
-    const auto mounts = read_mounts(fs);
+    const auto mounts = read_mounts();
     bool has_root = false;
     for (const auto& mount : mounts) {
         has_root = has_root || mount.mount_point == "/";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/printer/cp437_unicode.hpp"
+#include "support/case_names.hpp"
 
 namespace talvorn::platform {
 namespace {
@@ -29,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Cp437ToUnicode,
                                            Cp437Case{201, U'\u2554'}, Cp437Case{205, U'\u2550'},
                                            Cp437Case{218, U'\u250C'}, Cp437Case{219, U'\u2588'},
                                            Cp437Case{223, U'\u2580'}, Cp437Case{224, U'\u03B1'},
-                                           Cp437Case{254, U'\u25A0'}, Cp437Case{255, U'\u00A0'}));
+                                           Cp437Case{254, U'\u25A0'}, Cp437Case{255, U'\u00A0'}),
+                         ::talvorn::testing::CaseName{});
 
 TEST(Cp437ToUtf8, EncodesEachByte) {
     EXPECT_EQ(cp437_to_utf8("A\xDA\xC4\xBF\x82"), "A\u250C\u2500\u2510\u00E9");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/printer/system_printer.hpp"
+#include "support/case_names.hpp"
 #include "support/cups_server.hpp"
 #include "support/paths.hpp"
 
@@ -22,8 +23,7 @@ constexpr std::uint32_t kPortraitChosen = kPortrait | kPrinterOpenAlternate;
 PrinterEnvironment environment_for(const std::string& server) {
     PrinterEnvironment environment;
     environment.cups_server = server;
-    environment.paper_size = "a4";
-    environment.papersize_file = "/nonexistent/papersize";
+    environment.paper_name = "a4";
     environment.scheduler_timeout = 3s;
     return environment;
 }
@@ -121,7 +121,8 @@ TEST_P(ChoiceThatFails, FailsTheOpen) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ChoiceThatFails,
     ::testing::Values(ChoiceCase{"cancelled", std::nullopt, PrinterStatus::cancelled},
-                      ChoiceCase{"unknown printer", "elsewhere", PrinterStatus::no_destination}));
+                      ChoiceCase{"unknown printer", "elsewhere", PrinterStatus::no_destination}),
+    ::talvorn::testing::CaseName{});
 
 TEST_F(PrivateScheduler, WithoutTheAlternateFlagNobodyIsAsked) {
     bool asked = false;

@@ -2,6 +2,7 @@
 
 #include "platform/printer/font_resolver.hpp"
 #include "platform/printer/printer_routines.hpp"
+#include "support/case_names.hpp"
 #include "support/cups_server.hpp"
 
 namespace talvorn::platform {
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FontAcceptance,
                                            FontCase{"mf linedraw", "Liberation Mono"},
                                            FontCase{"NO SUCH FONT", std::nullopt},
                                            FontCase{"ZZ BOGUS FACE", std::nullopt},
-                                           FontCase{"", std::nullopt}));
+                                           FontCase{"", std::nullopt}),
+                         ::talvorn::testing::CaseName{});
 
 TEST(FontAcceptance, CourierIsAMonospaceOrRejected) {
     // Which fonts stand for plain Courier depends on what is installed; never a sans fallback.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/printer/system_printer.hpp"
+#include "support/case_names.hpp"
 #include "support/cups_server.hpp"
 #include "support/fault_injecting_file_system.hpp"
 #include "support/files.hpp"
@@ -24,8 +25,7 @@ class PrintFileJob : public ::testing::Test {
   protected:
     PrintFileJob() {
         environment_.print_file = pdf();
-        environment_.paper_size = "a4";
-        environment_.papersize_file = dir_.path() / "no-papersize";
+        environment_.paper_name = "a4";
     }
 
     fs::path pdf() const { return dir_.path() / "report.pdf"; }
@@ -230,7 +230,7 @@ void PrintTo(const PageSizeCase& c, std::ostream* out) {
 class PageSize : public PrintFileJob, public ::testing::WithParamInterface<PageSizeCase> {};
 
 TEST_P(PageSize, FollowsPaperAndOrientation) {
-    environment_.paper_size = GetParam().paper;
+    environment_.paper_name = GetParam().paper;
     open(GetParam().flags);
     line("ORIENTATION");
     ASSERT_EQ(printer().close(handle_), PrinterStatus::ok);
@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PageSize,
                                            PageSizeCase{"a4", 24, 841.9, 595.3},
                                            PageSizeCase{"a4", 25, 841.9, 595.3},
                                            PageSizeCase{"letter", 21, 612, 792},
-                                           PageSizeCase{"letter", 24, 792, 612}));
+                                           PageSizeCase{"letter", 24, 792, 612}),
+                         ::talvorn::testing::CaseName{});
 
 TEST_F(PrintFileJob, AReportPageFitsAndAFullPageGoesOnToTheNext) {
     open();
@@ -277,7 +278,7 @@ TEST_F(PrintFileJob, AReportPageFitsAndAFullPageGoesOnToTheNext) {
 class LandscapeReport : public PrintFileJob, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LandscapeReport, EachPageFitsOneSheet) {
-    environment_.paper_size = GetParam();
+    environment_.paper_name = GetParam();
     open(kPrinterOpenBase | kPrinterOpenLandscape);
     constexpr int kPages = 3;
     for (int page = 1; page <= kPages; ++page) {
@@ -389,7 +390,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FontStyle,
                          ::testing::Values(StyleCase{kFontRegular, "LiberationMono"},
                                            StyleCase{kFontItalic, "LiberationMono-Italic"},
                                            StyleCase{kFontBold, "LiberationMono-Bold"},
-                                           StyleCase{kFontUnderline, "LiberationMono"}));
+                                           StyleCase{kFontUnderline, "LiberationMono"}),
+                         ::talvorn::testing::CaseName{});
 
 // The longest run of dark pixels along one pixel row of the image.
 int longest_dark_run(const testing::PageImage& image, int y) {

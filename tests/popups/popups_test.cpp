@@ -6,6 +6,7 @@
 #include "screen/cp437.hpp"
 #include "screen/headless_terminal.hpp"
 #include "screen/screen_services.hpp"
+#include "support/script_checks.hpp"
 
 namespace talvorn::popups {
 namespace {
@@ -15,6 +16,7 @@ using screen::CellBuffer;
 struct Services {
     platform::ManualClock clock;
     screen::HeadlessTerminal terminal{clock};
+    testing::ChecksMustRun checks_must_run{terminal};
     screen::ScreenServices screen{terminal, clock};
 
     Services() {

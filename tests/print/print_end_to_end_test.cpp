@@ -20,8 +20,7 @@ using testing::PrintFixture;
 platform::PrinterEnvironment environment_for(const std::string& server) {
     platform::PrinterEnvironment environment;
     environment.cups_server = server;
-    environment.paper_size = "a4";
-    environment.papersize_file = "/nonexistent/papersize";
+    environment.paper_name = "a4";
     environment.scheduler_timeout = 3s;
     return environment;
 }

@@ -16,6 +16,7 @@
 #include "screen/screen_services.hpp"
 #include "support/fault_injecting_file_system.hpp"
 #include "support/paths.hpp"
+#include "support/script_checks.hpp"
 
 namespace talvorn::print::testing {
 
@@ -40,6 +41,7 @@ inline constexpr At kCancel{20, 30};
 struct PrintFixture {
     platform::ManualClock clock;
     screen::HeadlessTerminal terminal{clock};
+    talvorn::testing::ChecksMustRun checks_must_run{terminal};
     screen::ScreenServices screen{terminal, clock};
     talvorn::testing::TempDir directory;
     talvorn::testing::FaultInjectingFileSystem files;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/case_names.hpp"
 #include "support/headless_session.hpp"
 #include "support/race_log.hpp"
 #include "support/race_script.hpp"
@@ -166,7 +167,8 @@ TEST_P(WholeRaceReplay, EveryFinishIsRecordedAgainstItsBib) {
 INSTANTIATE_TEST_SUITE_P(RealRaces, WholeRaceReplay,
                          ::testing::Values(ReplayCase{"giffordtown-2025.tsv"},
                                            ReplayCase{"cupar-5-2026.tsv"},
-                                           ReplayCase{"strath-blebo-2025.tsv"}));
+                                           ReplayCase{"strath-blebo-2025.tsv"}),
+                         ::talvorn::testing::CaseName{});
 
 }  // namespace
 }  // namespace talvorn::testing

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screen/headless_terminal.hpp"
+#include "support/case_names.hpp"
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
 #include "timer/setup_screen_layout.hpp"
@@ -604,6 +605,10 @@ struct RangeCase {
     const char* line2;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* out) {
+    *out << c.start << " to " << c.end;
+}
+
 class SetupRange : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(SetupRange, IsCheckedWhenTheEndingBibIsLeft) {
@@ -640,7 +645,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "999 IS MAXIMUM RANGE START - END"},
                       RangeCase{"0333", "0333", "END MUST BE MORE THAN START NUMBER", ""},
                       RangeCase{"0001", "1000", "", ""}, RangeCase{"0000", "0999", "", ""},
-                      RangeCase{"9000", "9999", "", ""}));
+                      RangeCase{"9000", "9999", "", ""}),
+    ::talvorn::testing::CaseName{});
 
 TEST(SetupBibs, DeletedDigitsAreStoredRightAlignedAndZeroFilled) {
     HeadlessSession session;

@@ -1,5 +1,7 @@
 #include "support/headless_session.hpp"
 
+#include "support/script_checks.hpp"
+
 #include "print/destination_chooser.hpp"
 #include "print/qel145wc.hpp"
 #include "screen/cp437.hpp"
@@ -8,6 +10,10 @@ namespace talvorn::testing {
 
 HeadlessSession::HeadlessSession(platform::FileSystem* file_system)
     : files(file_system != nullptr ? *file_system : posix_files) {}
+
+HeadlessSession::~HeadlessSession() {
+    expect_no_checks_left(terminal);
+}
 
 std::unique_ptr<print::PrintModule> HeadlessSession::make_print_module() {
     if (!printer) {

@@ -22,6 +22,11 @@ class HeadlessSession {
     // Files go through the real file system unless the test gives its own
     // (one that fails chosen calls, say).
     explicit HeadlessSession(platform::FileSystem* file_system = nullptr);
+    // A check left in the script fails the test: the program ended (or the test
+    // stopped) before the check could look, so what it asserts went unseen.
+    ~HeadlessSession();
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
 
     platform::ManualClock clock;
     screen::HeadlessTerminal terminal{clock};

@@ -5,7 +5,7 @@
 
 namespace talvorn::testing {
 
-// Where the shared race logs live (../shared/fixtures beside the checkout).
+// Where the race logs the tests replay live (tests/fixtures in the checkout).
 inline std::filesystem::path fixtures_dir() {
     return TALVORN_FIXTURES_DIR;
 }

@@ -32,7 +32,6 @@ TEST(StartName, BothNamesAreRecognisedWhateverTheDirectoryOrCase) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(start_name(c.argv0), c.expected) << c.argv0;
-        EXPECT_EQ(started_under_own_name(c.argv0), c.expected != StartName::Other) << c.argv0;
     }
 }
 
@@ -102,8 +101,9 @@ TEST(CommandLine, AnythingElseIsAUsageErrorWithStatusTwo) {
         {{"talvorn2", "--helpme"}, "talvorn2: unrecognized option '--helpme'"},
         {{"talvorn2", "-h"}, "talvorn2: unrecognized option '-h'"},
         {{"talvorn2", "--HELP"}, "talvorn2: unrecognized option '--HELP'"},
-        {{"talvorn2", "-"}, "talvorn2: unrecognized option '-'"},
-        {{"talvorn2", "--"}, "talvorn2: unrecognized option '--'"},
+        {{"talvorn2", "-"}, "talvorn2: unexpected argument '-'" + no_argument},
+        {{"talvorn2", "--", "-x"}, "talvorn2: unexpected argument '-x'" + no_argument},
+        {{"talvorn2", "--help=yes"}, "talvorn2: option '--help' takes no value"},
         {{"talvorn", "--verbose"}, "talvorn: unrecognized option '--verbose'"},
         {{"talvorn2", "TALVORN.TXT"}, "talvorn2: unexpected argument 'TALVORN.TXT'" + no_argument},
         {{"talvorn2", ""}, "talvorn2: unexpected argument ''" + no_argument},
@@ -120,6 +120,15 @@ TEST(CommandLine, AnythingElseIsAUsageErrorWithStatusTwo) {
         EXPECT_EQ(result.error,
                   c.complaint + "\nTry '" + name + " --help' for more information.\n");
     }
+}
+
+TEST(CommandLine, LongOptionsMayBeShortenedAndDoubleDashEndsThem) {
+    EXPECT_EQ(parse({"talvorn2", "--vers"}).action, CommandLineAction::ShowVersion);
+    EXPECT_EQ(parse({"talvorn2", "--h"}).action, CommandLineAction::ShowHelp);
+    EXPECT_EQ(parse({"talvorn2", "--"}).action, CommandLineAction::Run);
+    // Parsing twice gives the same answer: nothing of the last parse is kept.
+    EXPECT_EQ(parse({"talvorn2", "--bogus"}).action, CommandLineAction::BadUsage);
+    EXPECT_EQ(parse({"talvorn2", "--version"}).action, CommandLineAction::ShowVersion);
 }
 
 TEST(HandleCommandLine, WritesEachTextToItsStreamAndGivesTheStatus) {

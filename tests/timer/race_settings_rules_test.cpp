@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/case_names.hpp"
 #include "timer/race_settings_rules.hpp"
 
 namespace talvorn::timer {
@@ -42,6 +43,10 @@ struct RangeCase {
     RangeCheck expected;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* out) {
+    *out << c.start << " to " << c.end;
+}
+
 class BibRange : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(BibRange, MustAscendAndSpanAtMost999) {
@@ -59,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Ranges, BibRange,
                                            RangeCase{0, 1000, RangeCheck::RangeTooHigh},
                                            RangeCase{9000, 9999, RangeCheck::Ok},
                                            RangeCase{9999, 0, RangeCheck::EndNotAboveStart},
-                                           RangeCase{1, 333, RangeCheck::Ok}));
+                                           RangeCase{1, 333, RangeCheck::Ok}),
+                         ::talvorn::testing::CaseName{});
 
 TEST(BibRange, ChecksTheStoredSettingsAsNumbers) {
     RaceSettings settings;
@@ -127,6 +133,10 @@ struct BibCase {
     int number;
 };
 
+void PrintTo(const BibCase& c, std::ostream* out) {
+    *out << "field " << c.field;
+}
+
 class BibField : public ::testing::TestWithParam<BibCase> {};
 
 TEST_P(BibField, NormalisesToFourDigits) {
@@ -140,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, BibField,
                                            BibCase{"1 2 ", "0012", 12}, BibCase{"    ", "0000", 0},
                                            BibCase{"", "0000", 0}, BibCase{"9999", "9999", 9999},
                                            BibCase{"7   ", "0007", 7},
-                                           BibCase{"1001", "1001", 1001}));
+                                           BibCase{"1001", "1001", 1001}),
+                         ::talvorn::testing::CaseName{});
 
 // --- the file save name ---
 

@@ -82,8 +82,7 @@ TEST_F(ReportPrinting, TwoHundredSixtyFinishesPrintAsTwoPages) {
     talvorn::testing::CupsServer server;
     platform::PrinterEnvironment environment;
     environment.cups_server = server.socket_path();
-    environment.paper_size = "a4";
-    environment.papersize_file = "/nonexistent/papersize";
+    environment.paper_name = "a4";
     environment.scheduler_timeout = 3s;
     platform::SystemPrinter printer(environment, print::make_screen_destination_chooser(screen));
     terminal.click(20, 49);  // * GO *

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.hpp"
 #include "timer/results_report.hpp"
 
 namespace talvorn::timer {
@@ -111,6 +112,10 @@ struct PagingCase {
     int detail_rows;
 };
 
+void PrintTo(const PagingCase& c, std::ostream* out) {
+    *out << c.finishes << " finishes";
+}
+
 class ResultsReportPaging : public ::testing::TestWithParam<PagingCase> {};
 
 TEST_P(ResultsReportPaging, PagesRowsAndEveryPlacePrinted) {
@@ -160,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultsReportPaging,
                          ::testing::Values(PagingCase{7, 1, 7}, PagingCase{50, 1, 50},
                                            PagingCase{60, 1, 50}, PagingCase{250, 1, 50},
                                            PagingCase{251, 2, 51}, PagingCase{260, 2, 60},
-                                           PagingCase{999, 4, 200}));
+                                           PagingCase{999, 4, 200}),
+                         ::talvorn::testing::CaseName{});
 
 TEST(ResultsReport, SixtyFinishesFillTheSecondGroupOnTenRows) {
     RecordingPrintModule module;

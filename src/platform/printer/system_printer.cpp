@@ -1,8 +1,13 @@
 #include "platform/printer/system_printer.hpp"
 
+#include <cups/cups.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
+#include "platform/failure_log.hpp"
 #include "platform/printer/paper_size.hpp"
 #include "platform/printer/pdf_renderer.hpp"
 #include "platform/printer/pending_file.hpp"
@@ -27,6 +32,33 @@ std::string_view trimmed(std::string_view text) {
 
 double component(std::uint16_t value) {
     return std::min<std::uint16_t>(value, 255) / 255.0;
+}
+
+// A print job that fails leaves a line in the failure log, with the system's
+// reason: the scheduler's last answer, or the error of the file written.
+PrinterStatus logged(const PrinterEnvironment& environment, PrinterStatus status,
+                     std::string_view operation, std::string_view target, int error_number) {
+    if (status == PrinterStatus::ok || status == PrinterStatus::cancelled ||
+        !environment.failure_log) {
+        return status;
+    }
+    std::string reason;
+    switch (status) {
+        case PrinterStatus::no_scheduler:
+        case PrinterStatus::no_destination:
+        case PrinterStatus::submit_failed:
+            reason = cupsLastErrorString();
+            break;
+        case PrinterStatus::render_failed:
+            reason = "the pages could not be drawn";
+            break;
+        default:
+            reason = error_number != 0 ? std::strerror(error_number) : "";
+            break;
+    }
+    append_failure_now(*environment.failure_log,
+                       {std::string(operation), std::string(target), std::move(reason)});
+    return status;
 }
 
 }  // namespace
@@ -63,7 +95,8 @@ PrinterStatus SystemPrinter::open(PrinterHandle& handle, std::string_view docume
     if (environment_.print_file) {
         file = PendingFile::create(files_, *environment_.print_file);
         if (!file) {
-            return PrinterStatus::output_failed;
+            return logged(environment_, PrinterStatus::output_failed, "print: create",
+                          environment_.print_file->string(), errno);
         }
         paper = system_default_paper(environment_);
     } else {
@@ -72,7 +105,8 @@ PrinterStatus SystemPrinter::open(PrinterHandle& handle, std::string_view docume
         const PrinterStatus status =
             find_print_destination(environment_, choose ? &chooser_ : nullptr, found);
         if (status != PrinterStatus::ok) {
-            return status;
+            return logged(environment_, status, "print: open",
+                          choose ? "the chosen printer" : "the default printer", 0);
         }
         destination = found.name;
         paper = found.paper.value_or(system_default_paper(environment_));
@@ -187,9 +221,12 @@ PrinterStatus SystemPrinter::close(PrinterHandle handle) {
         return PrinterStatus::render_failed;
     }
     if (job->file) {
-        return job->file->commit(*pdf) ? PrinterStatus::ok : PrinterStatus::output_failed;
+        const bool committed = job->file->commit(*pdf);
+        return logged(environment_, committed ? PrinterStatus::ok : PrinterStatus::output_failed,
+                      "print: write", environment_.print_file->string(), errno);
     }
-    return submit_pdf(environment_, job->destination, job->title, *pdf);
+    return logged(environment_, submit_pdf(environment_, job->destination, job->title, *pdf),
+                  "print: submit", job->destination, 0);
 }
 
 PrinterStatus SystemPrinter::discard(PrinterHandle handle) {
