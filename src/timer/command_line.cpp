@@ -40,7 +40,7 @@ std::string shown_name(std::string_view argv0) {
 
 std::string help_text(const std::string& name) {
     return "Usage: " + name +
-           " [--help | --version]\n"
+           " [--help | --version | --races | --export N [--force] [FILE]]\n"
            "Finish-line timer for cross-country races, in an 80 x 25 terminal.\n"
            "\n"
            "Started without arguments it shows the set-up screen. The mouse drives it;\n"
@@ -48,6 +48,10 @@ std::string help_text(const std::string& name) {
            "\n"
            "  --help     show this help and exit\n"
            "  --version  show the version and exit\n"
+           "  --races    list the races kept (90 days), each with its number\n"
+           "  --export N [--force] [FILE]\n"
+           "             write race N's results file to FILE, or to its file save name\n"
+           "             here; --force replaces a file that is there\n"
            "\n"
            "See talvorn2(1) for the screens, the keys and the files written.\n";
 }
@@ -95,18 +99,26 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
 
     constexpr int kHelp = 1;
     constexpr int kVersion = 2;
-    static constexpr std::array<option, 3> kOptions{{
+    constexpr int kRaces = 3;
+    constexpr int kExport = 4;
+    constexpr int kForce = 5;
+    static constexpr std::array<option, 6> kOptions{{
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
+        {"races", no_argument, nullptr, kRaces},
+        {"export", required_argument, nullptr, kExport},
+        {"force", no_argument, nullptr, kForce},
         {nullptr, 0, nullptr, 0},
     }};
+    ArchiveOptions archive;
 
-    // No short options; "+" stops at the first operand; the messages are ours.
+    // No short options; "+" stops at the first operand; ":" tells a missing
+    // value apart from an unknown option; the messages are ours.
     opterr = 0;
     optind = 0;  // 0, not 1: glibc starts afresh, so every call parses anew
     std::optional<int> asked;
     for (;;) {
-        const int found = getopt_long(argc, argv.data(), "+", kOptions.data(), nullptr);
+        const int found = getopt_long(argc, argv.data(), "+:", kOptions.data(), nullptr);
         if (found == -1) {
             break;
         }
@@ -123,11 +135,38 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
             }
             return bad_usage(name, "unrecognized option '" + word + "'");
         }
-        if (asked) {
+        if (found == ':') {
+            return bad_usage(name, "option '--export' needs a race number");
+        }
+        if (found == kRaces || found == kExport || found == kForce) {
+            const ArchiveOption which = found == kRaces    ? ArchiveOption::Races
+                                        : found == kExport ? ArchiveOption::Export
+                                                           : ArchiveOption::Force;
+            if (asked) {
+                return bad_usage(name, "unexpected argument '" + std::string(argv[optind - 1]) +
+                                           "' (give one option at most)");
+            }
+            if (const auto complaint = take_archive_option(archive, which, optarg)) {
+                return bad_usage(name, *complaint);
+            }
+            continue;
+        }
+        if (asked || archive.any()) {
             return bad_usage(name, "unexpected argument '" + std::string(argv[optind - 1]) +
                                        "' (give one option at most)");
         }
         asked = found;
+    }
+    if (archive.any()) {
+        archive.operands.assign(argv.begin() + optind, argv.begin() + argc);
+        ArchiveParse parsed = archive_request(archive);
+        if (!parsed.request) {
+            return bad_usage(name, parsed.complaint);
+        }
+        CommandLine result;
+        result.action = CommandLineAction::Archive;
+        result.archive = std::move(parsed.request);
+        return result;
     }
     if (optind < argc) {
         const std::string operand = argv[optind];
@@ -158,6 +197,10 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, std::o
     const CommandLine command_line = parse_command_line(argc, argv);
     if (command_line.action == CommandLineAction::Run) {
         return std::nullopt;
+    }
+    if (command_line.action == CommandLineAction::Archive) {
+        return run_archive_command(*command_line.archive,
+                                   shown_name(argc > 0 && argv[0] ? argv[0] : ""), out, err);
     }
     out << command_line.output << std::flush;
     err << command_line.error << std::flush;

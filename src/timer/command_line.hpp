@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "timer/archive_commands.hpp"
+
 namespace talvorn::timer {
 
 // The names the program answers to. Both start the timer the same way; any
@@ -18,7 +20,7 @@ StartName start_name(std::string_view argv0);
 // The project version, as CMake knows it ("1.1.0").
 std::string_view program_version();
 
-enum class CommandLineAction { Run, ShowHelp, ShowVersion, BadUsage };
+enum class CommandLineAction { Run, ShowHelp, ShowVersion, BadUsage, Archive };
 
 // What the command line asks for. When the action is not Run, the program
 // writes `output` to standard output and `error` to standard error, then ends
@@ -28,6 +30,8 @@ struct CommandLine {
     std::string output;
     std::string error;
     int exit_status = 0;
+    std::optional<ArchiveRequest> archive =
+        std::nullopt;  // --races, --export: run instead of the timer
 };
 
 inline constexpr int kBadUsageStatus = 2;
@@ -35,8 +39,9 @@ inline constexpr int kOutputFailedStatus = 1;
 
 // arguments[0] is argv[0]; parsed with getopt_long, so a long option may be
 // shortened while it stays unambiguous and "--" ends the options. No further
-// argument: run the timer; "--help" or "--version" alone: show it; anything
-// else is a usage error (status 2).
+// argument: run the timer; "--help" or "--version" alone: show it; "--races"
+// or "--export N [--force] [FILE]": the archive's commands; anything else is a
+// usage error (status 2).
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 CommandLine parse_command_line(int argc, const char* const* argv);
 

@@ -156,6 +156,7 @@ JournalReading read_journal_v1(const std::vector<std::string_view>& lines) {
             }
             change.value = NewRace{*settings};
             race.start_time = std::string(line.substr(11, 5));
+            race.start_date = std::string(line.substr(0, 10));
             has_settings = true;
         } else if (!has_settings) {
             break;

@@ -1,5 +1,7 @@
 #include "timer/race_exits.hpp"
 
+#include <optional>
+
 #include "platform/failure_log.hpp"
 #include "popups/err001.hpp"
 #include "popups/yes001.hpp"
@@ -40,6 +42,30 @@ SaveOutcome save_and_report(ProgramServices& services, const ProgramState& state
     return outcome;
 }
 
+namespace {
+
+// A save on the way out of the race whose message may be up for a while: a
+// SPACE under it records a finish the file does not hold yet. So after each
+// message, when the table changed, the save runs again without a word; only a
+// different outcome (a new failure) is shown, and checked the same way.
+SaveOutcome save_keeping_late_finishes(ProgramServices& services, const ProgramState& state,
+                                       SaveMode mode) {
+    SaveOutcome outcome = save_quietly(services, state, mode);
+    std::optional<SaveMessage> shown;
+    while (outcome.message && outcome.message != shown) {
+        const auto slots_before = state.table.slots;
+        popups::show_message(services.screen, outcome.message->line_1, outcome.message->line_2);
+        shown = outcome.message;
+        if (state.table.slots == slots_before) {
+            break;
+        }
+        outcome = save_quietly(services, state, SaveMode::Silent);
+    }
+    return outcome;
+}
+
+}  // namespace
+
 bool race_has_records(const ProgramState& state) {
     return !state.table.slot(1).is_empty();
 }
@@ -49,14 +75,15 @@ bool run_exit_flow(ProgramServices& services, ProgramState& state) {
         return true;
     }
     // A failed diskette copy still ends the program: the lines are in TEMPTV.TXT.
-    return save_and_report(services, state, SaveMode::Silent).result != SaveResult::Failed;
+    return save_keeping_late_finishes(services, state, SaveMode::Silent).result !=
+           SaveResult::Failed;
 }
 
 bool run_restart_flow(ProgramServices& services, ProgramState& state) {
     if (!popups::ask_yes_no(services.screen, "SAVE CURRENT FILE?")) {
         return true;
     }
-    return save_and_report(services, state, SaveMode::WithConfirmation).result !=
+    return save_keeping_late_finishes(services, state, SaveMode::WithConfirmation).result !=
            SaveResult::Failed;
 }
 

@@ -137,6 +137,7 @@ JournalReading read_journal_v2(const std::vector<std::string_view>& lines) {
             }
             has_race = true;
             race.start_time = wall_clock_text(change.wall_ms).substr(11, 5);
+            race.start_date = wall_clock_text(change.wall_ms).substr(0, 10);
         } else if (!has_race) {
             ++race.lines_unread;
             continue;

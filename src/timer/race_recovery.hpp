@@ -33,6 +33,7 @@ struct ReplayedRace {
     std::int64_t last_stamp_us = 0;  // the last line's stamp and wall-clock time
     std::int64_t last_wall_ms = 0;
     std::string start_time;  // "14:02", local time of the race's start entry
+    std::string start_date;  // "2026-12-18", the same entry's local date
     // The journal's lines to go on with in a new one: every line read, and a
     // TIME line for each SPACE recorded here from its arrival alone.
     std::vector<std::string> lines;

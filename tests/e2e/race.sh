@@ -61,6 +61,23 @@ actual="$(cat "$RACE/TALVORN.TXT")"
 expect_equal "$actual" "$expected" "results file"
 expect_equal "$(stat -c %s "$RACE/TALVORN.TXT")" 36 "results file size"
 
+# --- The race is kept: listed and written again from its journal --------------
+listing="$(XDG_STATE_HOME="$RACE/state" "$PROGRAM" --races)" || fail "--races failed"
+echo "$listing" | grep -qE '^ +1  [0-9]{4}-[0-9]{2}-[0-9]{2}  [0-9]{2}:[0-9]{2}  Fife XC +TALVORN\.TXT +2 +2$' ||
+    fail "--races: $listing"
+EXPORTS="$E2E_DIR/exports"
+mkdir -p "$EXPORTS"
+(cd "$EXPORTS" && XDG_STATE_HOME="$RACE/state" "$PROGRAM" --export 1 >/dev/null) || fail "--export 1 failed"
+cmp -s "$EXPORTS/TALVORN.TXT" "$RACE/TALVORN.TXT" || fail "--export 1: $(cat -A "$EXPORTS/TALVORN.TXT")"
+export_status() { # ARGUMENTS...: the exit status of an export in the exports folder
+    (cd "$EXPORTS" && XDG_STATE_HOME="$RACE/state" "$PROGRAM" "$@" >/dev/null 2>&1)
+    echo $?
+}
+expect_equal "$(export_status --export 1)" 1 "an export onto a file that is there"
+expect_equal "$(export_status --export 1 --force)" 0 "an export with --force"
+expect_equal "$(export_status --export 99)" 1 "an export of a race not kept"
+expect_equal "$(export_status --export x)" 2 "an export of no race number"
+
 # --- A terminal window closed in the middle of a race -------------------------
 HUP="$E2E_DIR/hup"
 start_timer "$HUP"

@@ -143,6 +143,59 @@ TEST(RestartFlow, AnswerYesSavesWithConfirmation) {
               "0005     00 10.0\r\n0000     00 20.0\r\n");
 }
 
+// A SPACE under the message that ends a race (the failed diskette copy on the
+// way out, the confirmation before a Restart) records a finish: the file gets
+// it too, saved again without a word before the program ends or restarts.
+TEST(LateFinishes, SpaceUnderTheDisketteFailureOnLeavingIsInTheFile) {
+    HeadlessSession session;         // no drive A: at all
+    session.terminal.click(17, 45);  // Diskette
+    time_two_finishers(begin_race(session.terminal));
+    session.terminal.escape();
+    expect_message(session.terminal, "DISKETTE SAVE FAILED");
+    session.terminal.advance_hundredths(350)
+        .space()  // 00:23.5, under the message
+        .enter();
+    // No second message (it would wait for a key the script does not give):
+    // the save again is silent, and the program ends.
+    ASSERT_EQ(session.run(), 0);
+    EXPECT_EQ(read_file(session.here("TEMPTV.TXT")),
+              "0005     00 10.0\r\n0000     00 20.0\r\n0000     00 23.5\r\n");
+}
+
+TEST(LateFinishes, SpaceUnderTheConfirmationBeforeARestartIsInTheFile) {
+    HeadlessSession session;
+    time_two_finishers(begin_race(session.terminal));
+    session.terminal.click(24, 71).type("y");
+    expect_message(session.terminal, "FILE SAVED SUCCESSFULLY");
+    session.terminal.advance_hundredths(150)
+        .space()  // 00:21.5, under the confirmation
+        .space()  // and a second runner at the same tenth
+        .enter()
+        .then([](const CellBuffer& cells) {
+            // Straight to the set-up screen: no second confirmation.
+            EXPECT_NE(text_at(cells, 9, 15, 23), "FILE SAVED SUCCESSFULLY");
+        })
+        .escape();  // QUIT
+    ASSERT_EQ(session.run(), 0);
+    EXPECT_EQ(read_file(session.here("TALVORN.TXT")),
+              "0005     00 10.0\r\n0000     00 20.0\r\n0000     00 21.5\r\n"
+              "0000     00 21.5\r\n");
+}
+
+TEST(LateFinishes, AMessageWithNoSpaceUnderItIsNotFollowedByAnotherSave) {
+    HeadlessSession session;
+    time_two_finishers(begin_race(session.terminal));
+    session.terminal.click(24, 71).type("y");
+    expect_message(session.terminal, "FILE SAVED SUCCESSFULLY");
+    session.terminal.then([&](const CellBuffer&) {
+        // Stands for an edit made by hand between the two: a second save would undo it.
+        std::ofstream(session.here("TALVORN.TXT"), std::ios::binary) << "edited\r\n";
+    });
+    session.terminal.enter().escape();
+    ASSERT_EQ(session.run(), 0);
+    EXPECT_EQ(read_file(session.here("TALVORN.TXT")), "edited\r\n");
+}
+
 TEST(Termination, SigtermDuringARaceSavesTheResults) {
     HeadlessSession session;
     time_two_finishers(begin_race(session.terminal));

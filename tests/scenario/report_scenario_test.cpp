@@ -109,6 +109,30 @@ TEST(ReportScenario, CancelPrintsNothingAndSpaceUnderTheDialogRecordsAFinish) {
     EXPECT_FALSE(std::filesystem::exists(session.directory.path() / "GEREPORT.TXT"));
 }
 
+// SPACE is a finish under every pop-up of the timing screen, the dialog's
+// file name field included: that field never takes a space.
+TEST(ReportScenario, SpaceInTheReportFileNameRecordsAFinishAndIsNoCharacter) {
+    HeadlessSession session;
+    begin_race(session.terminal).click(6, 66).advance_hundredths(700);
+    session.terminal
+        .click(25, 62)  // *Print*
+        .click(9, 52)   // save as text: YES, then the file name entry
+        .type("RESULTS")
+        .advance_hundredths(100)
+        .space()  // a runner crosses while the name is typed: 00:08.0
+        .type("2.TXT")
+        .then([](const CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 10, 49, 16), "RESULTS2.TXT    ");
+        })
+        .enter()
+        .click(20, 47)  // * GO *
+        .then([](const CellBuffer& cells) { EXPECT_EQ(text_at(cells, 12, 60, 11), "  1 00:08.0"); })
+        .click(25, 72);
+    ASSERT_TRUE(session.run().has_value());
+    EXPECT_TRUE(std::filesystem::exists(session.here("RESULTS2.TXT")));
+    EXPECT_EQ(session.program().state().table.next_time_slot, 2);
+}
+
 TEST(ReportScenario, EscapeInTheDialogCancelsTheReport) {
     HeadlessSession session;
     begin_race(session.terminal).click(25, 62).escape().then([](const CellBuffer& cells) {

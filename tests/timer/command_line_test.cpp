@@ -71,9 +71,9 @@ TEST(CommandLine, HelpShowsUsageUnderTheNameTypedAndFitsTheTerminal) {
         const char* usage_line;
     };
     const Case cases[] = {
-        {"/usr/bin/talvorn2", "Usage: talvorn2 [--help | --version]\n"},
-        {"talvorn", "Usage: talvorn [--help | --version]\n"},
-        {"test-harness", "Usage: talvorn2 [--help | --version]\n"},
+        {"/usr/bin/talvorn2", "Usage: talvorn2 [--help | --version | --races | --export N"},
+        {"talvorn", "Usage: talvorn [--help | --version | --races | --export N"},
+        {"test-harness", "Usage: talvorn2 [--help | --version | --races | --export N"},
     };
     for (const Case& c : cases) {
         const CommandLine result = parse({c.argv0, "--help"});
