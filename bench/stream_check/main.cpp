@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
         named += either ? 1 : 0;
         exact_by_slip[choice] += kind ? 1 : 0;
         if (misses && !kind) {
-            std::printf("miss %s at %d of %d lag %.1f: %s\n", slip_name(slips[0].slip),
-                        want.place, finishers, op.lag_s,
+            std::printf("miss %s at %d of %d lag %.1f: %s\n", slip_name(slips[0].slip), want.place,
+                        finishers, op.lag_s,
                         check.findings.empty()
                             ? "no finding"
                             : talvorn::timer::finding_line(check.findings[0], check).c_str());

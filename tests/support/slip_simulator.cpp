@@ -14,9 +14,8 @@ std::int64_t micros(double seconds) {
 }
 
 bool planted(const std::vector<PlantedSlip>& slips, Slip slip, int runner) {
-    return std::any_of(slips.begin(), slips.end(), [&](const PlantedSlip& p) {
-        return p.slip == slip && p.runner == runner;
-    });
+    return std::any_of(slips.begin(), slips.end(),
+                       [&](const PlantedSlip& p) { return p.slip == slip && p.runner == runner; });
 }
 
 timer::ClockReading reading_at(std::int64_t stamp_us) {

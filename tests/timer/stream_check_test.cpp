@@ -117,8 +117,8 @@ TEST(StreamCheck, EachSlipAtTheStartTheMiddleAndTheEndIsNamedAndRepaired) {
                     const auto race = testing::simulate_race(log, op, {planted});
                     const StreamCheck check = check_streams(race.streams);
                     const Expected want = expected_for(planted);
-                    SCOPED_TRACE(std::string(name) + " lag " + std::to_string(op.lag_s) +
-                                 " slip " + std::to_string(static_cast<int>(slip)) + " runner " +
+                    SCOPED_TRACE(std::string(name) + " lag " + std::to_string(op.lag_s) + " slip " +
+                                 std::to_string(static_cast<int>(slip)) + " runner " +
                                  std::to_string(runner) + "\n" + described(check));
                     ASSERT_EQ(check.findings.size(), 1u);
                     const Finding& f = check.findings[0];
