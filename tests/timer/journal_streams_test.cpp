@@ -6,59 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "support/journal_writer.hpp"
 #include "support/paths.hpp"
 #include "support/race_log.hpp"
 #include "support/slip_simulator.hpp"
-#include "timer/journal_encoding.hpp"
 #include "timer/journal_streams.hpp"
 #include "timer/race_recovery.hpp"
-#include "timer/race_replay.hpp"
 #include "timer/stream_check.hpp"
 
 namespace talvorn::timer {
 namespace {
 
-// Writes a journal by applying changes as the timing screen would, each at
-// its stamp, and gives its text.
-class JournalWriter {
-  public:
-    JournalWriter() {
-        RaceSettings settings;
-        settings.ending_bib = "0300";
-        at(kStartUs - 1'000'000, NewRace{settings});
-        at(kStartUs, ClockStart{});
-    }
-    void at(std::int64_t stamp_us, ChangeValue value) {
-        RaceChange change{std::move(value), stamp_us, 0};
-        replay_.apply(change);
-    }
-    // The streams of a simulated race, SPACEs and clicks merged by stamp.
-    void race(const RaceStreams& streams) {
-        std::size_t t = 0;
-        std::size_t b = 0;
-        while (t < streams.times.size() || b < streams.bibs.size()) {
-            if (b == streams.bibs.size() ||
-                (t < streams.times.size() && streams.times[t].stamp_us <= streams.bibs[b].stamp_us)) {
-                at(streams.times[t++].stamp_us, RecordTime{});
-            } else {
-                at(streams.bibs[b].stamp_us, AssignBib{streams.bibs[b].cell});
-                ++b;
-            }
-        }
-    }
-    std::string text() {
-        std::string out = journal_header_line() + "\n";
-        for (const std::string& line : replay_.race().lines) {
-            out += line + "\n";
-        }
-        return out;
-    }
-
-    static constexpr std::int64_t kStartUs = 1'000'000'000;
-
-  private:
-    RaceReplay replay_;
-};
+using testing::JournalWriter;
 
 std::vector<testing::LoggedFinish> strath() {
     return testing::read_race_log(testing::source_dir() /
@@ -106,12 +65,14 @@ TEST(JournalStreams, CorrectionsAreTheRaceAsItStandsAtTheEnd) {
         {"deleted, and a bib replaced (the replaced bib keeps its click's stamp)",
          {DeleteTime{32}, ReplaceBib{10, 299}},
          {}},
-        {"deleted, and a good bib deleted too", {DeleteTime{32}, DeleteBib{50}},
+        {"deleted, and a good bib deleted too",
+         {DeleteTime{32}, DeleteBib{50}},
          {"place 50: missing bib"}},
         {"deleted, a good bib deleted and the deletion undone",
          {DeleteTime{32}, DeleteBib{50}, Undo{}},
          {}},
-        {"an unknown runner added after the race", {DeleteTime{32}, AddUnknown{1}},
+        {"an unknown runner added after the race",
+         {DeleteTime{32}, AddUnknown{1}},
          {"place 88: missing time"}},
         {"the unknown runner undone", {DeleteTime{32}, AddUnknown{1}, Undo{}}, {}},
     };
