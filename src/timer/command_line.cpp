@@ -40,8 +40,8 @@ std::string shown_name(std::string_view argv0) {
 
 std::string help_text(const std::string& name) {
     return "Usage: " + name +
-           " [--help | --version | --races | --check [N] |\n"
-           "                 --export N [--force] [--repair] [FILE]]\n"
+           " [--help | --version | --races | --export N [--force] [--repair]\n"
+           "                 [FILE] | --check [N]]\n"
            "Finish-line timer for cross-country races, in an 80 x 25 terminal.\n"
            "\n"
            "Started without arguments it shows the set-up screen. The mouse drives it;\n"
@@ -50,7 +50,7 @@ std::string help_text(const std::string& name) {
            "  --help     show this help and exit\n"
            "  --version  show the version and exit\n"
            "  --races    list the races kept (90 days), each with its number\n"
-           "  --export N [--force] [FILE]\n"
+           "  --export N [--force] [--repair] [FILE]\n"
            "             write race N's results file to FILE, or to its file save name\n"
            "             here; --force replaces a file that is there; --repair applies\n"
            "             the edits --check proposes\n"

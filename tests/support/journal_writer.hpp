@@ -38,7 +38,8 @@ class JournalWriter {
         std::size_t b = 0;
         while (t < streams.times.size() || b < streams.bibs.size()) {
             if (b == streams.bibs.size() ||
-                (t < streams.times.size() && streams.times[t].stamp_us <= streams.bibs[b].stamp_us)) {
+                (t < streams.times.size() &&
+                 streams.times[t].stamp_us <= streams.bibs[b].stamp_us)) {
                 at(streams.times[t++].stamp_us, RecordTime{});
             } else {
                 at(streams.bibs[b].stamp_us, AssignBib{streams.bibs[b].cell});
