@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace talvorn::timer {
 namespace {
@@ -157,7 +158,13 @@ double lone_bib_cost(const RaceStreams& s, int j) {
 
 // The cheapest way through the two streams: pair a time with a bib, or leave
 // one alone. A small table of (times taken, bibs taken).
-std::vector<AlignedStep> align(const RaceStreams& s, const LagModel& model) {
+struct Alignment {
+    std::vector<AlignedStep> steps;
+    double cost = 0;
+    int edits = 0;
+};
+
+Alignment align(const RaceStreams& s, const LagModel& model) {
     const int n = static_cast<int>(s.times.size());
     const int m = static_cast<int>(s.bibs.size());
     const auto width = static_cast<std::size_t>(m + 1);
@@ -202,7 +209,9 @@ std::vector<AlignedStep> align(const RaceStreams& s, const LagModel& model) {
             move[at(i, j)] = chosen;
         }
     }
-    std::vector<AlignedStep> steps;
+    Alignment out;
+    out.cost = cost[at(n, m)];
+    std::vector<AlignedStep>& steps = out.steps;
     for (int i = n, j = m; i > 0 || j > 0;) {
         switch (move[at(i, j)]) {
             case Pair:
@@ -213,15 +222,35 @@ std::vector<AlignedStep> align(const RaceStreams& s, const LagModel& model) {
             case LoneTime:
                 --i;
                 steps.push_back({i, -1});
+                ++out.edits;
                 break;
             case LoneBib:
                 --j;
                 steps.push_back({-1, j});
+                ++out.edits;
                 break;
         }
     }
     std::reverse(steps.begin(), steps.end());
-    return steps;
+    return out;
+}
+
+// The median lag of the times against the bibs `offset` slots on.
+std::optional<double> offset_lag(const RaceStreams& s, int offset) {
+    std::vector<double> lags;
+    const int n = static_cast<int>(s.times.size());
+    const int m = static_cast<int>(s.bibs.size());
+    for (int i = std::max(0, -offset); i < n && i + offset < m; ++i) {
+        lags.push_back(lag_s(s, i, i + offset));
+    }
+    return lags.empty() ? std::nullopt : std::optional<double>(median_of(lags));
+}
+
+// Lines the streams up from a first idea of the operator's lag, then again
+// with the lag and spread of the pairs that came out.
+std::pair<Alignment, LagModel> line_up(const RaceStreams& s, const LagModel& start) {
+    const LagModel model = model_of_pairs(s, align(s, start).steps, start);
+    return {align(s, model), model};
 }
 
 std::optional<double> pair_lag(const RaceStreams& s, const std::vector<AlignedStep>& steps,
@@ -309,9 +338,31 @@ const char* slip_words(SlipKind kind) {
 
 StreamCheck check_streams(const RaceStreams& streams) {
     StreamCheck check;
+    // The first idea of the lag may sit on a shifted stretch (a short race of
+    // evenly spaced runners): each stretch's lag is tried. The line-up that
+    // wins is the cheapest, its pairs' spread counted against it as a
+    // likelihood would (a loose lag makes any pairing look regular).
     const LagModel guess = first_guess(streams);
-    const LagModel model = model_of_pairs(streams, align(streams, guess), guess);
-    check.steps = align(streams, model);
+    std::vector<LagModel> starts{guess};
+    for (int offset = -2; offset <= 2; ++offset) {
+        if (const auto lag = offset_lag(streams, offset)) {
+            starts.push_back(model_of(*lag, guess.spread));
+        }
+    }
+    std::optional<std::pair<Alignment, LagModel>> best;
+    double best_score = 0;
+    for (const LagModel& start : starts) {
+        auto tried = line_up(streams, start);
+        const auto pairs = static_cast<double>(tried.first.steps.size()) - tried.first.edits;
+        const double score =
+            tried.first.cost + pairs * std::log(tried.second.spread / kSpreadFloorS);
+        if (!best || score < best_score - 1e-9) {
+            best = std::move(tried);
+            best_score = score;
+        }
+    }
+    const LagModel model = best->second;
+    check.steps = std::move(best->first.steps);
     check.typical_lag_s = model.centre;
     check.lag_spread_s = model.spread;
     for (std::size_t k = 0; k < check.steps.size(); ++k) {

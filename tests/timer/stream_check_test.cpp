@@ -202,6 +202,26 @@ TEST(StreamCheck, ADoublePressWhenEveryBibIsTakenIsAnExtraTime) {
     EXPECT_FALSE(check.findings[0].alternative);
 }
 
+TEST(StreamCheck, AShortEvenlySpacedRaceFindsItsLagFromTheWholeLineUp) {
+    // Seven runners 2 s apart, bibs 1 s after; the 4th SPACE missed. Half the
+    // pairs as recorded lag 1 s, the other half -1 s: only the line-up as a
+    // whole says which is the operator's.
+    RaceStreams streams;
+    streams.bibs_on_grid = 100;
+    for (int k = 0; k < 7; ++k) {
+        const std::int64_t cross = 2'000'000 * (k + 1);
+        if (k != 3) {
+            streams.times.push_back({reading_from_tenths(cross / 100'000), cross});
+        }
+        streams.bibs.push_back({k + 1, k + 1, cross + 1'000'000});
+    }
+    const StreamCheck check = check_streams(streams);
+    ASSERT_EQ(check.findings.size(), 1u) << described(check);
+    EXPECT_EQ(check.findings[0].place, 4);
+    EXPECT_EQ(check.findings[0].kind, SlipKind::MissingTime);
+    EXPECT_NEAR(check.typical_lag_s, 1.0, 0.01);
+}
+
 TEST(StreamCheck, EmptyAndOneSidedRaces) {
     EXPECT_TRUE(check_streams(RaceStreams{}).findings.empty());
     RaceStreams times_only;
