@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -191,15 +192,81 @@ TEST(StreamCheck, FindingLinesSayTheKindThePlaceAndTheLags) {
     EXPECT_NE(line.find("a bib was clicked before its time was taken"), std::string::npos) << line;
 }
 
-TEST(StreamCheck, ADoublePressWhenEveryBibIsTakenIsAnExtraTime) {
-    // The grid is empty: no runner's bib can be missing.
-    const auto log = race_log("strath-blebo-2025.tsv");
-    auto race = testing::simulate_race(log, kOperators[0], {{Slip::DoubleSpace, 30}});
-    race.streams.bibs_on_grid = 0;
-    const StreamCheck check = check_streams(race.streams);
-    ASSERT_EQ(check.findings.size(), 1u);
-    EXPECT_EQ(check.findings[0].kind, SlipKind::ExtraTime);
-    EXPECT_FALSE(check.findings[0].alternative);
+// Runners crossing at `crosses` (seconds), SPACE at each, each bib clicked
+// 1 s later; `extra` adds SPACEs, `missed` leaves out runners' SPACEs and
+// `unclicked` their bibs.
+RaceStreams hand_made(const std::vector<double>& crosses, const std::vector<double>& extra,
+                      const std::vector<int>& missed, int bibs_on_grid,
+                      const std::vector<int>& unclicked = {}) {
+    RaceStreams streams;
+    streams.bibs_on_grid = bibs_on_grid;
+    std::vector<double> spaces;
+    for (std::size_t k = 0; k < crosses.size(); ++k) {
+        if (std::find(missed.begin(), missed.end(), static_cast<int>(k)) == missed.end()) {
+            spaces.push_back(crosses[k]);
+        }
+        const int bib = static_cast<int>(k) + 1;
+        if (std::find(unclicked.begin(), unclicked.end(), bib - 1) != unclicked.end()) {
+            continue;
+        }
+        streams.bibs.push_back({bib, bib, static_cast<std::int64_t>((crosses[k] + 1.0) * 1e6)});
+    }
+    spaces.insert(spaces.end(), extra.begin(), extra.end());
+    std::sort(spaces.begin(), spaces.end());
+    for (const double at : spaces) {
+        const auto stamp = static_cast<std::int64_t>(at * 1e6);
+        streams.times.push_back({reading_from_tenths(stamp / 100'000), stamp});
+    }
+    return streams;
+}
+
+TEST(StreamCheck, ASecondSpaceIsAnExtraTimeOnlyWhenTheGridSaysNoBibIsMissing) {
+    // A second SPACE 0.6 s after the 5th runner's: a double press or a runner
+    // whose bib was never clicked. Only an empty grid tells.
+    const std::vector<double> crosses{3, 6, 9, 12, 15, 18, 21, 24, 27, 30};
+    for (const int on_grid : {0, 5}) {
+        const RaceStreams streams = hand_made(crosses, {15.6}, {}, on_grid);
+        const StreamCheck check = check_streams(streams);
+        ASSERT_EQ(check.findings.size(), 1u) << described(check);
+        EXPECT_EQ(check.findings[0].place, 6);
+        if (on_grid == 0) {
+            EXPECT_EQ(check.findings[0].kind, SlipKind::ExtraTime);
+            EXPECT_FALSE(check.findings[0].alternative);
+        } else {
+            EXPECT_EQ(check.findings[0].kind, SlipKind::MissingBib);
+            EXPECT_EQ(check.findings[0].alternative, SlipKind::ExtraTime);
+        }
+    }
+}
+
+TEST(StreamCheck, ARunnerCloseBehindInABunchIsNeverTakenForADoublePress) {
+    // Runners at 12.0, 12.2 and 12.6 s; the 12.2 s runner's bib never
+    // clicked. Its SPACE is 0.2 s from the one before, but the bunch's own
+    // gaps are as close: the time stays, with both kinds named.
+    const std::vector<double> crosses{3, 6, 9, 12, 12.2, 12.6, 15, 18, 21, 24, 27};
+    const RaceStreams streams = hand_made(crosses, {}, {}, 50, {4});
+    const StreamCheck check = check_streams(streams);
+    ASSERT_EQ(check.findings.size(), 1u) << described(check);
+    EXPECT_EQ(check.findings[0].place, 5);
+    EXPECT_EQ(check.findings[0].kind, SlipKind::MissingBib);
+    EXPECT_EQ(check.findings[0].alternative, SlipKind::ExtraTime);
+    const auto repaired = repaired_places(streams, check);
+    EXPECT_EQ(times_kept(repaired), static_cast<int>(streams.times.size()));
+}
+
+TEST(StreamCheck, BibsClickedBeforeTheirTimesAreTheSignThatTipsIt) {
+    // A missed SPACE (runner 4) and a double press (runner 7) where runners
+    // came 1.1 s apart: the shifted pairs lag -0.1 s, barely off the 1 s lag
+    // by size, but a bib clicked before its runner's time was taken.
+    const std::vector<double> crosses{2, 4, 6, 7.1, 8.2, 9.3, 10.4, 12.4, 14.4, 16.4, 18.4};
+    const RaceStreams streams = hand_made(crosses, {10.55}, {3}, 50);
+    const StreamCheck check = check_streams(streams);
+    ASSERT_EQ(check.findings.size(), 2u) << described(check);
+    EXPECT_EQ(check.findings[0].place, 4);
+    EXPECT_EQ(check.findings[0].kind, SlipKind::MissingTime);
+    EXPECT_TRUE(check.findings[0].clicked_before_time);
+    EXPECT_EQ(check.findings[1].place, 7);
+    EXPECT_EQ(check.findings[1].kind, SlipKind::ExtraTime);
 }
 
 TEST(StreamCheck, AShortEvenlySpacedRaceFindsItsLagFromTheWholeLineUp) {
