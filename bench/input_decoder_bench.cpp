@@ -12,29 +12,26 @@
 namespace talvorn::bench {
 namespace {
 
-// The values the terminal backend hands the decoder: the start of each report
-// arrives as one key code (bound with define_key), the rest as bytes.
-std::vector<int> race_input(int clicks) {
-    std::vector<int> codes;
+// The bytes the terminal's reader hands the decoder.
+std::vector<std::uint8_t> race_input(int clicks) {
+    std::vector<std::uint8_t> codes;
     auto bytes = [&codes](const std::string& text) {
         for (const char c : text) {
-            codes.push_back(static_cast<unsigned char>(c));
+            codes.push_back(static_cast<std::uint8_t>(c));
         }
     };
     for (int i = 0; i < clicks; ++i) {
         const std::string place =
             std::to_string(1 + (i * 7) % 80) + ";" + std::to_string(1 + i % 25);
         bytes(" ");
-        codes.push_back(screen::curses_key::kMouseReport);
-        bytes("0;" + place + "M");
-        codes.push_back(screen::curses_key::kMouseReport);
-        bytes("0;" + place + "m");
+        bytes("\x1b[<0;" + place + "M");
+        bytes("\x1b[<0;" + place + "m");
     }
     return codes;
 }
 
 void BM_DecodeRaceInput(benchmark::State& state) {
-    const std::vector<int> codes = race_input(1000);
+    const std::vector<std::uint8_t> codes = race_input(1000);
     std::vector<screen::InputEvent> events;
     events.reserve(4000);
     std::size_t decoded = 0;
@@ -42,7 +39,7 @@ void BM_DecodeRaceInput(benchmark::State& state) {
         screen::InputDecoder decoder;
         events.clear();
         std::int64_t stamp = 0;
-        for (const int code : codes) {
+        for (const std::uint8_t code : codes) {
             decoder.feed(code, ++stamp, events);
         }
         decoder.flush(events);

@@ -1,7 +1,5 @@
-// The keyboard and SGR mouse decoder on any input: bytes as the terminal
-// backend hands them over, with 0xFE standing for the start of a mouse
-// report (the key code the backend binds "ESC [ <" to) and 0xFF plus one
-// byte for a curses key code.
+// The keyboard and SGR mouse decoder on any input: bytes as the terminal's
+// reader hands them over, each at a time the input chooses.
 
 #include <cstdint>
 #include <vector>
@@ -25,7 +23,7 @@ void check(const InputEvent& event, std::int64_t now) {
         const auto& m = event.mouse;
         expect((m.type & ~0x0F) == 0, "mouse type with bits beyond movement and three buttons");
         expect(m.line >= 0 && m.column >= 0, "a mouse report left of or above the screen");
-        expect(m.line < 99'999 && m.column < 99'999, "a mouse position of more than five digits");
+        expect(m.line < 25 && m.column < 80, "a mouse position beyond the 80 x 25 cells");
         return;
     }
     expect(event.key.name <= KeyName::Backspace, "a key name out of range");
@@ -38,29 +36,34 @@ void check(const InputEvent& event, std::int64_t now) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     talvorn::fuzz::FuzzInput input(data, size);
-    InputDecoder decoder;
+    // A few of the terminal's own sequences, as a description might name them.
+    InputDecoder decoder({{"\x1b[[A", {KeyName::Function, 0, 1}},
+                          {"\x1b[[B", {KeyName::Function, 0, 2}},
+                          {"\x1bOw", {KeyName::Character, '7', 0}}});
     std::vector<InputEvent> events;
     std::int64_t now = 0;
     std::size_t checked = 0;
     while (!input.empty()) {
-        const int b = input.byte();
-        int code = b;
-        if (b == 0xFE) {
-            code = talvorn::screen::curses_key::kMouseReport;
-        } else if (b == 0xFF) {
-            const int low = input.byte();
-            code = 0400 + low + 256 * (input.byte() & 1);  // the curses key codes
+        // Each byte is preceded by the time since the last, in milliseconds
+        // (0-63), so that lone escapes and sequences cut by time are reached.
+        const int gap = input.byte();
+        now += (gap & 0x3F) * 1000 + 1;
+        if ((gap & 0x40) != 0) {
+            decoder.expire(now, events);
         }
-        decoder.feed(code, ++now, events);
+        decoder.feed(static_cast<std::uint8_t>(input.byte()), now, events);
         for (; checked < events.size(); ++checked) {
             check(events[checked], now);
+        }
+        if (const auto deadline = decoder.deadline_us()) {
+            expect(*deadline > now - 1'000'000, "a deadline far in the past");
         }
     }
     decoder.flush(events);
     for (; checked < events.size(); ++checked) {
         check(events[checked], now);
     }
-    expect(!decoder.awaiting_rest(), "the decoder still waits for the rest after a flush");
+    expect(!decoder.deadline_us().has_value(), "the decoder still waits after a flush");
     expect((decoder.buttons_held() & ~0x0E) == 0, "held buttons beyond the three");
     return 0;
 }

@@ -5,38 +5,37 @@
 
 namespace talvorn::popups {
 
-namespace {
-
-screen::ScreenDescription error_box_items() {
+BoxRows error_box_rows() {
     using screen::kBlackOnLightRed;
     using screen::kDarkGreyOnGreen;
     using screen::text_item;
     const std::string side_gap(21, ' ');
-    screen::ScreenDescription items;
-    items.push_back(box_top_line());
+    BoxRows rows;
+    rows.add(box_top_line());
     for (int line = 9; line <= 12; ++line) {
-        items.push_back(box_blank_line(line));
+        rows.add(box_blank_line(line));
     }
-    items.push_back(text_item(13, 13, "│" + side_gap, kDarkGreyOnGreen));
-    items.push_back(text_item(13, 35, "┌────────", kBlackOnLightRed));
-    items.push_back(text_item(13, 44, "┐", kBlackOnLightRed));
-    items.push_back(text_item(13, 45, side_gap + "│", kDarkGreyOnGreen));
-    items.push_back(text_item(14, 13, "│" + side_gap, kDarkGreyOnGreen));
-    items.push_back(text_item(14, 35, "│ RETURN ", kBlackOnLightRed));
-    items.push_back(text_item(14, 44, "│", kBlackOnLightRed));
-    items.push_back(text_item(14, 45, side_gap + "│", kDarkGreyOnGreen));
-    items.push_back(text_item(15, 13, "│" + side_gap, kDarkGreyOnGreen));
-    items.push_back(text_item(15, 35, "└", kBlackOnLightRed));
-    items.push_back(text_item(15, 36, "────────┘", kBlackOnLightRed));
-    items.push_back(text_item(15, 45, side_gap + "│", kDarkGreyOnGreen));
-    items.push_back(box_bottom_line());
-    return items;
+    rows.add(text_item(13, 13, "│" + side_gap, kDarkGreyOnGreen));
+    rows.add(text_item(13, 35, "┌────────", kBlackOnLightRed));
+    rows.add(text_item(13, 44, "┐", kBlackOnLightRed));
+    rows.add(text_item(13, 45, side_gap + "│", kDarkGreyOnGreen));
+    rows.add(text_item(14, 13, "│" + side_gap, kDarkGreyOnGreen));
+    // The button is the 10 x 3 block its frame draws; any entry acknowledges the message, a
+    // click anywhere too, so the block is where the operator is shown to click.
+    rows.add_target(text_item(14, 35, "│ RETURN ", kBlackOnLightRed), BoxTarget::Return,
+                    screen::Region{13, 15, 35, 44});
+    rows.add(text_item(14, 44, "│", kBlackOnLightRed));
+    rows.add(text_item(14, 45, side_gap + "│", kDarkGreyOnGreen));
+    rows.add(text_item(15, 13, "│" + side_gap, kDarkGreyOnGreen));
+    rows.add(text_item(15, 35, "└", kBlackOnLightRed));
+    rows.add(text_item(15, 36, "────────┘", kBlackOnLightRed));
+    rows.add(text_item(15, 45, side_gap + "│", kDarkGreyOnGreen));
+    rows.add(box_bottom_line());
+    return rows;
 }
 
-}  // namespace
-
 int Err001::call(MessageRecord& message) {
-    MessageBox box(screen_, error_box_items(), message);
+    MessageBox box(screen_, error_box_rows(), message);
     box.show();
     box.wait_for_entry();
     const int status = box.restore();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "popups/message_box.hpp"
 #include "popups/message_record.hpp"
 #include "screen/screen_services.hpp"
 
@@ -18,6 +19,9 @@ class Err001 {
   private:
     screen::ScreenServices& screen_;
 };
+
+// The box's rows: the frame, and the RETURN button.
+BoxRows error_box_rows();
 
 // Shows one message through a fresh `ERR001`.
 int show_message(screen::ScreenServices& screen, std::string_view line1,

@@ -20,10 +20,10 @@ screen::ScreenItem box_blank_line(int line) {
     return screen::text_item(line, 13, "│" + std::string(52, ' ') + "│", screen::kDarkGreyOnGreen);
 }
 
-MessageBox::MessageBox(screen::ScreenServices& screen, screen::ScreenDescription body,
-                       const MessageRecord& message)
+MessageBox::MessageBox(screen::ScreenServices& screen, BoxRows body, const MessageRecord& message)
     : screen_(screen),
-      items_(std::move(body)),
+      body_(std::move(body)),
+      items_(body_.items()),
       saved_(kFirstLine, kLastLine, kFirstColumn, kWidth) {
     screen::ScreenItem line1 = screen::text_item(9, 15, "", screen::kDarkGreyOnGreen);
     line1.value = message.first_line();
@@ -55,6 +55,11 @@ char MessageBox::take_typed_character() {
 
 int MessageBox::restore() {
     return saved_.restore(screen_);
+}
+
+std::optional<BoxTarget> MessageBox::target_at_last_mouse_event() const {
+    const screen::MousePosition at = screen_.last_mouse_event_position();
+    return body_.target_at(at.row + 1, at.column + 1);
 }
 
 }  // namespace talvorn::popups

@@ -31,6 +31,7 @@ int SavedArea::restore(screen::ScreenServices& screen) const {
                                              std::span(characters_).subspan(offset, width),
                                              std::span(attributes_).subspan(offset, width));
     }
+    screen.pop_up_closed();  // a double click must not fall through onto what is under it
     return status;
 }
 

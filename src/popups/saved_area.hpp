@@ -14,7 +14,8 @@ class SavedArea {
     SavedArea(int first_line, int last_line, int first_column, int width);
 
     void save(const screen::ScreenServices& screen);
-    // Returns the status of the last write.
+    // Returns the status of the last write. The pop-up counts as closed: the
+    // second press of a double click that closed it is dropped.
     int restore(screen::ScreenServices& screen) const;
 
   private:

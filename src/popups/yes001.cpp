@@ -5,36 +5,20 @@
 
 namespace talvorn::popups {
 
-namespace {
-
-screen::ScreenDescription question_box_items() {
-    screen::ScreenDescription items;
-    items.push_back(box_top_line());
+BoxRows question_box_rows() {
+    BoxRows rows;
+    rows.add(box_top_line());
     for (int line = 9; line <= 15; ++line) {
-        items.push_back(box_blank_line(line));
+        rows.add(box_blank_line(line));
     }
-    items.push_back(screen::text_item(14, 31, "* YES *", screen::kBlackOnLightRed));
-    items.push_back(screen::text_item(14, 44, "* NO *", screen::kBlackOnLightRed));
-    items.push_back(box_bottom_line());
-    return items;
+    rows.add_target(screen::text_item(14, 31, "* YES *", screen::kBlackOnLightRed), BoxTarget::Yes);
+    rows.add_target(screen::text_item(14, 44, "* NO *", screen::kBlackOnLightRed), BoxTarget::No);
+    rows.add(box_bottom_line());
+    return rows;
 }
-
-char answer_at(screen::MousePosition at) {
-    const int line = at.row + 1;
-    const int column = at.column + 1;
-    if (line == 14 && column >= 31 && column <= 37) {
-        return 'Y';
-    }
-    if (line == 14 && column >= 44 && column <= 49) {
-        return 'N';
-    }
-    return ' ';
-}
-
-}  // namespace
 
 int Yes001::call(MessageRecord& message, char& answer) {
-    MessageBox box(screen_, question_box_items(), message);
+    MessageBox box(screen_, question_box_rows(), message);
     box.show();
     for (;;) {
         const screen::KeyRecord status = box.wait_for_entry(true);
@@ -51,9 +35,9 @@ int Yes001::call(MessageRecord& message, char& answer) {
             }
             continue;
         }
-        const char chosen = answer_at(screen_.last_mouse_event_position());
-        if (chosen != ' ') {
-            answer = chosen;
+        const auto button = box.target_at_last_mouse_event();
+        if (button == BoxTarget::Yes || button == BoxTarget::No) {
+            answer = button == BoxTarget::Yes ? 'Y' : 'N';
             break;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "popups/message_box.hpp"
 #include "popups/message_record.hpp"
 #include "screen/screen_services.hpp"
 
@@ -19,6 +20,9 @@ class Yes001 {
   private:
     screen::ScreenServices& screen_;
 };
+
+// The box's rows: the frame, "* YES *" and "* NO *".
+BoxRows question_box_rows();
 
 // Asks one question through a fresh `YES001`; true for "Y".
 bool ask_yes_no(screen::ScreenServices& screen, std::string_view line1,

@@ -23,6 +23,10 @@ CopiesRoute::~CopiesRoute() {
 }
 
 void CopiesRoute::handle(PrintRequest& request) {
+    handle(request, read_request(request));
+}
+
+void CopiesRoute::handle(PrintRequest& request, const RequestWords& words) {
     if (!storage_.job.spool_opened) {
         storage_.job.spool_opened = true;
         file_status_ = spool_.open_output(spool_path());
@@ -38,11 +42,8 @@ void CopiesRoute::handle(PrintRequest& request) {
         storage_.job.end_mode = EndMode::Copies;
     }
     append(request);
-    printer_.handle(request, EndAction::NewPage);
-    const bool ends_job =
-        request.command_is("HALT") ||
-        (request.command_is("RESET") && storage_.job.end_mode != EndMode::MultiReport);
-    if (ends_job) {
+    printer_.handle(request, words, EndAction::NewPage);
+    if (ends_job(words, storage_.job.end_mode)) {
         replay(request);
     }
 }

@@ -27,6 +27,8 @@ class CopiesRoute {
     CopiesRoute& operator=(const CopiesRoute&) = delete;
 
     void handle(PrintRequest& request);
+    // The same, with the request's words already read.
+    void handle(PrintRequest& request, const RequestWords& words);
 
     // How many replay passes ran to their end (for tests).
     int replays_done() const { return replays_done_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text_helpers.hpp"
 #include "popups/saved_area.hpp"
 #include "screen/attribute.hpp"
 #include "screen/cp437.hpp"
@@ -10,25 +11,15 @@ namespace talvorn::print {
 
 namespace {
 
+using platform::spaces;
 using screen::kBlackOnLightRed;
 using screen::kDarkGreyOnGreen;
 using screen::KeyRecord;
+using screen::repeat_text;
 using screen::ScreenDescription;
 using screen::text_item;
 
 constexpr std::string_view kTitle = " Select Printer ";
-
-std::string repeat(std::string_view utf8, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += utf8;
-    }
-    return out;
-}
-
-std::string spaces(int count) {
-    return std::string(static_cast<std::size_t>(count), ' ');
-}
 
 // A name cut or padded to the width of a row, in code page 437.
 std::string row_text(const std::string& name, int width) {
@@ -45,24 +36,26 @@ DestinationPicker::DestinationPicker(screen::ScreenServices& screen,
       destinations_(std::move(destinations)),
       rows_(std::min<int>(kMostRows, static_cast<int>(destinations_.size()))) {}
 
-ScreenDescription DestinationPicker::items(std::size_t highlighted, std::size_t top) const {
+screen::ScreenTable<std::size_t> DestinationPicker::table(std::size_t highlighted,
+                                                          std::size_t top) const {
     const int left = (kWidth - 2 - static_cast<int>(kTitle.size())) / 2;
     const int right = kWidth - 2 - static_cast<int>(kTitle.size()) - left;
-    ScreenDescription list;
-    list.push_back(
-        text_item(kTopLine, kFirstColumn,
-                  "┌" + repeat("─", left) + std::string(kTitle) + repeat("─", right) + "┐",
-                  kDarkGreyOnGreen));
-    list.push_back(
+    screen::ScreenTable<std::size_t> list;
+    list.add(text_item(
+        kTopLine, kFirstColumn,
+        "┌" + repeat_text("─", left) + std::string(kTitle) + repeat_text("─", right) + "┐",
+        kDarkGreyOnGreen));
+    list.add(
         text_item(kTopLine + 1, kFirstColumn, "│" + spaces(kWidth - 2) + "│", kDarkGreyOnGreen));
     for (int row = 0; row < rows_; ++row) {
         const std::size_t index = top + static_cast<std::size_t>(row);
         const int line = kFirstRowLine + row;
-        list.push_back(text_item(line, kFirstColumn, "│ ", kDarkGreyOnGreen));
+        list.add(text_item(line, kFirstColumn, "│ ", kDarkGreyOnGreen));
         screen::ScreenItem name = text_item(
             line, kNameColumn, "", index == highlighted ? kBlackOnLightRed : kDarkGreyOnGreen);
         name.value = row_text(destinations_[index], kNameWidth);
-        list.push_back(name);
+        list.add_target(name, index,
+                        screen::Region{line, line, kFirstColumn + 1, kFirstColumn + kWidth - 2});
         // Arrows tell that the list goes on above or below.
         std::string edge = " │";
         if (row == 0 && top > 0) {
@@ -70,12 +63,12 @@ ScreenDescription DestinationPicker::items(std::size_t highlighted, std::size_t 
         } else if (row == rows_ - 1 && index + 1 < destinations_.size()) {
             edge = "↓│";
         }
-        list.push_back(text_item(line, kNameColumn + kNameWidth, edge, kDarkGreyOnGreen));
+        list.add(text_item(line, kNameColumn + kNameWidth, edge, kDarkGreyOnGreen));
     }
-    list.push_back(text_item(kFirstRowLine + rows_, kFirstColumn, "│" + spaces(kWidth - 2) + "│",
-                             kDarkGreyOnGreen));
-    list.push_back(text_item(bottom_line(), kFirstColumn, "└" + repeat("─", kWidth - 2) + "┘",
-                             kDarkGreyOnGreen));
+    list.add(text_item(kFirstRowLine + rows_, kFirstColumn, "│" + spaces(kWidth - 2) + "│",
+                       kDarkGreyOnGreen));
+    list.add(text_item(bottom_line(), kFirstColumn, "└" + repeat_text("─", kWidth - 2) + "┘",
+                       kDarkGreyOnGreen));
     return list;
 }
 
@@ -91,7 +84,8 @@ std::optional<std::string> DestinationPicker::run() {
     std::optional<std::string> picked;
     bool done = false;
     while (!done) {
-        screen_.display(items(highlighted_, top_));
+        const screen::ScreenTable<std::size_t> shown = table(highlighted_, top_);
+        screen_.display(shown.items());
         wait[0].value.assign(1, ' ');
         const KeyRecord status = screen_.accept(wait, screen::EntryOptions{.end_when_full = true});
         const auto here = static_cast<std::ptrdiff_t>(highlighted_);
@@ -114,11 +108,8 @@ std::optional<std::string> DestinationPicker::run() {
             move_to(static_cast<std::ptrdiff_t>(destinations_.size()) - 1);
         } else if (status == KeyRecord{screen::kEditingKey, screen::kEditMouseClick}) {
             const screen::MousePosition at = screen_.last_mouse_event_position();
-            const int row = at.row + 1 - kFirstRowLine;
-            const int column = at.column + 1;
-            if (row >= 0 && row < rows_ && column > kFirstColumn &&
-                column < kFirstColumn + kWidth - 1) {
-                picked = destinations_[top_ + static_cast<std::size_t>(row)];
+            if (const auto index = shown.target_at(at.row + 1, at.column + 1)) {
+                picked = destinations_[*index];
                 done = true;
             }
         }

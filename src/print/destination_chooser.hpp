@@ -7,6 +7,7 @@
 #include "platform/printer/print_destinations.hpp"
 #include "screen/screen_description.hpp"
 #include "screen/screen_services.hpp"
+#include "screen/screen_table.hpp"
 
 namespace talvorn::print {
 
@@ -28,8 +29,10 @@ class DestinationPicker {
     // The destination picked, or nullopt when the operator cancelled.
     std::optional<std::string> run();
 
-    // The list's screen with `highlighted` selected and `top` the first name shown.
-    screen::ScreenDescription items(std::size_t highlighted, std::size_t top) const;
+    // The list's rows with `highlighted` selected and `top` the first name shown. Each name's
+    // row is named by the destination's index and is clicked anywhere between the frame's
+    // sides on its line.
+    screen::ScreenTable<std::size_t> table(std::size_t highlighted, std::size_t top) const;
     int rows() const { return rows_; }
     int bottom_line() const { return kFirstRowLine + rows_ + 1; }
 

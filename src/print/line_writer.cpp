@@ -1,11 +1,8 @@
 #include "print/line_writer.hpp"
 
-namespace talvorn::print {
+#include "platform/cp437.hpp"
 
-bool is_box_drawing(char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return code >= 179 && code <= 223;
-}
+namespace talvorn::print {
 
 std::vector<LinePiece> split_line(std::string_view line) {
     std::vector<LinePiece> pieces;
@@ -31,7 +28,9 @@ std::vector<LinePiece> split_line(std::string_view line) {
             p += kColourCodeLength;
             continue;
         }
-        const PieceKind kind = is_box_drawing(c) ? PieceKind::LineDraw : PieceKind::Text;
+        const PieceKind kind = platform::is_cp437_line_draw(static_cast<std::uint8_t>(c))
+                                   ? PieceKind::LineDraw
+                                   : PieceKind::Text;
         if (kind != run.kind) {
             end_run();
             run.kind = kind;

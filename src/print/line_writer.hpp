@@ -21,8 +21,6 @@ inline constexpr char kCarriageReturn = '\r';
 inline constexpr char kEscape = '\x1b';
 inline constexpr std::size_t kColourCodeLength = 6;
 
-bool is_box_drawing(char c);
-
 // The pieces of a line, in order. A carriage return ends the line; so does an escape too
 // close to the end to hold a whole colour code, for nothing past the line is read. Spaces
 // are text like any other character, trailing ones included.

@@ -6,6 +6,7 @@
 #include "print/font_name_record.hpp"
 #include "print/print_request.hpp"
 #include "print/print_storage.hpp"
+#include "print/request_words.hpp"
 #include "screen/screen_services.hpp"
 
 namespace talvorn::print {
@@ -35,6 +36,8 @@ class PrinterRoute {
 
     // Handles one request. Does nothing once the job is closed or abandoned.
     void handle(PrintRequest& request, EndAction end_action);
+    // The same, with the request's words already read.
+    void handle(PrintRequest& request, const RequestWords& words, EndAction end_action);
 
     // Ends the job: its pages go to the printer. A job the print system did not take is
     // told to the operator as a failed write.
@@ -56,7 +59,7 @@ class PrinterRoute {
     void set_font(PrintRequest& request);
     void use_requested_font(PrintRequest& request);
     void read_printer_information(PrintRequest& request);
-    void print_line(PrintRequest& request);
+    void print_line(PrintRequest& request, const Advance& advance);
     // Writes the line's pieces; false when a write failed.
     bool write_line(PrintRequest& request);
     bool write_run(const std::string& run);

@@ -15,11 +15,12 @@ Qel145wc::~Qel145wc() = default;
 
 int Qel145wc::call(PrintRequest& request) {
     JobState& job = storage_.job;
-    if (request.command_is("START")) {
+    const RequestWords words = read_request(request);
+    if (words.command == Command::Start) {
         job.end_mode = EndMode::MultiReport;
         return 0;
     }
-    if (request.command_is("HALT")) {
+    if (words.command == Command::Halt) {
         if (!job.job_begun) {
             return 0;
         }
@@ -27,7 +28,7 @@ int Qel145wc::call(PrintRequest& request) {
     }
     job.job_begun = true;
     if (!job.options_chosen) {
-        if (!request.command_is("W")) {
+        if (words.command != Command::Web) {
             run_dialog(request);
             return 0;
         }
@@ -36,7 +37,7 @@ int Qel145wc::call(PrintRequest& request) {
         storage_.options.text_file_name = PrintOptions::padded_file_name("WEB.TXT");
         storage_.options.save_as_text = true;
     }
-    dispatch(request);
+    dispatch(request, words);
     return 0;
 }
 
@@ -56,17 +57,17 @@ void Qel145wc::run_dialog(PrintRequest& request) {
     }
 }
 
-void Qel145wc::dispatch(PrintRequest& request) {
+void Qel145wc::dispatch(PrintRequest& request, const RequestWords& words) {
     if (storage_.options.cancelled) {
         request.set_command("CANCEL");
         return;
     }
     if (storage_.options.save_as_text) {
-        text_route_.handle(request);
+        text_route_.handle(request, words);
     } else if (storage_.options.copies > 1) {
-        copies_route_.handle(request);
+        copies_route_.handle(request, words);
     } else {
-        printer_route_.handle(request, EndAction::ByEndMode);
+        printer_route_.handle(request, words, EndAction::ByEndMode);
     }
 }
 

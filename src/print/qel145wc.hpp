@@ -35,7 +35,7 @@ class Qel145wc final : public PrintModule {
 
   private:
     void run_dialog(PrintRequest& request);
-    void dispatch(PrintRequest& request);
+    void dispatch(PrintRequest& request, const RequestWords& words);
 
     screen::ScreenServices& screen_;
     PrintStorage storage_;

@@ -6,20 +6,6 @@
 
 namespace talvorn::print {
 
-namespace {
-
-// "01" prints on the next line; "02" to "98" leave that many lines minus one empty first.
-// Anything but two digits leaves none.
-int empty_lines_before(const PrintRequest& request) {
-    const auto& digits = request.line_advance;
-    if (digits[0] < '0' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9') {
-        return 0;
-    }
-    return std::max(0, (digits[0] - '0') * 10 + (digits[1] - '0') - 1);
-}
-
-}  // namespace
-
 TextRoute::TextRoute(platform::FileSystem& files, screen::ScreenServices& screen,
                      std::filesystem::path working_directory, PrintStorage& storage)
     : screen_(screen),
@@ -34,19 +20,22 @@ TextRoute::~TextRoute() {
 }
 
 void TextRoute::handle(const PrintRequest& request) {
+    handle(request, read_request(request));
+}
+
+void TextRoute::handle(const PrintRequest& request, const RequestWords& words) {
     if (!storage_.job.text_file_opened) {
         storage_.job.text_file_opened = true;
         create();
     }
-    const EndMode mode = storage_.job.end_mode;
-    if ((request.command_is("RESET") && mode != EndMode::MultiReport) || mode == EndMode::Halt) {
+    if (ends_job(words, storage_.job.end_mode)) {
         close();
         return;
     }
-    if (!request.command_is("")) {
+    if (words.command != Command::Line) {
         return;  // font, size and style commands, and any other word, mean nothing in a file
     }
-    if (request.line_advance[0] == '9' && request.line_advance[1] == '9') {
+    if (words.advance.new_page) {
         return;  // a new page writes nothing
     }
     std::string line(request.print_text.begin(), request.print_text.begin() + kRecordLength);
@@ -56,7 +45,7 @@ void TextRoute::handle(const PrintRequest& request) {
             ' ');
     }
     const std::string empty(kRecordLength, ' ');
-    for (int n = empty_lines_before(request); n > 0; --n) {
+    for (int n = words.advance.empty_lines; n > 0; --n) {
         if (!write(empty)) {
             return;
         }

@@ -6,6 +6,7 @@
 #include "platform/line_sequential_file.hpp"
 #include "print/print_request.hpp"
 #include "print/print_storage.hpp"
+#include "print/request_words.hpp"
 #include "screen/screen_services.hpp"
 
 namespace talvorn::print {
@@ -25,6 +26,8 @@ class TextRoute {
     TextRoute& operator=(const TextRoute&) = delete;
 
     void handle(const PrintRequest& request);
+    // The same, with the request's words already read.
+    void handle(const PrintRequest& request, const RequestWords& words);
     // Closes the file if it is open; false when the file could not be kept.
     bool close();
 

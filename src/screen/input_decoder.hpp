@@ -1,91 +1,107 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "screen/input_event.hpp"
 
 namespace talvorn::screen {
 
-// Key codes as the curses library hands them over in keypad mode. The values
-// are the library's own (the backend checks them at compile time), so the
-// decoder and its tests need no curses header.
-namespace curses_key {
-inline constexpr int kDown = 0402;
-inline constexpr int kUp = 0403;
-inline constexpr int kLeft = 0404;
-inline constexpr int kRight = 0405;
-inline constexpr int kHome = 0406;
-inline constexpr int kBackspace = 0407;
-inline constexpr int kF0 = 0410;  // F1 is kF0 + 1
-inline constexpr int kDelete = 0512;
-inline constexpr int kInsert = 0513;
-inline constexpr int kPageDown = 0522;
-inline constexpr int kPageUp = 0523;
-inline constexpr int kEnter = 0527;
-inline constexpr int kKeypadUpperLeft = 0534;
-inline constexpr int kKeypadUpperRight = 0535;
-inline constexpr int kKeypadCentre = 0536;
-inline constexpr int kKeypadLowerLeft = 0537;
-inline constexpr int kKeypadLowerRight = 0540;
-inline constexpr int kBackTab = 0541;
-inline constexpr int kEnd = 0550;
-inline constexpr int kFind = 0552;
-inline constexpr int kSelect = 0601;
+// A key sequence the terminal's description names (its terminfo string), for
+// keys whose bytes differ from the usual CSI and SS3 forms.
+struct KeySequence {
+    std::string bytes;  // starts with ESC
+    KeyInput key;
+};
 
-// Not a curses code: the backend binds the start of an SGR mouse report
-// ("ESC [ <") to it, then passes the rest of the report as bytes.
-inline constexpr int kMouseReport = 0x7E00;
-}  // namespace curses_key
+// How long the decoder waits on the byte after ESC before the ESC stands
+// alone as the Escape key, and on the rest of a sequence or character before
+// it is dropped as cut short. A terminal sends a sequence in one write, so
+// its bytes come microseconds apart; a person's keys come tens of
+// milliseconds apart.
+struct DecoderTiming {
+    std::int64_t escape_us = 25'000;
+    std::int64_t rest_us = 100'000;
+};
 
-// Turns what the terminal backend reads (raw bytes 0-255 and curses key codes)
-// into key and mouse events. Pure: no curses, no clock, no terminal.
+// Turns the bytes read from the terminal into key and mouse events. Pure: no
+// curses, no clock, no terminal; every byte comes with its arrival stamp and
+// the caller says when time has passed (expire), so tests drive time.
 //
-// Raw bytes: printable ASCII and UTF-8 (mapped to code page 437; characters it
-// lacks are dropped), CR/LF (Enter), Tab, DEL/BS (Backspace), other control
-// bytes as characters (Ctrl-C is the character 3), ESC alone (Escape). Key
-// sequences the library did not know (ESC [ 1 ~ for Home under tmux, ESC O p
-// for keypad 0, ...) are decoded here; other escape sequences, and keys with
-// Shift, Ctrl or Alt, are swallowed whole. ESC followed by a plain character is
-// an Alt combination and is dropped, so that it can never act as Escape.
+// Bytes: printable ASCII, and UTF-8 mapped to code page 437 (a character the
+// code page lacks is dropped); CR and LF are Enter, Tab, DEL and BS are
+// Backspace, other control bytes are characters (Ctrl-C is 3). Keys: the usual
+// "ESC [" and "ESC O" forms (cursor keys, Home/End/PgUp/PgDn/Insert/Delete as
+// "ESC [ n ~", F1-F12, back-tab, the application keypad), plus the terminal's
+// own sequences; keys with Shift, Ctrl or Alt, and other sequences, are
+// swallowed whole.
 //
 // Mouse: SGR reports "ESC [ < b ; x ; y M" (press, motion) and "... m"
-// (release). Wheel reports are dropped. A malformed report is skipped up to
-// its closing M or m, so that its remains are never typed into a field; a
-// control byte, ESC or key code ends the skipping and counts on its own.
+// (release); wheel reports are dropped, and so are presses and motion beyond
+// the 80 x 25 cells, however large the number (a release there still
+// releases, at the nearest cell, so that a wait for it ends).
+//
+// Nothing is lost to a sequence that goes wrong: a byte that cannot continue
+// a sequence (a SPACE after ESC, a letter inside a mouse report) ends the
+// sequence there and is decoded on its own; ESC followed by a byte that starts
+// no sequence is the Escape key and that byte; ESC with nothing after it for
+// escape_us is the Escape key; a sequence cut short (nothing more for rest_us)
+// is dropped. So garbage costs at most itself.
 class InputDecoder {
   public:
-    // Feeds one value read from the terminal, read at stamp_us; appends the
-    // events it completes. An event carries the stamp of its first byte.
-    void feed(int code, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    InputDecoder() = default;
+    explicit InputDecoder(std::vector<KeySequence> terminal_keys, DecoderTiming timing = {});
 
-    // No more input has come: a pending ESC is the Escape key; a report or
-    // character cut short is dropped.
+    // One byte, read at stamp_us; appends the events it completes. Events carry
+    // the stamp of their first byte.
+    void feed(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+
+    // No byte has come up to now_us: settles what waited on time.
+    void expire(std::int64_t now_us, std::vector<InputEvent>& out);
+
+    // When expire will next settle something; none while nothing is pending.
+    std::optional<std::int64_t> deadline_us() const;
+
+    // Settles everything pending now, as if the time had run out.
     void flush(std::vector<InputEvent>& out);
-
-    // True while a mouse report or a UTF-8 character is half read: the rest is
-    // on its way and worth a short wait before flushing.
-    bool awaiting_rest() const {
-        return state_ == State::Mouse || state_ == State::MouseSkip || state_ == State::Utf8;
-    }
 
     // Buttons held down, as kButton*Down bits, as far as the reports tell.
     std::uint16_t buttons_held() const { return buttons_held_; }
 
   private:
-    enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, Mouse, MouseSkip, Utf8 };
+    enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, Mouse, MouseSkip, Named, Utf8 };
 
-    void ground(int code, std::int64_t stamp_us, std::vector<InputEvent>& out);
-    void csi_byte(int code, std::int64_t stamp_us, std::vector<InputEvent>& out);
-    void start_mouse(std::int64_t stamp_us);
-    void mouse_byte(int code, std::int64_t stamp_us, std::vector<InputEvent>& out);
-    void skip_mouse_byte(int code, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void feed_generic(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void replay_named_prefix(std::vector<InputEvent>& out);
+    void ground(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void escape_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void csi_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void ss3_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void mouse_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void skip_mouse_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void utf8_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void finish_mouse(bool release, std::vector<InputEvent>& out);
-    void utf8_byte(int code, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    // The sequence so far cannot go on: drop it and decode the byte afresh.
+    void cut(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    // The terminal's own key sequences: true when the byte was taken by them.
+    bool named_sequence_byte(std::uint8_t byte, std::vector<InputEvent>& out);
     void emit_key(KeyInput key, std::vector<InputEvent>& out) const;
 
+    std::vector<KeySequence> terminal_keys_;
+    DecoderTiming timing_;
+
     State state_ = State::Ground;
-    std::int64_t sequence_stamp_us_ = 0;
+    std::int64_t sequence_stamp_us_ = 0;   // first byte of what is pending
+    std::int64_t last_byte_stamp_us_ = 0;  // latest byte of it
+
+    // The bytes of the escape sequence being read, for the terminal's own keys.
+    static constexpr std::size_t kMaxSequence = 16;
+    std::array<std::uint8_t, kMaxSequence> sequence_{};
+    std::size_t sequence_length_ = 0;
+    bool replaying_ = false;  // feeding sequence_ through the usual forms
 
     // SGR report being read.
     static constexpr int kMaxFields = 3;

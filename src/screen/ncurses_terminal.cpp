@@ -5,6 +5,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,22 +20,10 @@
 
 #include "screen/cp437.hpp"
 #include "screen/input_decoder.hpp"
+#include "screen/input_reader.hpp"
 #include "screen/terminal_restore.hpp"
 
 namespace talvorn::screen {
-
-static_assert(curses_key::kDown == KEY_DOWN && curses_key::kUp == KEY_UP);
-static_assert(curses_key::kLeft == KEY_LEFT && curses_key::kRight == KEY_RIGHT);
-static_assert(curses_key::kHome == KEY_HOME && curses_key::kEnd == KEY_END);
-static_assert(curses_key::kBackspace == KEY_BACKSPACE && curses_key::kF0 == KEY_F0);
-static_assert(curses_key::kDelete == KEY_DC && curses_key::kInsert == KEY_IC);
-static_assert(curses_key::kPageDown == KEY_NPAGE && curses_key::kPageUp == KEY_PPAGE);
-static_assert(curses_key::kEnter == KEY_ENTER && curses_key::kBackTab == KEY_BTAB);
-static_assert(curses_key::kKeypadUpperLeft == KEY_A1 && curses_key::kKeypadUpperRight == KEY_A3);
-static_assert(curses_key::kKeypadLowerLeft == KEY_C1 && curses_key::kKeypadLowerRight == KEY_C3);
-static_assert(curses_key::kKeypadCentre == KEY_B2);
-static_assert(curses_key::kFind == KEY_FIND && curses_key::kSelect == KEY_SELECT);
-static_assert(curses_key::kMouseReport > KEY_MAX + 0x1000 && curses_key::kMouseReport < 0xFFFF);
 
 namespace {
 
@@ -42,21 +31,14 @@ constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1003l\x1b[?1006l";
 constexpr std::string_view kPushTitle = "\x1b[22;0t";
 constexpr std::string_view kPopTitle = "\x1b[23;0t";
-constexpr std::string_view kTooSmall = "Talvorn needs a terminal of at least 80 x 25";
-
-// How long to wait for the rest of a mouse report or character once its
-// start has been read.
-constexpr int kRestOfSequenceMs = 100;
+constexpr std::string_view kTooSmall =
+    "Talvorn needs a terminal of at least 80 x 25 - clicks are paused";
 
 // Text palette order (black, blue, green, cyan, red, magenta, brown, grey) to
 // the curses colour numbers.
 constexpr std::array<short, 8> kPaletteToCurses = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
                                                    COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                    COLOR_YELLOW, COLOR_WHITE};
-
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
 
 // A terminfo string capability, empty when the terminal lacks it.
 std::string capability(const char* name) {
@@ -65,6 +47,59 @@ std::string capability(const char* name) {
         return {};
     }
     return value;
+}
+
+KeyInput named_key(KeyName name) {
+    return KeyInput{name, 0, 0};
+}
+
+KeyInput character_key(char c) {
+    return KeyInput{KeyName::Character, static_cast<std::uint8_t>(c), 0};
+}
+
+// The terminal description's own key sequences, for the keys whose bytes
+// differ from the usual forms (the Linux console's F1 is ESC [ [ A, say).
+std::vector<KeySequence> terminal_key_sequences() {
+    struct Named {
+        const char* capability;
+        KeyInput key;
+    };
+    std::vector<Named> names = {
+        {"kcuu1", named_key(KeyName::Up)},
+        {"kcud1", named_key(KeyName::Down)},
+        {"kcub1", named_key(KeyName::Left)},
+        {"kcuf1", named_key(KeyName::Right)},
+        {"khome", named_key(KeyName::Home)},
+        {"kend", named_key(KeyName::End)},
+        {"kfnd", named_key(KeyName::Home)},
+        {"kslt", named_key(KeyName::End)},
+        {"kpp", named_key(KeyName::PageUp)},
+        {"knp", named_key(KeyName::PageDown)},
+        {"kich1", named_key(KeyName::Insert)},
+        {"kdch1", named_key(KeyName::Delete)},
+        {"kcbt", named_key(KeyName::BackTab)},
+        {"kent", named_key(KeyName::Enter)},
+        {"kbs", named_key(KeyName::Backspace)},
+        {"ka1", character_key('7')},
+        {"ka3", character_key('9')},
+        {"kb2", character_key('5')},
+        {"kc1", character_key('1')},
+        {"kc3", character_key('3')},
+    };
+    static constexpr std::array<const char*, 12> kFunctionKeys = {
+        "kf1", "kf2", "kf3", "kf4", "kf5", "kf6", "kf7", "kf8", "kf9", "kf10", "kf11", "kf12"};
+    for (std::size_t i = 0; i < kFunctionKeys.size(); ++i) {
+        names.push_back(
+            {kFunctionKeys[i], KeyInput{KeyName::Function, 0, static_cast<std::uint8_t>(i + 1)}});
+    }
+    std::vector<KeySequence> keys;
+    for (const Named& n : names) {
+        std::string bytes = capability(n.capability);
+        if (bytes.size() >= 2 && bytes[0] == '\x1b') {
+            keys.push_back(KeySequence{std::move(bytes), n.key});
+        }
+    }
+    return keys;
 }
 
 void write_all(int fd, std::string_view bytes) {
@@ -104,17 +139,17 @@ void use_utf8_locale() {
 }  // namespace
 
 bool terminal_reports_mouse(std::string_view term, bool terminfo_has_mouse_key) {
-    if (term.empty() || term == "dumb" || starts_with(term, "linux")) {
+    if (term.empty() || term == "dumb" || term.starts_with("linux")) {
         return false;
     }
     for (const std::string_view family :
          {"xterm", "tmux", "screen", "rxvt", "alacritty", "kitty", "foot", "vte", "gnome",
           "konsole", "wezterm", "putty", "mintty"}) {
-        if (starts_with(term, family)) {
+        if (term.starts_with(family)) {
             return true;
         }
     }
-    if (term == "st" || starts_with(term, "st-")) {
+    if (term == "st" || term.starts_with("st-")) {
         return true;
     }
     return terminfo_has_mouse_key;
@@ -151,8 +186,10 @@ struct NcursesTerminal::Impl {
     int cursor_shown = -1;  // curs_set state sent last; -1 unknown
     bool too_small = false;
 
-    InputDecoder decoder;
+    std::unique_ptr<InputReader> reader;
     bool terminate_reported = false;
+    int handled_lines = 0;  // the size on_resize last drew for
+    int handled_columns = 0;
 
     void open_screen();
     std::string restore_bytes() const;
@@ -164,8 +201,8 @@ struct NcursesTerminal::Impl {
     void draw();
     void show_size_notice();
     void on_resize();
-    bool wait_readable(int timeout_ms) const;
-    void read_available(std::vector<InputEvent>& out);
+    bool check_size();
+    bool window_too_small() const;
 };
 
 void NcursesTerminal::Impl::open_screen() {
@@ -184,13 +221,12 @@ void NcursesTerminal::Impl::open_screen() {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
+    // Keypad mode makes the keys send what the terminal description names.
+    // Input itself is read by the reader thread, never through the library
+    // (its reads are not safe beside output on another thread); nor may the
+    // library look at the input to cut an update short.
     keypad(stdscr, TRUE);
-    set_escdelay(25);
-    nodelay(stdscr, TRUE);
-    // The start of an SGR mouse report becomes a key of its own; the rest of
-    // the report is read byte by byte. Rebinding it also keeps the library's
-    // own mouse decoding (kmous) out of the way.
-    define_key("\x1b[<", curses_key::kMouseReport);
+    typeahead(-1);
 
     // Colour pairs belong to the screen just opened.
     pair_of = {};
@@ -354,8 +390,10 @@ void NcursesTerminal::Impl::show_size_notice() {
 }
 
 void NcursesTerminal::Impl::on_resize() {
-    // The library has resized its windows already; draw everything afresh.
+    // The library's windows have the new size already; draw everything afresh.
     too_small = LINES < kScreenLines || COLS < kScreenColumns;
+    handled_lines = LINES;
+    handled_columns = COLS;
     werase(stdscr);
     clearok(curscr, TRUE);
     shown_valid = false;
@@ -366,32 +404,29 @@ void NcursesTerminal::Impl::on_resize() {
     }
 }
 
-bool NcursesTerminal::Impl::wait_readable(int timeout_ms) const {
-    pollfd fd{in_fd, POLLIN, 0};
-    return poll(&fd, 1, timeout_ms) > 0 && (fd.revents & POLLIN) != 0;
+// After SIGWINCH: the size the terminal has now. True when it changed since
+// it was last drawn.
+bool NcursesTerminal::Impl::check_size() {
+    winsize size{};
+    if (ioctl(out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+        (size.ws_row != LINES || size.ws_col != COLS)) {
+        resize_term(size.ws_row, size.ws_col);
+    }
+    if (LINES == handled_lines && COLS == handled_columns) {
+        return false;
+    }
+    on_resize();
+    return true;
 }
 
-void NcursesTerminal::Impl::read_available(std::vector<InputEvent>& out) {
-    for (;;) {
-        const int code = wgetch(stdscr);
-        if (code == ERR) {
-            if (decoder.awaiting_rest() && wait_readable(kRestOfSequenceMs)) {
-                continue;
-            }
-            break;
-        }
-        const std::int64_t stamp = clock.monotonic_us();
-        if (code == KEY_RESIZE) {
-            on_resize();
-            InputEvent resized{};
-            resized.kind = InputKind::Resize;
-            resized.stamp_us = stamp;
-            out.push_back(resized);
-            continue;
-        }
-        decoder.feed(code, stamp, out);
+// Asked on the reader thread for each mouse report: while the window is below
+// 80 x 25 the screen is hidden under the notice, and no click may act on it.
+bool NcursesTerminal::Impl::window_too_small() const {
+    winsize size{};
+    if (ioctl(out_fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+        return false;  // no size to judge by: as drawn
     }
-    decoder.flush(out);
+    return size.ws_row < kScreenLines || size.ws_col < kScreenColumns;
 }
 
 NcursesTerminal::NcursesTerminal(const platform::Clock& clock)
@@ -412,18 +447,35 @@ void NcursesTerminal::start() {
     s.started = true;
     s.cursor_shown = -1;
     s.shown_valid = false;
-    s.decoder = InputDecoder{};
+    s.terminate_reported = false;
     // The first update enters the alternate screen and clears it; the raw
     // sequences below must come after it.
     wnoutrefresh(stdscr);
     doupdate();
     s.send_mouse(s.mouse_wanted);
     s.send_title();
+    s.handled_lines = LINES;
+    s.handled_columns = COLS;
     s.too_small = LINES < kScreenLines || COLS < kScreenColumns;
     if (s.too_small) {
         s.show_size_notice();
     } else {
         s.draw();
+    }
+
+    InputReader::Hooks hooks;
+    hooks.accept = [&s](const InputEvent& e) {
+        return e.kind != InputKind::Mouse || !s.window_too_small();
+    };
+    hooks.announce = [this](const InputEvent& e) { announce_arrival(e); };
+    s.reader = std::make_unique<InputReader>(
+        s.in_fd, s.clock, InputDecoder(terminal_key_sequences()), std::move(hooks));
+    try {
+        s.reader->start();
+    } catch (...) {
+        s.reader.reset();
+        stop();
+        throw;
     }
 }
 
@@ -433,6 +485,10 @@ void NcursesTerminal::stop() {
         return;
     }
     s.started = false;
+    if (s.reader) {
+        s.reader->stop();  // first: nothing reads the terminal once it is given back
+        s.reader.reset();
+    }
     s.send_mouse(false);
     if (s.title_pushed) {
         write_all(s.out_fd, kPopTitle);
@@ -493,22 +549,23 @@ void NcursesTerminal::read_input(std::vector<InputEvent>& out, std::int64_t time
     } else {
         timeout_ms = static_cast<int>(std::min<std::int64_t>((timeout_us + 999) / 1000, INT_MAX));
     }
+    // The events were stamped and announced by the reader as they arrived;
+    // here they are only handed over. Signals (resize, termination) wake the
+    // same wait.
     std::array<pollfd, 2> fds{};
-    fds[0] = pollfd{s.in_fd, POLLIN, 0};
+    fds[0] = pollfd{s.reader ? s.reader->wake_fd() : -1, POLLIN, 0};
     fds[1] = pollfd{signal_wake_fd(), POLLIN, 0};
-    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-    if (poll(fds.data(), count, timeout_ms) > 0) {
-        if ((fds[1].revents & POLLIN) != 0) {
-            drain_signal_wake();
-        }
-        if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            request_termination();  // the terminal went away: as good as SIGHUP
+    if (poll(fds.data(), fds.size(), timeout_ms) > 0 && (fds[1].revents & POLLIN) != 0) {
+        drain_signal_wake();
+        if (s.check_size()) {
+            InputEvent resized{};
+            resized.kind = InputKind::Resize;
+            resized.stamp_us = s.clock.monotonic_us();
+            out.push_back(resized);
         }
     }
-    const std::size_t first_new = out.size();
-    s.read_available(out);
-    for (std::size_t i = first_new; i < out.size(); ++i) {
-        announce_arrival(out[i]);
+    if (s.reader) {
+        s.reader->take(out);
     }
     if (screen::termination_requested() && !s.terminate_reported) {
         InputEvent terminate{};

@@ -20,8 +20,12 @@ bool terminal_reports_mouse(std::string_view term, bool terminfo_has_mouse_key);
 // The real terminal: the standard input and output of the process, through
 // ncurses (wide-character build). Draws the 25 x 80 cells at the top left of
 // the terminal; a smaller terminal shows a one-line notice instead until it is
-// large enough again. Mouse input is SGR any-event tracking, decoded by
-// InputDecoder; input events are stamped with clock.monotonic_us() when read.
+// large enough again; while it is, mouse reports are dropped as they arrive
+// (the screen under the notice takes no clicks). Mouse input is SGR any-event
+// tracking. Input is read by an InputReader thread of its own, which stamps
+// each event with clock.monotonic_us() the moment it arrives and announces it
+// (Terminal::set_arrival_listener) before the main loop ever sees it; the
+// main thread keeps all drawing.
 //
 // Signals while started: crash signals restore the terminal and then end the
 // program; SIGTERM and SIGHUP only request termination, which read_input
@@ -52,8 +56,8 @@ class NcursesTerminal final : public Terminal {
 
     void present(const CellBuffer& cells, const CursorState& cursor) override;
 
-    // Waits in poll() for the terminal or a signal, then reads all input that
-    // has arrived. Once termination is requested it no longer waits.
+    // Waits in poll() for the reader's events or a signal, then hands over all
+    // events that have arrived. Once termination is requested it no longer waits.
     void read_input(std::vector<InputEvent>& out, std::int64_t timeout_us) override;
 
     // SIGTERM or SIGHUP came, or the terminal hung up: save and stop.

@@ -6,16 +6,27 @@ namespace talvorn::screen {
 
 namespace {
 
+// A button went down (not a drag, not a release).
+bool is_press(const InputEvent& e) {
+    return e.kind == InputKind::Mouse && (e.mouse.type & kMouseMoved) == 0 &&
+           (e.mouse.type & 0x0E) != 0;
+}
+
 bool is_single_click(std::uint16_t type) {
     const std::uint16_t bits = type & 0x0F;
     return bits == kButton1Down || bits == kButton2Down || bits == kButton3Down;
 }
 
-bool accepts_character(ItemKind kind, std::uint8_t c) {
+bool accepts_character(ItemKind kind, std::uint8_t c, bool ascii_only) {
     if (kind == ItemKind::NumericField) {
         return c >= '0' && c <= '9';
     }
-    return c >= 32 && c < 127;  // names and file names take printable characters only
+    if (c >= 32 && c < 127) {
+        return true;
+    }
+    // Code page 437 above 127 is all printable but 255, a no-break space
+    // that would pass for a blank.
+    return !ascii_only && c >= 128 && c < 255;
 }
 
 std::optional<std::uint8_t> editing_key_number(KeyName name) {
@@ -129,6 +140,7 @@ KeyRecord ScreenServices::edit_field(ScreenDescription& screen, std::size_t inde
         }
         const InputEvent event = queue_.front();
         queue_.pop_front();
+        handed_over(event);
 
         if (event.kind == InputKind::Mouse) {
             const MouseInput& m = event.mouse;
@@ -154,7 +166,7 @@ KeyRecord ScreenServices::edit_field(ScreenDescription& screen, std::size_t inde
             case KeyName::Character:
                 if (key.character == ' ' && modal_space_handler_) {
                     modal_space_handler_(event.stamp_us);
-                } else if (accepts_character(field.kind, key.character)) {
+                } else if (accepts_character(field.kind, key.character, options.ascii_only)) {
                     field.value[static_cast<std::size_t>(cursor)] =
                         static_cast<char>(key.character);
                     const bool was_last = cursor == length - 1;
@@ -252,8 +264,23 @@ KeyRecord ScreenServices::read_key() {
             continue;
         }
         last_key_stamp_us_ = event->stamp_us;
+        handed_over(*event);
         return record;
     }
+}
+
+std::optional<std::int64_t> ScreenServices::take_waiting_space() {
+    pump(0);
+    const auto it = std::find_if(queue_.begin(), queue_.end(),
+                                 [](const InputEvent& e) { return e.kind == InputKind::Key; });
+    if (it == queue_.end() || it->key.name != KeyName::Character || it->key.character != ' ') {
+        return std::nullopt;
+    }
+    const InputEvent event = *it;
+    queue_.erase(it);
+    last_key_stamp_us_ = event.stamp_us;
+    handed_over(event);
+    return event.stamp_us;
 }
 
 KeyRecord ScreenServices::key_record_of(const KeyInput& key) const {
@@ -316,6 +343,7 @@ int ScreenServices::read_mouse_event(MouseHandle /*handle*/, MouseEventRecord& r
     if (is_single_click(m.type) && (m.type & kMouseMoved) == 0) {
         last_mouse_event_ = pointer_;
     }
+    handed_over(*event);
     record.type = static_cast<std::uint16_t>(m.type & (mouse_mask_ | 0x0F));
     record.time = static_cast<std::uint32_t>(event->stamp_us / 1000);
     record.stamp_us = event->stamp_us;
@@ -387,8 +415,47 @@ void ScreenServices::pump(std::int64_t timeout_us) {
         if (event.kind == InputKind::Terminate) {
             throw TerminationRequested();
         }
+        if (is_repeat_press(event)) {
+            continue;
+        }
         queue_.push_back(event);
     }
+}
+
+void ScreenServices::handed_over(const InputEvent& event) {
+    if (event.kind == InputKind::Key) {
+        last_handed_press_.reset();
+    } else if (event.kind == InputKind::Mouse && (event.mouse.type & kMouseMoved) == 0 &&
+               is_single_click(event.mouse.type)) {
+        last_handed_press_ = Press{event.stamp_us, event.mouse.line, event.mouse.column};
+    }
+}
+
+void ScreenServices::pop_up_closed() {
+    if (!last_handed_press_) {
+        return;  // closed by a key: no click to repeat
+    }
+    closing_press_ = last_handed_press_;
+    last_handed_press_.reset();
+    // The second press may be here already, behind the release.
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (is_press(*it)) {
+            if (is_repeat_press(*it)) {
+                queue_.erase(it);
+            }
+            break;
+        }
+    }
+}
+
+bool ScreenServices::is_repeat_press(const InputEvent& event) {
+    if (!closing_press_ || !is_press(event)) {
+        return false;  // motion, releases and keys pass
+    }
+    const Press closing = *closing_press_;
+    closing_press_.reset();  // only the next press is judged
+    return event.mouse.line == closing.line && event.mouse.column == closing.column &&
+           event.stamp_us - closing.stamp_us <= kRepeatPressUs;
 }
 
 std::optional<InputEvent> ScreenServices::take_first(InputKind kind) {

@@ -31,6 +31,10 @@ using MouseHandle = std::uint32_t;
 struct EntryOptions {
     // Typing into the field's last position ends the entry ("0" "1").
     bool end_when_full = false;
+    // The field holds a file name: printable ASCII only, so that the name on
+    // disk is the same bytes in every locale. Other alphanumeric fields also
+    // take the letters and signs of code page 437 beyond ASCII (é, ü, Å, ½).
+    bool ascii_only = false;
 };
 
 // The platform's mouse event record. Type: bit 0 moved, bits 1-3 buttons 1-3 down.
@@ -85,6 +89,10 @@ class ScreenServices {
     // Keyboard: is a key waiting (never consumes one); read one, waiting.
     bool keyboard_status();
     KeyRecord read_key();
+    // When the next key waiting is SPACE, reads it and gives its arrival stamp;
+    // never waits and leaves any other key where it is. For a SPACE that came
+    // with an Escape: both must act.
+    std::optional<std::int64_t> take_waiting_space();
     // Arrival stamp (monotonic microseconds) of the key read last.
     std::int64_t last_key_stamp_us() const { return last_key_stamp_us_; }
 
@@ -108,6 +116,14 @@ class ScreenServices {
     void set_modal_space_handler(std::function<void(std::int64_t stamp_us)> handler);
     bool has_modal_space_handler() const { return static_cast<bool>(modal_space_handler_); }
 
+    // A pop-up or dialog has just closed (its cells are back). When the input
+    // that closed it was a click, the next press, when it comes within
+    // kRepeatPressUs of that click at the same cell, is the second half of a
+    // double click and is dropped: it must not fall through onto the screen
+    // underneath.
+    void pop_up_closed();
+    static constexpr std::int64_t kRepeatPressUs = 400'000;
+
     // Every input event, the moment it arrives (see Terminal::set_arrival_listener).
     void set_arrival_listener(ArrivalListener listener) {
         terminal_.set_arrival_listener(std::move(listener));
@@ -118,6 +134,10 @@ class ScreenServices {
     void refresh();
     bool mouse_reported() const { return mouse_support_ && mouse_started_; }
     std::optional<InputEvent> take_first(InputKind kind);
+    // Notes what the caller was handed last, for pop_up_closed.
+    void handed_over(const InputEvent& event);
+    // True for the press that repeats the click that closed a pop-up; ends the guard.
+    bool is_repeat_press(const InputEvent& event);
     KeyRecord key_record_of(const KeyInput& key) const;
     KeyRecord edit_field(ScreenDescription& screen, std::size_t index, EntryOptions options);
 
@@ -136,6 +156,14 @@ class ScreenServices {
     MousePosition last_mouse_event_;
     std::int64_t last_key_stamp_us_ = 0;
     std::function<void(std::int64_t)> modal_space_handler_;
+
+    struct Press {
+        std::int64_t stamp_us = 0;
+        int line = 0;
+        int column = 0;
+    };
+    std::optional<Press> last_handed_press_;  // none once a key was handed over after it
+    std::optional<Press> closing_press_;      // the click that closed a pop-up
 };
 
 }  // namespace talvorn::screen

@@ -15,7 +15,12 @@ namespace talvorn::screen {
 
 namespace {
 
-constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the program, other than the two
+// that ask it to end in its own time: each puts the terminal back first (the
+// journal keeps the race).
+constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT,   SIGBUS,  SIGFPE,    SIGILL,  SIGQUIT,
+                                      SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGSYS,
+                                      SIGTRAP, SIGSTKFLT, SIGPWR,  SIGXCPU};
 constexpr std::array kTerminationSignals = {SIGTERM, SIGHUP};
 // SIGXFSZ: a write past the file size limit then fails with EFBIG, and the
 // save reports it, instead of the signal killing the program mid-race.

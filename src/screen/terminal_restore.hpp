@@ -12,8 +12,10 @@ namespace talvorn::screen {
 // is its only user.
 
 // Installs the handlers, saving the ones they replace:
-// - SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL: put the terminal back (see
-//   emergency_restore), then let the signal take its former course;
+// - SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, and every other signal that
+//   ends a program by default (SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+//   SIGPROF, SIGSYS, SIGTRAP, SIGSTKFLT, SIGPWR, SIGXCPU): put the terminal
+//   back (see emergency_restore), then let the signal take its former course;
 // - SIGTERM, SIGHUP: only set the termination flag and wake the input wait, so
 //   that the program saves and stops in its own time;
 // - SIGWINCH: run the handler it replaces (the curses library's), then wake

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
 #include "timer/journal_encoding.hpp"
 #include "timer/journal_parsing.hpp"
@@ -61,22 +62,27 @@ std::optional<int> header_version(std::string_view line) {
 // SPACEs whose arrival was journalled by the reader of the terminal while
 // the main loop never took them (it was blocked, or killed first). The loop
 // takes input in the order it arrives and journals every SPACE it takes, so
-// an arrival is one it took when a SPACE at or after its stamp was
-// journalled, or any change that arrived after it.
+// an arrival is one it took when a SPACE or any other change that arrived
+// after it was journalled, or a SPACE of its own stamp (one each: two keys of
+// one read may share a stamp).
 class Arrivals {
   public:
     void arrived(std::int64_t stamp_us) { waiting_.push_back(stamp_us); }
-    void space_taken(std::int64_t stamp_us) { last_taken_ = std::max(last_taken_, stamp_us); }
-    void change_taken(std::int64_t stamp_us) {
-        // A change that arrived after a SPACE was taken after it.
-        last_taken_ = std::max(last_taken_, stamp_us - 1);
+    void space_taken(std::int64_t stamp_us) {
+        change_taken(stamp_us);
+        ++taken_at_[stamp_us];
     }
+    void change_taken(std::int64_t stamp_us) { last_taken_ = std::max(last_taken_, stamp_us - 1); }
 
     // Records the ones never taken, as the loop would have, at their stamps.
     void record_untaken(RaceReplay& replay) {
         std::sort(waiting_.begin(), waiting_.end());
         for (const std::int64_t stamp : waiting_) {
             if (stamp <= last_taken_) {
+                continue;
+            }
+            if (auto at = taken_at_.find(stamp); at != taken_at_.end() && at->second > 0) {
+                --at->second;
                 continue;
             }
             RaceChange change{RecordTime{}, stamp, 0};
@@ -88,11 +94,13 @@ class Arrivals {
             }
         }
         waiting_.clear();
+        taken_at_.clear();
         last_taken_ = INT64_MIN;
     }
 
   private:
     std::vector<std::int64_t> waiting_;
+    std::map<std::int64_t, int> taken_at_;  // SPACEs taken, by stamp
     std::int64_t last_taken_ = INT64_MIN;
 };
 

@@ -179,7 +179,8 @@ screen::KeyRecord SetupScreen::field_input(Field field) {
         // A full field does not end the entry by itself: a name typed to the
         // last position, or a bib of four digits, is confirmed with Enter or
         // left with Tab or a click, like any other value.
-        screen_.accept_range(items_, index, 1);
+        screen_.accept_range(items_, index, 1,
+                             screen::EntryOptions{.ascii_only = field == Field::FileSaveName});
         store(field, item.value);
         const screen::KeyRecord status = screen_.entry_status();
         item.value = field_value(field);

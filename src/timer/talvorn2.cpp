@@ -36,8 +36,10 @@ Talvorn2::Talvorn2(ProgramServices& services)
 }
 
 int Talvorn2::run() {
-    start_up();
     try {
+        // Inside: a termination while "NO MOUSE FOUND" waits ends as cleanly
+        // as anywhere else.
+        start_up();
         if (!claim_state_directory()) {
             shut_down();
             return kAlreadyRunningStatus;

@@ -117,6 +117,10 @@ std::optional<TimingOutcome> TimingScreen::pass() {
     if (key == screen::KeyRecord{screen::kDataKey, ' '}) {
         change(RecordTime{}, stamp);
     } else if (key == screen::KeyRecord{screen::kFunctionKey, screen::kEscapeKey}) {
+        // A SPACE pressed together with the Escape records its finish first.
+        while (const auto waiting = screen_.take_waiting_space()) {
+            change(RecordTime{}, *waiting);
+        }
         return dispatch(kExit);
     } else if (is_undo_key(key)) {
         change(Undo{}, stamp);

@@ -51,8 +51,11 @@ expect "start the timer in races/" "cd races && \"$scratch/run-build/talvorn2\""
 git -C "$source_dir" check-ignore -q races/TALVORN.TXT || fail "git does not ignore races/"
 
 for target in test test-asan bench fuzz; do
-    make -n -C "$source_dir" "$target" BUILD="$scratch/build" SAN_BUILD="$scratch/asan" \
-        BENCH_BUILD="$scratch/bench" FUZZ_BUILD="$scratch/fuzz" JOBS=2 |
-        grep -q -F -- "scripts/install-deps --test" || fail "make $target does not install the test set"
+    # Captured first: grep -q would end the pipe early and make's SIGPIPE
+    # would fail the pipeline now and then.
+    planned=$(make -n -C "$source_dir" "$target" BUILD="$scratch/build" SAN_BUILD="$scratch/asan" \
+        BENCH_BUILD="$scratch/bench" FUZZ_BUILD="$scratch/fuzz" JOBS=2)
+    grep -q -F -- "scripts/install-deps --test" <<<"$planned" ||
+        fail "make $target does not install the test set"
 done
 echo "make_run.sh: ok"

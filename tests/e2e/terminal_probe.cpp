@@ -3,13 +3,18 @@
 // and ends on Escape (status 0) or a termination request (status 15).
 // Keys: t advances the clock digits (nothing else changes), c shows or hides
 // the cursor on them, m turns mouse reporting off or on, r stops and starts
-// the terminal again, S and A crash the program with SIGSEGV and SIGABRT.
+// the terminal again, S and A crash the program with SIGSEGV and SIGABRT,
+// b blocks the main loop for 1.5 s as a stalled print would ("BLOCKING" on
+// line 24 meanwhile). Line 25 shows how long the newest key waited between
+// its arrival stamp and the loop taking it ("WAITED n ms").
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -101,7 +106,20 @@ int main() {
                 std::printf("PROBE TERMINATED\n");
                 return 15;
             }
+            if (e.kind == InputKind::Key) {
+                const auto waited_ms = (clock.monotonic_us() - e.stamp_us) / 1000;
+                cells.fill(24, 0, kScreenColumns - 1, ' ', kGreyOnBlack);
+                cells.write_text(24, 1, "WAITED " + std::to_string(waited_ms) + " ms",
+                                 kGreyOnBlack);
+            }
             if (e.kind == InputKind::Key && e.key.name == KeyName::Character) {
+                if (e.key.character == 'b') {
+                    cells.write_text(23, 1, "BLOCKING", kGreyOnBlack);
+                    terminal.present(cells, cursor);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                    cells.fill(23, 0, kScreenColumns, ' ', kGreyOnBlack);
+                    continue;
+                }
                 if (e.key.character == 't') {
                     draw_clock(cells, ++tenths);
                     continue;

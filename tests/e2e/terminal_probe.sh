@@ -209,6 +209,34 @@ check_resize() {
     wait_for_line 7 " Probe text"
 }
 
+# One column short, the screen is hidden under the notice: clicks are dropped
+# as they arrive, keys still come through.
+check_hidden_screen_takes_no_clicks() {
+    local term="$1"
+    e2e_tmux resize-window -t e2e -x 79 -y 25
+    wait_for_text "Talvorn needs a terminal of at least 80 x 25 - clicks are paused"
+    send_click 12 66
+    send_text "k"
+    e2e_tmux resize-window -t e2e -x 80 -y 25
+    wait_for_line 20 " RESIZE"
+    expect_equal "$(screen_line 19)" " KEY Character 107" "$term: the key under the notice"
+    expect_equal "$(screen_line 18)" " RESIZE" "$term: no click under the notice"
+}
+
+# A key pressed while the main loop is blocked is stamped when it arrives,
+# not when the loop gets round to it.
+check_stamp_at_arrival() {
+    local term="$1"
+    send_text "b"
+    wait_for_line 24 " BLOCKING"
+    send_text "x"
+    wait_for_line 20 " KEY Character 120"
+    local waited
+    waited=$(screen_line 25 | sed -n 's/^ WAITED \([0-9][0-9]*\) ms.*/\1/p')
+    [ -n "$waited" ] || fail "$term: no WAITED figure"
+    [ "$waited" -ge 300 ] || fail "$term: the key pressed during the block waited only $waited ms: stamped when read"
+}
+
 full_run() {
     local term="$1"
     start_probe "$term"
@@ -220,6 +248,8 @@ full_run() {
     check_cursor_and_mouse_switch "$term"
     check_restart "$term"
     check_resize "$term"
+    check_hidden_screen_takes_no_clicks "$term"
+    check_stamp_at_arrival "$term"
     local started
     started=$(now_ms)
     send_key Escape
@@ -227,7 +257,7 @@ full_run() {
     local took=$(($(now_ms) - started))
     [ "$took" -lt 1000 ] || fail "$term: Escape took ${took} ms to end the probe"
     expect_restored "$term" 0
-    echo "ok: $term: drawing, colours, mouse, keys, bytes per update, cursor, restart, resize, Escape"
+    echo "ok: $term: drawing, colours, mouse, keys, bytes per update, cursor, restart, resize, hidden screen, stamps at arrival, Escape"
 }
 
 # SIGTERM and SIGHUP ask the program to end (it would save first); a crash
@@ -239,8 +269,8 @@ exit_path() {
     send_click 3 3  # the mouse was in use
     wait_for_line 20 " MOUSE type=0 line=2 col=2"
     case "$how" in
-        TERM | HUP) kill "-$how" "$(probe_pid)" ;;
-        *) send_text "$how" ;;
+        S | A) send_text "$how" ;;
+        *) kill "-$how" "$(probe_pid)" ;;
     esac
     expect_restored "$term $how" "$status"
     echo "ok: $term: terminal restored after $how"
@@ -256,6 +286,10 @@ exit_path tmux-256color HUP 15
 # Under the sanitizers a crash ends with the sanitizer's report and status 1.
 exit_path xterm-256color S '139|1'
 exit_path tmux-256color A '134|1'
+# Every other signal whose default ends the program restores the terminal too.
+for sig in QUIT USR1 USR2 ALRM VTALRM PROF SYS TRAP STKFLT PWR XCPU; do
+    exit_path xterm-256color "$sig" "$((128 + $(kill -l "$sig")))"
+done
 
 # Without a UTF-8 locale the box is drawn all the same.
 start_probe xterm-256color LC_ALL=C LANG=C

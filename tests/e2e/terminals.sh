@@ -111,4 +111,16 @@ expect_equal "$(wc -l <"$DUMB_RACE/TALVORN.TXT")" 2 "dumb: finishes timed with t
 grep -qE $'^0000     00 0[0-9]\\.[0-9]\r$' "$DUMB_RACE/TALVORN.TXT" ||
     fail "dumb: results: $(cat -A "$DUMB_RACE/TALVORN.TXT")"
 
+# SIGTERM and SIGHUP while "NO MOUSE FOUND" waits end the program as cleanly
+# as anywhere else: status 0, the message gone, the terminal given back.
+for sig in TERM HUP; do
+    NOMOUSE="$E2E_DIR/no-mouse-$sig"
+    start_timer "$NOMOUSE" linux
+    wait_for_text "NO MOUSE FOUND"
+    kill "-$sig" "$(timer_pid "$NOMOUSE")"
+    wait_for_text "EXITED 0"
+    screen_lacks "NO MOUSE FOUND" || fail "linux: the message is still shown after SIG$sig"
+    expect_equal "$(pane_format '#{alternate_on}')" 0 "linux: alternate screen after SIG$sig"
+done
+
 echo "terminals e2e: ok"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/printer/cp437_unicode.hpp"
+#include "platform/cp437.hpp"
 #include "support/case_names.hpp"
 
 namespace talvorn::platform {

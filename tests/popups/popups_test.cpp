@@ -6,6 +6,7 @@
 #include "screen/cp437.hpp"
 #include "screen/headless_terminal.hpp"
 #include "screen/screen_services.hpp"
+#include "support/region_walk.hpp"
 #include "support/script_checks.hpp"
 
 namespace talvorn::popups {
@@ -162,6 +163,101 @@ TEST(Yes001, DrawsTheQuestionAndBothButtons) {
         })
         .click(14, 31);
     EXPECT_TRUE(ask_yes_no(s.screen, "SAVE CURRENT FILE?"));
+}
+
+// A box's button is the block drawn in black on light red: every cell of its region has that
+// colour and every cell just outside has the box's.
+void expect_region_is_the_button(const CellBuffer& cells, const screen::Region& r) {
+    for (int line = r.first_line; line <= r.last_line; ++line) {
+        for (int column = r.first_column; column <= r.last_column; ++column) {
+            EXPECT_EQ(cells.at(line - 1, column - 1).attribute, screen::kBlackOnLightRed)
+                << line << "," << column;
+        }
+    }
+    for (const talvorn::testing::Cell& at : talvorn::testing::just_outside(r)) {
+        EXPECT_EQ(cells.at(at.line - 1, at.column - 1).attribute, screen::kDarkGreyOnGreen)
+            << "beside at " << at.line << "," << at.column;
+    }
+}
+
+// Walks the question box's table: each button's region is the button the screen shows, a
+// click on each corner answers with it, and a click just outside answers nothing (the key
+// typed after it decides).
+TEST(Yes001, EveryRegionAnswersAtItsCornersAndNotBesideThem) {
+    const BoxRows rows = question_box_rows();
+    int buttons = 0;
+    for (const BoxRows::Row& row : rows.rows()) {
+        if (!row.click) {
+            continue;
+        }
+        ++buttons;
+        const screen::Region& r = *row.click;
+        const char answer = row.name == BoxTarget::Yes ? 'Y' : 'N';
+        {
+            Services s;
+            s.terminal
+                .then([&](const CellBuffer& cells) {
+                    EXPECT_EQ(talvorn::testing::shown_in(cells, r, r.first_line),
+                              screen::cp437_to_utf8(row.item.value));
+                    expect_region_is_the_button(cells, r);
+                })
+                .type("y");
+            ask_yes_no(s.screen, "SAVE CURRENT FILE?");
+        }
+        for (const talvorn::testing::Cell& at : talvorn::testing::corners_of(r)) {
+            Services s;
+            s.terminal.click(at.line, at.column);
+            MessageRecord message("SAVE CURRENT FILE?");
+            char given = ' ';
+            Yes001(s.screen).call(message, given);
+            EXPECT_EQ(given, answer) << at.line << "," << at.column;
+        }
+        for (const talvorn::testing::Cell& at : talvorn::testing::just_outside(r)) {
+            if (rows.target_at(at.line, at.column)) {
+                continue;
+            }
+            Services s;
+            const char other = answer == 'Y' ? 'N' : 'Y';
+            s.terminal.click(at.line, at.column).type(std::string(1, other));
+            MessageRecord message("SAVE CURRENT FILE?");
+            char given = ' ';
+            Yes001(s.screen).call(message, given);
+            EXPECT_EQ(given, other) << "beside at " << at.line << "," << at.column;
+        }
+    }
+    EXPECT_EQ(buttons, 2);
+}
+
+// The message box's one button: its region is the RETURN block the screen shows; a click on
+// its corners acknowledges, and so does a click just outside it (any click does).
+TEST(Err001, TheReturnRegionIsTheButtonShownAndEveryClickAcknowledges) {
+    const BoxRows rows = error_box_rows();
+    const screen::Region& r = *rows.row(BoxTarget::Return).click;
+    {
+        Services s;
+        s.terminal
+            .then([&](const CellBuffer& cells) {
+                expect_region_is_the_button(cells, r);
+                EXPECT_EQ(talvorn::testing::shown_in(cells, r, r.first_line), "┌────────┐");
+                EXPECT_EQ(talvorn::testing::shown_in(cells, r, r.first_line + 1), "│ RETURN │");
+                EXPECT_EQ(talvorn::testing::shown_in(cells, r, r.last_line), "└────────┘");
+            })
+            .enter();
+        show_message(s.screen, "FILE SAVED SUCCESSFULLY");
+    }
+    std::vector<talvorn::testing::Cell> cells = talvorn::testing::corners_of(r);
+    for (const talvorn::testing::Cell& at : talvorn::testing::just_outside(r)) {
+        cells.push_back(at);
+    }
+    for (const talvorn::testing::Cell& at : cells) {
+        Services s;
+        const CellBuffer before = s.screen.cells();
+        s.terminal.click(at.line, at.column);
+        // A click that did not acknowledge would leave the box waiting on an ended script.
+        EXPECT_NO_THROW(show_message(s.screen, "FILE SAVED SUCCESSFULLY"))
+            << at.line << "," << at.column;
+        EXPECT_EQ(s.screen.cells(), before);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "print/destination_chooser.hpp"
 #include "print_fixture.hpp"
 #include "screen/attribute.hpp"
+#include "support/region_walk.hpp"
 
 namespace talvorn::print {
 namespace {
@@ -148,6 +149,56 @@ TEST(DestinationChooser, TheChooserForThePrinterRoutinesUsesTheScreen) {
     f.terminal.key(KeyName::Down).enter();
     const platform::DestinationChooser chooser = make_screen_destination_chooser(f.screen);
     EXPECT_EQ(chooser(kThree), "finish-line");
+}
+
+// Walks the list's table, for a short list and a long one: each name's region runs between
+// the frame's sides on the real screen and holds the name; a click on each corner picks that
+// name, a click just outside picks nothing (Escape then cancels).
+TEST(DestinationChooser, EveryRegionPicksAtItsCornersAndNotBesideThem) {
+    for (const std::vector<std::string>& names : {kThree, many(20)}) {
+        PrintFixture probe;
+        const DestinationPicker picker(probe.screen, names);
+        const screen::ScreenTable<std::size_t> table = picker.table(0, 0);
+        int regions = 0;
+        for (const auto& row : table.rows()) {
+            if (!row.click) {
+                continue;
+            }
+            ++regions;
+            const screen::Region& r = *row.click;
+            const std::string& name = names[*row.name];
+            {
+                PrintFixture f;
+                f.terminal
+                    .then([&](const CellBuffer& cells) {
+                        const std::string shown =
+                            talvorn::testing::shown_in(cells, r, r.first_line);
+                        EXPECT_EQ(shown.substr(0, 1 + name.size()), " " + name);
+                        EXPECT_EQ(PrintFixture::text_of(cells, r.first_line, r.first_column - 1, 1),
+                                  "│");
+                        EXPECT_EQ(PrintFixture::text_of(cells, r.first_line, r.last_column + 1, 1),
+                                  "│");
+                    })
+                    .escape();
+                choose_destination(f.screen, names);
+            }
+            for (const talvorn::testing::Cell& at : talvorn::testing::corners_of(r)) {
+                PrintFixture f;
+                f.terminal.click(at.line, at.column);
+                EXPECT_EQ(choose_destination(f.screen, names), name) << at.line << "," << at.column;
+            }
+            for (const talvorn::testing::Cell& at : talvorn::testing::just_outside(r)) {
+                if (table.target_at(at.line, at.column)) {
+                    continue;  // the next name's row: walked as its own
+                }
+                PrintFixture f;
+                f.terminal.click(at.line, at.column).escape();
+                EXPECT_EQ(choose_destination(f.screen, names), std::nullopt)
+                    << "beside at " << at.line << "," << at.column;
+            }
+        }
+        EXPECT_EQ(regions, picker.rows());
+    }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "print/print_options_dialog.hpp"
 #include "print_fixture.hpp"
 #include "screen/attribute.hpp"
+#include "support/region_walk.hpp"
 
 namespace talvorn::print {
 namespace {
@@ -98,21 +100,6 @@ TEST(PrintOptionsDialog, IsLaidOutExactlyAsFirstShown) {
     f.click(testing::kGo);
     PrintOptions options;
     EXPECT_EQ(run_dialog(f, options), DialogOutcome::Go);
-}
-
-TEST(PrintOptionsDialog, TheFieldsAreTheLastTwoItems) {
-    const screen::ScreenDescription items = dialog_screen(PrintOptions{});
-    ASSERT_EQ(items.size(), kFileNameFieldItem + 1);
-    EXPECT_EQ(items[kCopiesFieldItem].kind, screen::ItemKind::NumericField);
-    EXPECT_EQ(items[kCopiesFieldItem].value, "01");
-    EXPECT_EQ(items[kFileNameFieldItem].kind, screen::ItemKind::AlphanumericField);
-    EXPECT_EQ(items[kFileNameFieldItem].value, "GEREPORT.TXT    ");
-    // Every line of the box is drawn from column 15 to 65 and no further.
-    for (std::size_t i = 0; i + 2 < items.size(); ++i) {
-        const auto at = screen::position_of(items, i);
-        EXPECT_GE(at.column, 15) << i;
-        EXPECT_LE(at.column + items[i].length() - 1, 65) << i;
-    }
 }
 
 struct HitCase {
@@ -369,35 +356,165 @@ TEST(PrintOptionsDialog, NoThenYesOffersAnEmptyName) {
     EXPECT_EQ(options.text_file_name, "RACE.TXT        ");
 }
 
-TEST(PrintOptionsDialog, HitTableMatchesTheTargets) {
-    struct Case {
-        int line, column;
-        std::optional<DialogTarget> target;
-    };
-    const Case cases[] = {
-        {7, 35, DialogTarget::Copies},
-        {7, 36, DialogTarget::Copies},
-        {7, 37, std::nullopt},
-        {9, 52, DialogTarget::SaveAsTextYes},
-        {9, 54, DialogTarget::SaveAsTextYes},
-        {9, 55, std::nullopt},
-        {9, 57, DialogTarget::SaveAsTextNo},
-        {9, 58, DialogTarget::SaveAsTextNo},
-        {13, 40, DialogTarget::Portrait},
-        {13, 47, DialogTarget::Portrait},
-        {13, 52, DialogTarget::Landscape},
-        {13, 60, DialogTarget::Landscape},
-        {18, 52, DialogTarget::AlternatePrinterYes},
-        {18, 58, DialogTarget::AlternatePrinterNo},
-        {20, 46, DialogTarget::Go},
-        {20, 53, DialogTarget::Go},
-        {20, 24, DialogTarget::Cancel},
-        {20, 35, DialogTarget::Cancel},
-        {20, 40, std::nullopt},
-        {8, 35, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(dialog_target_at(c.line, c.column), c.target) << c.line << "," << c.column;
+// Every row the table draws lies inside the box: columns 15 to 65, lines 5 to 22.
+TEST(PrintOptionsDialog, EveryRowIsDrawnInsideTheBox) {
+    const DialogTable table = dialog_table(PrintOptions{});
+    for (const DialogRows* rows : {&table.screen, &table.save_as_text, &table.alternate_printer}) {
+        for (const DialogRows::Row& row : rows->rows()) {
+            const screen::Region cells = screen::cells_of(row.item);
+            EXPECT_GE(cells.first_column, 15) << row.item.value;
+            EXPECT_LE(cells.last_column, 65) << row.item.value;
+            EXPECT_GE(cells.first_line, 5) << row.item.value;
+            EXPECT_LE(cells.last_line, 22) << row.item.value;
+        }
+    }
+    EXPECT_EQ(table.screen.row(DialogTarget::Copies).item.value, "01");
+    EXPECT_EQ(table.screen.row(DialogTarget::FileName).item.value, "GEREPORT.TXT    ");
+}
+
+// What a click on each target does, seen from outside the dialog: the clicks that first put
+// the dialog where the click changes something, and how to tell that it did.
+struct Effect {
+    std::vector<At> before;
+    bool opens_name_entry = false;
+    std::function<bool(DialogOutcome, const PrintOptions&)> happened;
+};
+
+At centre_of(const DialogTable& table, DialogTarget target) {
+    for (const DialogRows* rows : {&table.screen, &table.save_as_text, &table.alternate_printer}) {
+        for (const DialogRows::Row& row : rows->rows()) {
+            if (row.name == target && row.click) {
+                return At{row.click->first_line,
+                          (row.click->first_column + row.click->last_column) / 2};
+            }
+        }
+    }
+    ADD_FAILURE() << "no region for the target";
+    return At{1, 1};
+}
+
+Effect effect_of(const DialogTable& table, DialogTarget target) {
+    using O = DialogOutcome;
+    using P = const PrintOptions&;
+    switch (target) {
+        case DialogTarget::Copies:
+            return {{}, false, [](O, P o) { return o.copies == 2; }};
+        case DialogTarget::SaveAsTextYes:
+            return {{}, true, [](O, P o) { return o.save_as_text; }};
+        case DialogTarget::SaveAsTextNo:
+            return {{}, false, [](O, P o) { return o.text_file_name == std::string(16, ' '); }};
+        case DialogTarget::Portrait:
+            return {{centre_of(table, DialogTarget::Landscape)}, false, [](O, P o) {
+                        return o.page_format == PageFormat::Portrait;
+                    }};
+        case DialogTarget::Landscape:
+            return {{}, false, [](O, P o) { return o.page_format == PageFormat::Landscape; }};
+        case DialogTarget::AlternatePrinterYes:
+            return {{}, false, [](O, P o) { return o.alternate_printer; }};
+        case DialogTarget::AlternatePrinterNo:
+            return {{centre_of(table, DialogTarget::AlternatePrinterYes)}, false, [](O, P o) {
+                        return !o.alternate_printer;
+                    }};
+        case DialogTarget::Go:
+            return {{}, false, [](O outcome, P) { return outcome == DialogOutcome::Go; }};
+        case DialogTarget::Cancel:
+            return {{}, false, [](O outcome, P) { return outcome == DialogOutcome::Cancel; }};
+        case DialogTarget::FileName:
+            break;
+    }
+    ADD_FAILURE() << "the file name field is not clicked";
+    return {};
+}
+
+struct DialogRun {
+    DialogOutcome outcome;
+    PrintOptions options;
+};
+
+// A fresh dialog fed `clicks` (Enter after the last when it opens the name entry), then
+// Escape; nullopt when the dialog was still waiting once the script had run out.
+std::optional<DialogRun> run_clicks(const std::vector<At>& clicks, bool enter_after = false) {
+    PrintFixture f;
+    for (const At& at : clicks) {
+        f.click(at);
+    }
+    if (enter_after) {
+        f.terminal.enter();
+    }
+    f.terminal.escape();
+    PrintOptions options;
+    try {
+        const DialogOutcome outcome = run_dialog(f, options);
+        return DialogRun{outcome, options};
+    } catch (const screen::ScriptExhausted&) {
+        return std::nullopt;
+    }
+}
+
+bool same(const PrintOptions& a, const PrintOptions& b) {
+    return a.copies == b.copies && a.save_as_text == b.save_as_text &&
+           a.text_file_name == b.text_file_name && a.page_format == b.page_format &&
+           a.alternate_printer == b.alternate_printer && a.cancelled == b.cancelled;
+}
+
+// Walks the table: each region shows its row on the real screen, in one colour; a click on
+// each of its corners has the row's effect, and a click just outside it has none.
+TEST(PrintOptionsDialog, EveryRegionActsAtItsCornersAndNotBesideThem) {
+    const DialogTable table = dialog_table(PrintOptions{});
+    std::vector<const DialogRows::Row*> targets;
+    for (const DialogRows* rows : {&table.screen, &table.save_as_text, &table.alternate_printer}) {
+        for (const DialogRows::Row& row : rows->rows()) {
+            if (row.click) {
+                targets.push_back(&row);
+            }
+        }
+    }
+    ASSERT_EQ(targets.size(), 9u);
+
+    PrintFixture shown;
+    shown.terminal.then([&](const CellBuffer& cells) {
+        for (const DialogRows::Row* row : targets) {
+            const screen::Region& r = *row->click;
+            EXPECT_EQ(talvorn::testing::shown_in(cells, r, r.first_line),
+                      screen::cp437_to_utf8(row->item.value));
+            for (int column = r.first_column; column <= r.last_column; ++column) {
+                EXPECT_EQ(attribute(cells, r.first_line, column),
+                          attribute(cells, r.first_line, r.first_column))
+                    << row->item.value << " column " << column;
+            }
+        }
+    });
+    shown.click(centre_of(table, DialogTarget::Go));
+    PrintOptions shown_options;
+    run_dialog(shown, shown_options);
+
+    for (const DialogRows::Row* row : targets) {
+        const Effect effect = effect_of(table, *row->name);
+        const std::optional<DialogRun> untouched = run_clicks(effect.before);
+        ASSERT_TRUE(untouched.has_value());
+        ASSERT_FALSE(effect.happened(untouched->outcome, untouched->options)) << row->item.value;
+        for (const talvorn::testing::Cell& at : talvorn::testing::corners_of(*row->click)) {
+            std::vector<At> clicks = effect.before;
+            clicks.push_back(At{at.line, at.column});
+            const std::optional<DialogRun> run = run_clicks(clicks, effect.opens_name_entry);
+            ASSERT_TRUE(run.has_value()) << row->item.value;
+            EXPECT_TRUE(effect.happened(run->outcome, run->options))
+                << row->item.value << " at " << at.line << "," << at.column;
+        }
+        for (const talvorn::testing::Cell& at : talvorn::testing::just_outside(*row->click)) {
+            if (table.target_at(at.line, at.column)) {
+                continue;  // another region: walked as its own
+            }
+            std::vector<At> clicks = effect.before;
+            clicks.push_back(At{at.line, at.column});
+            const std::optional<DialogRun> run = run_clicks(clicks);
+            ASSERT_TRUE(run.has_value())
+                << row->item.value << " beside at " << at.line << "," << at.column;
+            EXPECT_EQ(run->outcome, untouched->outcome)
+                << row->item.value << " beside at " << at.line << "," << at.column;
+            EXPECT_TRUE(same(run->options, untouched->options))
+                << row->item.value << " beside at " << at.line << "," << at.column;
+        }
     }
 }
 

@@ -54,6 +54,20 @@ TEST(ExitFlow, RecordsAreSavedSilentlyOnEscape) {
               "0005     00 10.0\r\n0000     00 20.0\r\n");
 }
 
+// Escape and SPACE pressed together (the decoder hands them over in one read,
+// Escape first): the finish is recorded and saved, then the program leaves.
+TEST(ExitFlow, ASpaceThatCameWithTheEscapeIsRecordedBeforeLeaving) {
+    HeadlessSession session;
+    time_two_finishers(begin_race(session.terminal));
+    session.terminal.advance_hundredths(500).together(
+        {screen::InputEvent::of_key({screen::KeyName::Escape, 0, 0}),
+         screen::InputEvent::of_key({screen::KeyName::Character, ' ', 0}),
+         screen::InputEvent::of_key({screen::KeyName::Character, ' ', 0})});
+    ASSERT_TRUE(session.run().has_value());
+    EXPECT_EQ(read_file(session.directory.path() / "TALVORN.TXT"),
+              "0005     00 10.0\r\n0000     00 20.0\r\n0000     00 25.0\r\n0000     00 25.0\r\n");
+}
+
 TEST(ExitFlow, OnlyBibsAreSavedToo) {
     HeadlessSession session;
     begin_race(session.terminal).click(20, 54);  // Unk2

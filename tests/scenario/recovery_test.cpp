@@ -251,6 +251,28 @@ TEST(Recovery, AJournalThatCannotBeOfferedIsArchivedAndSaysWhy) {
     }
 }
 
+// A journal the version before this one left behind (clicks at screen
+// positions) is offered and recovered as it was, and goes on in format 2.
+TEST(Recovery, AJournalOfTheFirstFormatIsRecovered) {
+    HeadlessSession session;
+    const std::string stamp = "2026-10-17T10:00:00.000 ";
+    write_journal(session, "TALVORN RACE JOURNAL 1\n" + stamp +
+                               "SETTINGS RACE \"XC Race        \" FILE \"TALVORN.TXT    \" BIBS "
+                               "\"0001\" \"0333\" LOCATION CURRENT\n" +
+                               stamp + "TIME 00:12.3\n" + stamp + "TIME 00:15.0\n" + stamp +
+                               "BIB 0005 AT 5 2 PAGE 1\n" + stamp + "DELETE-TIME 12\n");
+    session.terminal
+        .then([](const CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 10, 15, 23), "1 TIME 1 BIB FROM 10:00");
+        })
+        .click(14, 31)
+        .then([](const CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 12, 60, 20), "  1 00:15.0   1    5");
+        })
+        .escape();
+    ASSERT_TRUE(session.run().has_value());
+}
+
 // After a reboot a running clock is bridged by the wall clock; one that says
 // less time passed than the machine has been up is told before timing goes on.
 TEST(Recovery, AWallClockJumpAcrossARebootIsTold) {

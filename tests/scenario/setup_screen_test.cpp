@@ -322,6 +322,25 @@ TEST(SetupScreen, KeysOtherThanEscapeAreDroppedAndOpenNoField) {
     EXPECT_FALSE(session.run().has_value());
 }
 
+TEST(SetupScreen, ATerminationWhileNoMouseFoundWaitsEndsCleanly) {
+    HeadlessSession session;
+    session.terminal.set_mouse_available(false);
+    screen::InputEvent terminate{};
+    terminate.kind = screen::InputKind::Terminate;
+    session.terminal
+        .then([](const CellBuffer& cells) {
+            EXPECT_TRUE(shows_message(cells, "NO MOUSE FOUND", ""));
+        })
+        .together({terminate});
+    const auto status = session.run();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(session.terminal.stopped());
+    CellBuffer black;
+    black.clear(0);
+    EXPECT_EQ(session.terminal.screen(), black);  // cleared to black
+}
+
 TEST(SetupScreen, WithoutAMouseTheMessageComesFirstAndOnlyEscapeWorks) {
     HeadlessSession session;
     session.terminal.set_mouse_available(false);

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "platform/clock.hpp"
+#include "screen/cp437.hpp"
 #include "screen/headless_terminal.hpp"
 #include "screen/screen_services.hpp"
 
@@ -171,6 +173,27 @@ TEST(FieldEntry, NumericFieldTakesDigitsOnly) {
     s.terminal.type("1a2-3").enter();
     s.screen.accept(screen);
     EXPECT_EQ(screen[0].value, "1231");
+}
+
+// Typed letters that code page 437 holds stay in a name; a file name and a
+// number take none of them.
+TEST(FieldEntry, NamesKeepTheLettersOfTheCodePage) {
+    const std::string typed = cp437_from_utf8("Café 10K (ü)½");
+    for (const auto& [kind, options, expected] :
+         {std::tuple{ItemKind::AlphanumericField, EntryOptions{}, cp437_from_utf8("Café 10K (ü)½")},
+          std::tuple{ItemKind::AlphanumericField, EntryOptions{.ascii_only = true},
+                     std::string("Caf 10K ()   ")},
+          std::tuple{ItemKind::NumericField, EntryOptions{}, std::string("10           ")}}) {
+        Services s;
+        ScreenDescription screen{kind == ItemKind::NumericField
+                                     ? numeric_field(5, 10, 13, kBlackOnLightRed)
+                                     : alphanumeric_field(5, 10, 13, kBlackOnLightRed)};
+        screen[0].value = std::string(13, ' ');
+        s.terminal.type(typed + "\xFF").enter();
+        s.screen.accept(screen, options);
+        EXPECT_EQ(screen[0].value, expected);
+        EXPECT_EQ(s.screen.cells().at(4, 12).character, static_cast<std::uint8_t>(expected[3]));
+    }
 }
 
 TEST(FieldEntry, EndWhenFullReportsAutomaticEnd) {

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace talvorn::screen {
 namespace {
-
-namespace ck = curses_key;
 
 std::string describe(const InputEvent& e) {
     switch (e.kind) {
@@ -62,27 +61,32 @@ std::string describe(const InputEvent& e) {
     return "?";
 }
 
-// The codes the backend would read: bytes of a string, then key codes.
-std::vector<int> bytes(std::string_view s) {
-    std::vector<int> codes;
-    for (const char c : s) {
-        codes.push_back(static_cast<unsigned char>(c));
-    }
-    return codes;
+// Bytes that arrive together, at a time in milliseconds.
+struct Chunk {
+    std::int64_t at_ms = 0;
+    std::string bytes;
+};
+using Input = std::vector<Chunk>;
+
+Input bytes(std::string_view s) {
+    return {Chunk{0, std::string(s)}};
 }
 
-std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+Input at(std::int64_t ms, std::string_view s) {
+    return {Chunk{ms, std::string(s)}};
+}
+
+Input operator+(Input a, const Input& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-// Feeds one batch of codes and flushes, as the backend does after each read.
-std::vector<std::string> decode(InputDecoder& decoder, const std::vector<int>& codes) {
-    std::vector<InputEvent> events;
-    for (const int code : codes) {
-        decoder.feed(code, 0, events);
-    }
-    decoder.flush(events);
+// A whole SGR report after its "ESC [ <".
+Input report(std::string_view rest) {
+    return bytes("\x1b[<" + std::string(rest));
+}
+
+std::vector<std::string> described(const std::vector<InputEvent>& events) {
     std::vector<std::string> out;
     for (const auto& e : events) {
         out.push_back(describe(e));
@@ -90,20 +94,29 @@ std::vector<std::string> decode(InputDecoder& decoder, const std::vector<int>& c
     return out;
 }
 
-std::vector<std::string> decode(const std::vector<int>& codes) {
-    InputDecoder decoder;
-    return decode(decoder, codes);
+// Feeds every chunk at its time, then lets time run out.
+std::vector<std::string> decode(InputDecoder& decoder, const Input& input) {
+    std::vector<InputEvent> events;
+    std::int64_t last_us = 0;
+    for (const Chunk& chunk : input) {
+        last_us = chunk.at_ms * 1000;
+        for (const char c : chunk.bytes) {
+            decoder.feed(static_cast<std::uint8_t>(c), last_us, events);
+        }
+    }
+    decoder.expire(last_us + 10'000'000, events);
+    EXPECT_FALSE(decoder.deadline_us().has_value());
+    return described(events);
 }
 
-// A mouse report as the private key code followed by the rest of its bytes,
-// the way the backend hands it over.
-std::vector<int> report(std::string_view rest) {
-    return std::vector<int>{ck::kMouseReport} + bytes(rest);
+std::vector<std::string> decode(const Input& input) {
+    InputDecoder decoder;
+    return decode(decoder, input);
 }
 
 struct Case {
     const char* name;
-    std::vector<int> codes;
+    Input input;
     std::vector<std::string> expected;
 };
 
@@ -122,37 +135,53 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
 class DecodeTable : public testing::TestWithParam<Case> {};
 
 TEST_P(DecodeTable, GivesTheExpectedEvents) {
-    EXPECT_EQ(decode(GetParam().codes), GetParam().expected);
+    EXPECT_EQ(decode(GetParam().input), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Mouse, DecodeTable,
-    testing::Values(Case{"left press and release",
-                         report("0;10;5M") + report("0;10;5m"),
-                         {"mouse 2 4,9", "mouse 0 4,9"}},
-                    Case{"right is button 2",
-                         report("2;1;1M") + report("2;1;1m"),
-                         {"mouse 4 0,0", "mouse 0 0,0"}},
-                    Case{"middle is button 3",
-                         report("1;80;25M") + report("1;80;25m"),
-                         {"mouse 8 24,79", "mouse 0 24,79"}},
-                    Case{"motion with no button", report("35;12;3M"), {"mouse 1 2,11"}},
-                    Case{"drag with left held",
-                         report("0;3;3M") + report("32;4;3M") + report("0;4;3m"),
-                         {"mouse 2 2,2", "mouse 3 2,3", "mouse 0 2,3"}},
-                    Case{"second button while one is held",
-                         report("0;5;5M") + report("2;5;5M") + report("0;5;5m") + report("2;5;5m"),
-                         {"mouse 2 4,4", "mouse 6 4,4", "mouse 4 4,4", "mouse 0 4,4"}},
-                    Case{"modifier bits are ignored",
-                         report("16;7;2M") + report("20;7;2m"),
-                         {"mouse 2 1,6", "mouse 0 1,6"}},
-                    Case{"wheel is dropped",
-                         report("64;5;5M") + report("65;5;5M") + report("0;6;6M"),
-                         {"mouse 2 5,5"}},
-                    Case{"raw report without the bound prefix",
-                         bytes("\x1b[<0;10;5M\x1b[<0;10;5m"),
-                         {"mouse 2 4,9", "mouse 0 4,9"}},
-                    Case{"large coordinates", report("0;200;60M"), {"mouse 2 59,199"}}),
+    testing::Values(
+        Case{"left press and release",
+             report("0;10;5M") + report("0;10;5m"),
+             {"mouse 2 4,9", "mouse 0 4,9"}},
+        Case{"right is button 2",
+             report("2;1;1M") + report("2;1;1m"),
+             {"mouse 4 0,0", "mouse 0 0,0"}},
+        Case{"middle is button 3",
+             report("1;80;25M") + report("1;80;25m"),
+             {"mouse 8 24,79", "mouse 0 24,79"}},
+        Case{"motion with no button", report("35;12;3M"), {"mouse 1 2,11"}},
+        Case{"drag with left held",
+             report("0;3;3M") + report("32;4;3M") + report("0;4;3m"),
+             {"mouse 2 2,2", "mouse 3 2,3", "mouse 0 2,3"}},
+        Case{"second button while one is held",
+             report("0;5;5M") + report("2;5;5M") + report("0;5;5m") + report("2;5;5m"),
+             {"mouse 2 4,4", "mouse 6 4,4", "mouse 4 4,4", "mouse 0 4,4"}},
+        Case{"modifier bits are ignored",
+             report("16;7;2M") + report("20;7;2m"),
+             {"mouse 2 1,6", "mouse 0 1,6"}},
+        Case{"wheel is dropped",
+             report("64;5;5M") + report("65;5;5M") + report("0;6;6M"),
+             {"mouse 2 5,5"}},
+        Case{"a report split over two reads", at(0, "\x1b[<0;1") + at(3, "0;5M"), {"mouse 2 4,9"}}),
+    case_name);
+
+// Positions beyond the 80 x 25 cells are no clicks, however large the number.
+INSTANTIATE_TEST_SUITE_P(
+    BeyondTheScreen, DecodeTable,
+    testing::Values(
+        Case{"65537 is not column 1", report("0;65537;65537M") + report("32;65537;1M"), {}},
+        Case{"65598 and 65560 are not Save", report("0;65598;65560M"), {}},
+        Case{"one beyond each edge",
+             report("0;81;1M") + report("0;1;26M") + report("32;81;25M"),
+             {}},
+        Case{"the last cell is inside", report("0;80;25M"), {"mouse 2 24,79"}},
+        Case{"six digits are no number",
+             report("0;100001;1M") + report("0;1;100001M") + bytes("e"),
+             {"char 101"}},
+        Case{"a release beyond the edge still releases, at the nearest cell",
+             report("0;80;25M") + report("32;90;30M") + report("0;90;30m"),
+             {"mouse 2 24,79", "mouse 0 24,79"}}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,14 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"truncated at the end is dropped", report("0;10;"), {}},
         Case{"truncated then a valid report", report("0;10") + report("0;3;4M"), {"mouse 2 3,2"}},
-        Case{"truncated then a key",
-             report("0;10;5") + bytes("\x1b") + std::vector<int>{ck::kUp},
-             {}},
-        Case{"truncated by a key code", report("0;1") + std::vector<int>{ck::kLeft}, {"Left"}},
+        Case{"truncated then a key", report("0;10;5") + bytes("\x1b[A"), {"Up"}},
+        Case{"truncated then spaces", report("0;10") + bytes("  "), {"char 32", "char 32"}},
+        Case{"a tilde right after the start", bytes("\x1b[<~ "), {"char 126", "char 32"}},
         Case{"two fields only", report("0;10M") + bytes("a"), {"char 97"}},
         Case{"four fields", report("0;1;2;3M") + report("0;1;1M"), {"mouse 2 0,0"}},
         Case{"empty field", report(";1;1M") + report("0;;1M") + bytes("b"), {"char 98"}},
-        Case{"letter inside", report("0;1x;1M") + report("0;2;2M"), {"mouse 2 1,1"}},
+        Case{"a letter inside ends the report and is typed with what follows",
+             report("0;1x;1M") + report("0;2;2M"),
+             {"char 120", "char 59", "char 49", "char 77", "mouse 2 1,1"}},
         Case{"too many digits are skipped, not typed",
              report("0;1234567890;1M") + bytes("c"),
              {"char 99"}},
@@ -175,6 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{
             "odd parameter byte skips to the final", report("0:1;2;3M") + bytes("d"), {"char 100"}},
         Case{"control byte ends it and counts", report("0;1\r"), {"Enter"}},
+        Case{"the rest of a report that comes too late is typed",
+             at(0, "\x1b[<0;1") + at(200, "5;5M"),
+             {"char 53", "char 59", "char 53", "char 77"}},
         Case{"release of no button clears all",
              report("0;1;1M") + report("3;1;1m"),
              {"mouse 2 0,0", "mouse 0 0,0"}},
@@ -187,80 +220,74 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"printable characters",
              bytes("aZ 9~"),
              {"char 97", "char 90", "char 32", "char 57", "char 126"}},
-        Case{"enter by CR, LF and the keypad",
-             bytes("\r\n") + std::vector<int>{ck::kEnter},
-             {"Enter", "Enter", "Enter"}},
-        Case{"tab and back-tab", bytes("\t") + std::vector<int>{ck::kBackTab}, {"Tab", "BackTab"}},
-        Case{"backspace three ways",
-             bytes("\x7f\b") + std::vector<int>{ck::kBackspace},
-             {"Backspace", "Backspace", "Backspace"}},
-        Case{
-            "arrows", {ck::kLeft, ck::kRight, ck::kUp, ck::kDown}, {"Left", "Right", "Up", "Down"}},
+        Case{"enter by CR, LF and the keypad", bytes("\r\n\x1bOM"), {"Enter", "Enter", "Enter"}},
+        Case{"tab and back-tab", bytes("\t\x1b[Z"), {"Tab", "BackTab"}},
+        Case{"backspace two ways", bytes("\x7f\b"), {"Backspace", "Backspace"}},
+        Case{"arrows in normal and application mode",
+             bytes("\x1b[D\x1b[C\x1bOA\x1bOB"),
+             {"Left", "Right", "Up", "Down"}},
+        Case{"home and end in three forms",
+             bytes("\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~"),
+             {"Home", "End", "Home", "End", "Home", "End", "Home", "End"}},
         Case{"editing keys",
-             {ck::kHome, ck::kEnd, ck::kPageUp, ck::kPageDown, ck::kInsert, ck::kDelete},
-             {"Home", "End", "PageUp", "PageDown", "Insert", "Delete"}},
-        Case{"find and select are home and end", {ck::kFind, ck::kSelect}, {"Home", "End"}},
-        Case{"keypad keys in application mode are digits",
-             {ck::kKeypadUpperLeft, ck::kKeypadUpperRight, ck::kKeypadCentre, ck::kKeypadLowerLeft,
-              ck::kKeypadLowerRight},
-             {"char 55", "char 57", "char 53", "char 49", "char 51"}},
-        Case{"function keys", {ck::kF0 + 1, ck::kF0 + 10, ck::kF0 + 12}, {"F1", "F10", "F12"}},
-        Case{"keys beyond F12 and unknown codes are dropped", {ck::kF0 + 13, 0777, 01000, -1}, {}},
+             bytes("\x1b[2~\x1b[3~\x1b[5~\x1b[6~"),
+             {"Insert", "Delete", "PageUp", "PageDown"}},
+        Case{"function keys",
+             bytes("\x1bOP\x1bOS\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~"),
+             {"F1", "F4", "F1", "F5", "F6", "F10", "F11", "F12"}},
+        Case{"unused numbers", bytes("\x1b[16~\x1b[22~\x1b[25~\x1b[99~"), {}},
+        Case{"application keypad",
+             bytes("\x1bOp\x1bOy\x1bOn\x1bOw\x1bOu"),
+             {"char 48", "char 57", "char 46", "char 55", "char 53"}},
         Case{"ctrl-c is the character 3", bytes("\x03"), {"char 3"}}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Escape, DecodeTable,
     testing::Values(
-        Case{"escape alone", bytes("\x1b"), {"Escape"}},
+        Case{"escape alone, once the time is up", bytes("\x1b"), {"Escape"}},
         Case{"two escapes", bytes("\x1b\x1b"), {"Escape", "Escape"}},
         Case{"escape then a mouse report",
              bytes("\x1b") + report("0;2;2M"),
              {"Escape", "mouse 2 1,1"}},
+        Case{"escape and space in one read", bytes("\x1b "), {"Escape", "char 32"}},
+        Case{"escape and space 5 ms apart", at(0, "\x1b") + at(5, " "), {"Escape", "char 32"}},
+        Case{"escape and space 20 ms apart", at(0, "\x1b") + at(20, " "), {"Escape", "char 32"}},
+        Case{"space then escape 0 ms apart", bytes(" \x1b"), {"char 32", "Escape"}},
+        Case{"escape then a letter is both, never an Alt key",
+             bytes("\x1bxy"),
+             {"Escape", "char 120", "char 121"}},
+        Case{"escape then a bracket after the escape time",
+             at(0, "\x1b") + at(30, "[A"),
+             {"Escape", "char 91", "char 65"}},
+        Case{"a sequence in two reads in time", at(0, "\x1b[") + at(50, "A"), {"Up"}},
+        Case{"a sequence whose rest comes too late is dropped, the rest typed",
+             at(0, "\x1b[") + at(150, "A"),
+             {"char 65"}},
         Case{"unknown CSI sequence is swallowed", bytes("\x1b[1;5Xq"), {"char 113"}},
         Case{"private CSI reply is swallowed", bytes("\x1b[?1;2c\x1b[>0;10;1cq"), {"char 113"}},
         Case{"keys with a modifier are swallowed",
-             bytes("\x1b[1;5A\x1b[3;2~\x1b[1;3Hq"),
+             bytes("\x1b[1;5A\x1b[3;2~\x1b[1;3H\x1bO2Pq"),
              {"char 113"}},
         Case{"unknown SS3 sequence is swallowed", bytes("\x1bOzq"), {"char 113"}},
         Case{"CSI cut by a control byte", bytes("\x1b[12\r"), {"Enter"}},
-        Case{"truncated CSI at the end", bytes("\x1b[12"), {}},
-        Case{"alt combination is dropped", bytes("\x1bxy"), {"char 121"}},
-        Case{"escape glued to a key code is dropped",
-             bytes("\x1b") + std::vector<int>{ck::kLeft},
-             {}}),
-    case_name);
-
-// Key sequences the terminal description did not name reach the decoder as bytes.
-INSTANTIATE_TEST_SUITE_P(
-    UnnamedKeySequences, DecodeTable,
-    testing::Values(Case{"home and end as VT220 keys",
-                         bytes("\x1b[1~\x1b[4~\x1b[7~\x1b[8~"),
-                         {"Home", "End", "Home", "End"}},
-                    Case{"editing keys",
-                         bytes("\x1b[2~\x1b[3~\x1b[5~\x1b[6~"),
-                         {"Insert", "Delete", "PageUp", "PageDown"}},
-                    Case{"function keys",
-                         bytes("\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~"),
-                         {"F1", "F5", "F6", "F10", "F11", "F12"}},
-                    Case{"unused numbers", bytes("\x1b[16~\x1b[22~\x1b[25~\x1b[99~"), {}},
-                    Case{"cursor keys both ways",
-                         bytes("\x1b[A\x1b[B\x1bOC\x1bOD\x1b[H\x1bOF"),
-                         {"Up", "Down", "Right", "Left", "Home", "End"}},
-                    Case{"back-tab", bytes("\x1b[Z"), {"BackTab"}},
-                    Case{"F1 to F4", bytes("\x1bOP\x1bOQ\x1bOR\x1bOS"), {"F1", "F2", "F3", "F4"}},
-                    Case{"application keypad",
-                         bytes("\x1bOp\x1bOy\x1bOn\x1bOM"),
-                         {"char 48", "char 57", "char 46", "Enter"}}),
+        Case{"CSI cut by a space", bytes("\x1b[12 "), {"char 32"}},
+        Case{"SS3 cut by a space", bytes("\x1bO "), {"char 32"}},
+        Case{"truncated CSI at the end", bytes("\x1b[12"), {}}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Utf8, DecodeTable,
     testing::Values(
         Case{"box drawing and accents", bytes("┌─é"), {"char 218", "char 196", "char 130"}},
+        Case{"letters of the code page",
+             bytes("üäöåÄÖÅñ½"),
+             {"char 129", "char 132", "char 148", "char 134", "char 142", "char 153", "char 143",
+              "char 164", "char 171"}},
         Case{"four-byte character the code page lacks is dropped", bytes("😀a"), {"char 97"}},
         Case{"euro sign has no code and is dropped", bytes("€"), {}},
         Case{"truncated sequence then ASCII", bytes("\xe2\x94") + bytes("a"), {"char 97"}},
+        Case{"truncated then a space", bytes("\xc3 "), {"char 32"}},
         Case{"truncated at the end", bytes("\xc3"), {}},
         Case{"stray continuation and invalid lead bytes",
              bytes("\x80\xc0\xff") + bytes("b"),
@@ -268,17 +295,42 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"overlong form is dropped", bytes("\xc0\xaf\xe0\x80\xaf"), {}}),
     case_name);
 
+// The terminal's own sequences, as its description names them.
+class TerminalKeys : public testing::TestWithParam<Case> {};
+
+TEST_P(TerminalKeys, GivesTheExpectedEvents) {
+    InputDecoder decoder({KeySequence{"\x1b[[A", KeyInput{KeyName::Function, 0, 1}},
+                          KeySequence{"\x1b[[E", KeyInput{KeyName::Function, 0, 5}},
+                          KeySequence{"\x1b[1~", KeyInput{KeyName::Home, 0, 0}},
+                          KeySequence{"\x1b[4~", KeyInput{KeyName::End, 0, 0}}});
+    EXPECT_EQ(decode(decoder, GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Named, TerminalKeys,
+    testing::Values(
+        Case{"the description's own forms", bytes("\x1b[[A\x1b[[E\x1b[1~"), {"F1", "F5", "Home"}},
+        Case{"the usual forms beside them",
+             bytes("\x1b[A\x1bOB\x1b[11~\x1b[5~"),
+             {"Up", "Down", "F1", "PageUp"}},
+        Case{"escape alone and before a space",
+             bytes("\x1b") + at(40, "\x1b ") + at(80, "\x1b\x1b"),
+             {"Escape", "Escape", "char 32", "Escape", "Escape"}},
+        Case{"a mouse report", report("0;3;3M"), {"mouse 2 2,2"}},
+        Case{"cut inside the description's form", bytes("\x1b[[ x"), {"char 32", "char 120"}},
+        Case{"cut short at the end", bytes("\x1b[["), {}}),
+    case_name);
+
 TEST(InputDecoder, StampsEachEventWithItsFirstByte) {
     InputDecoder decoder;
     std::vector<InputEvent> events;
     decoder.feed('a', 100, events);
-    decoder.feed(ck::kMouseReport, 200, events);
-    for (const char c : std::string("0;1;1")) {
-        decoder.feed(c, 250, events);
+    for (const char c : std::string("\x1b[<0;1;1")) {
+        decoder.feed(static_cast<std::uint8_t>(c), 200, events);
     }
     decoder.feed('M', 300, events);
     decoder.feed(0x1b, 400, events);
-    decoder.flush(events);
+    decoder.expire(400 + 25'000, events);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].stamp_us, 100);
     EXPECT_EQ(events[1].stamp_us, 200);
@@ -286,43 +338,29 @@ TEST(InputDecoder, StampsEachEventWithItsFirstByte) {
     EXPECT_EQ(events[2].key.name, KeyName::Escape);
 }
 
-TEST(InputDecoder, WaitsForTheRestOfAReportOrCharacterButNotForEscape) {
+TEST(InputDecoder, TheTimeAfterAnEscapeTellsALoneEscapeFromASequence) {
     InputDecoder decoder;
     std::vector<InputEvent> events;
-    decoder.feed(ck::kMouseReport, 0, events);
-    decoder.feed('0', 0, events);
-    EXPECT_TRUE(decoder.awaiting_rest());
-    for (const char c : std::string(";1;1M")) {
-        decoder.feed(c, 0, events);
-    }
-    EXPECT_FALSE(decoder.awaiting_rest());
-    decoder.feed(0xE2, 0, events);
-    EXPECT_TRUE(decoder.awaiting_rest());
-    decoder.flush(events);
-    decoder.feed(0x1b, 0, events);
-    EXPECT_FALSE(decoder.awaiting_rest());
-    decoder.flush(events);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].key.name, KeyName::Escape);
+    EXPECT_FALSE(decoder.deadline_us().has_value());
+    decoder.feed(0x1b, 1'000, events);
+    EXPECT_EQ(decoder.deadline_us(), 1'000 + 25'000);
+    decoder.expire(25'999, events);
+    EXPECT_TRUE(events.empty());  // still waiting: the sequence may go on
+    decoder.feed('[', 20'000, events);
+    EXPECT_EQ(decoder.deadline_us(), 20'000 + 100'000);
+    decoder.expire(119'999, events);
+    EXPECT_TRUE(events.empty());
+    decoder.feed('B', 119'999, events);
+    EXPECT_EQ(described(events), std::vector<std::string>{"Down"});
+    EXPECT_FALSE(decoder.deadline_us().has_value());
+
+    decoder.feed(0x1b, 200'000, events);
+    decoder.expire(225'000, events);
+    EXPECT_EQ(described(events), (std::vector<std::string>{"Down", "Escape"}));
+    EXPECT_FALSE(decoder.deadline_us().has_value());
 }
 
-TEST(InputDecoder, ReportSplitAcrossReadsStillDecodes) {
-    InputDecoder decoder;
-    std::vector<InputEvent> events;
-    decoder.feed(ck::kMouseReport, 0, events);
-    decoder.feed('0', 0, events);
-    decoder.feed(';', 0, events);
-    // The backend does not flush while awaiting_rest() holds and the rest comes in time.
-    for (const char c : std::string("4;2M")) {
-        decoder.feed(c, 0, events);
-    }
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].mouse.type, kButton1Down);
-    EXPECT_EQ(events[0].mouse.line, 1);
-    EXPECT_EQ(events[0].mouse.column, 3);
-}
-
-TEST(InputDecoder, KeepsTheButtonsHeldAcrossBatches) {
+TEST(InputDecoder, KeepsTheButtonsHeldAcrossReads) {
     InputDecoder decoder;
     EXPECT_EQ(decode(decoder, report("2;9;9M")), std::vector<std::string>{"mouse 4 8,8"});
     EXPECT_EQ(decoder.buttons_held(), kButton2Down);
@@ -332,19 +370,32 @@ TEST(InputDecoder, KeepsTheButtonsHeldAcrossBatches) {
     EXPECT_EQ(decoder.buttons_held(), 0);
 }
 
-TEST(InputDecoder, GarbageNeverStopsLaterInput) {
-    // Whatever value comes inside a report, a valid report right after it in the
-    // same read is still decoded.
-    std::vector<int> values;
-    for (int b = 0; b < 256; ++b) {
-        values.push_back(b);
+// A hundred SPACEs, 10 ms apart, after garbage of each kind: none is lost.
+TEST(InputDecoder, NoSpaceIsLostAfterGarbage) {
+    for (const std::string garbage : {"\x1b[<0;10", "\x1b[<~", "\x1b[<0;1x", "\x1b[12", "\x1bO",
+                                      "\x1b", "\xe2\x94", "\x1b[<0;1;1;1;1"}) {
+        InputDecoder decoder;
+        Input input = bytes(garbage);
+        for (int i = 0; i < 100; ++i) {
+            input = input + at(i * 10, " ");
+        }
+        const auto events = decode(decoder, input);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "char 32"), 100)
+            << "after " << testing::PrintToString(garbage);
     }
-    values.insert(values.end(), {ck::kLeft, ck::kF0 + 1, ck::kMouseReport, 0777, -5});
-    for (const int value : values) {
+}
+
+TEST(InputDecoder, GarbageNeverStopsLaterInput) {
+    // Whatever byte comes inside a report, a valid report right after it in the
+    // same read is still decoded.
+    for (int value = 0; value < 256; ++value) {
         InputDecoder decoder;
         std::vector<InputEvent> events;
-        for (const int code : report("0;1") + std::vector<int>{value} + report("0;2;3M")) {
-            decoder.feed(code, 0, events);
+        std::string input = "\x1b[<0;1";
+        input.push_back(static_cast<char>(value));
+        input += "\x1b[<0;2;3M";
+        for (const char c : input) {
+            decoder.feed(static_cast<std::uint8_t>(c), 0, events);
         }
         decoder.flush(events);
         int mice = 0;
@@ -355,7 +406,7 @@ TEST(InputDecoder, GarbageNeverStopsLaterInput) {
                 EXPECT_EQ(e.mouse.column, 1);
             }
         }
-        EXPECT_EQ(mice, 1) << "after value " << value;
+        EXPECT_EQ(mice, 1) << "after byte " << value;
     }
 }
 

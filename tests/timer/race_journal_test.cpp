@@ -546,6 +546,24 @@ TEST(RaceJournal, ASpaceThatArrivedButWasNeverTakenIsRecordedAtItsStamp) {
     EXPECT_TRUE(same_race(r2->table, r.table));
 }
 
+// Two SPACEs of one read share a stamp: the loop took the first, not the second.
+TEST(RaceJournal, TwoSpacesOfOneStampAreTakenOneEach) {
+    Fixture f;
+    LiveRace& race = f.race;
+    race.begin(settings_for("XC Race", "0001", "0333"));
+    race.start();
+    race.wait_ms(4'000);
+    const std::int64_t both = f.clock.monotonic_us();
+    f.journal.record_arrival(both);
+    f.journal.record_arrival(both);
+    race.space();
+    race.unknown(1);  // a click of the same instant
+    const ReplayedRace r = f.replayed();
+    EXPECT_EQ(r.arrivals_recorded, 1);
+    ASSERT_EQ(r.table.next_time_slot, 3);
+    EXPECT_EQ(r.table.slot(2).seconds_tenths, 40);
+}
+
 TEST(RaceJournal, AnArrivalFollowsTheRulesTheLoopWouldHave) {
     Fixture f;
     LiveRace& race = f.race;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-#include "platform/printer/cp437_unicode.hpp"
+#include "platform/cp437.hpp"
 #include "platform/printer/printer_routines.hpp"
 
 namespace talvorn::platform {
@@ -66,7 +66,7 @@ bool has_line_draw_glyphs(const FcPattern* font) {
     if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch) {
         return false;
     }
-    for (int code = 179; code <= 223; ++code) {
+    for (int code = kFirstLineDraw; code <= kLastLineDraw; ++code) {
         if (!FcCharSetHasChar(charset, cp437_to_unicode(static_cast<std::uint8_t>(code)))) {
             return false;
         }

@@ -10,7 +10,7 @@
 #include <new>
 #include <tuple>
 
-#include "platform/printer/cp437_unicode.hpp"
+#include "platform/cp437.hpp"
 #include "platform/printer/printer_routines.hpp"
 
 namespace talvorn::platform {

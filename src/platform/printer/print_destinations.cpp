@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/printer/cp437_unicode.hpp"
+#include "platform/cp437.hpp"
 
 namespace talvorn::platform {
 

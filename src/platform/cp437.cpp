@@ -1,9 +1,9 @@
-#include "screen/cp437.hpp"
+#include "platform/cp437.hpp"
 
 #include <array>
 #include <unordered_map>
 
-namespace talvorn::screen {
+namespace talvorn::platform {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::string cp437_to_utf8(std::string_view cp437) {
     return out;
 }
 
-}  // namespace talvorn::screen
+}  // namespace talvorn::platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace talvorn::platform {
+
+// Small text helpers the screen, the print module and the printer share.
+
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// `count` spaces (none for a count below 1).
+inline std::string spaces(int count) {
+    return std::string(count > 0 ? static_cast<std::size_t>(count) : 0, ' ');
+}
+
+inline bool is_blank(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+}  // namespace talvorn::platform
