@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool end_when_full = (flags & 1) != 0;
     const bool mouse = (flags & 2) != 0;
     const bool space_handler = (flags & 4) != 0;
+    const bool ascii_only = (flags & 8) != 0;
 
     talvorn::platform::ManualClock clock;
     screen::HeadlessTerminal terminal(clock);
@@ -124,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     screen::KeyRecord status;
     try {
-        status = services.accept(items, screen::EntryOptions{.end_when_full = end_when_full});
+        status = services.accept(
+            items, screen::EntryOptions{.end_when_full = end_when_full, .ascii_only = ascii_only});
     } catch (const screen::ScriptExhausted&) {
         talvorn::fuzz::broken("the entry went on past Enter");
     }
@@ -136,7 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (numeric) {
             expect((u >= '0' && u <= '9') || u == ' ', "a numeric field took a non-digit");
         } else {
-            expect(u >= 32 && u < 127, "a name field took a character that is not printable");
+            // Names keep code page 437 letters above 127, but never 255 (a
+            // no-break space); file names keep plain ASCII.
+            const bool printable = (u >= 32 && u < 127) || (!ascii_only && u >= 128 && u < 255);
+            expect(printable, "a name field took a character that is not printable");
         }
     }
     expect(field_done_status(status, services.key_settings()),
