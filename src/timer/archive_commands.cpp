@@ -5,9 +5,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/cp437.hpp"
 #include "platform/journal_store.hpp"
 #include "platform/line_sequential_file.hpp"
-#include "platform/printer/cp437_unicode.hpp"
 #include "timer/kept_races.hpp"
 #include "timer/results_file.hpp"
 
