@@ -126,9 +126,8 @@ bool on_the_screen(const Cell& at) {
 }
 
 bool on_another_target(const timer::TimingTable& table, const Cell& at, int button) {
-    const timer::ClickRecord click{button == kLeft ? timer::ClickState::Left
-                                                   : timer::ClickState::Other,
-                                   at.line, at.column};
+    const timer::ClickRecord click{
+        button == kLeft ? timer::ClickState::Left : timer::ClickState::Other, at.line, at.column};
     return timer::timing_target_at(table, click).has_value();
 }
 
@@ -164,12 +163,18 @@ TEST(TimingScreenTable, EveryRegionIsWhatTheScreenShowsAndActsAtItsCornersOnly) 
         }
     }
     const std::map<TimingTarget, int> expected{
-        {TimingTarget::StartClock, 1},   {TimingTarget::StopClock, 1},
-        {TimingTarget::ClockMinutes, 1}, {TimingTarget::ClockSeconds, 1},
-        {TimingTarget::UnknownRunners, 5}, {TimingTarget::PageUp, 1},
-        {TimingTarget::PageDown, 1},     {TimingTarget::Save, 1},
-        {TimingTarget::Print, 1},        {TimingTarget::Restart, 1},
-        {TimingTarget::Exit, 1},         {TimingTarget::TimesColumn, timer::kPanelRows},
+        {TimingTarget::StartClock, 1},
+        {TimingTarget::StopClock, 1},
+        {TimingTarget::ClockMinutes, 1},
+        {TimingTarget::ClockSeconds, 1},
+        {TimingTarget::UnknownRunners, 5},
+        {TimingTarget::PageUp, 1},
+        {TimingTarget::PageDown, 1},
+        {TimingTarget::Save, 1},
+        {TimingTarget::Print, 1},
+        {TimingTarget::Restart, 1},
+        {TimingTarget::Exit, 1},
+        {TimingTarget::TimesColumn, timer::kPanelRows},
         {TimingTarget::BibsColumn, timer::kPanelRows},
     };
     EXPECT_EQ(regions, expected);
