@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -93,10 +94,14 @@ TEST(SetupScreenTable, EveryRegionIsWhatTheScreenShowsAndActsAtItsCornersOnly) {
         }
     }
     const std::map<SetupTarget, int> expected{
-        {SetupTarget::RaceName, 1},         {SetupTarget::FileSaveName, 1},
-        {SetupTarget::StartingBib, 1},      {SetupTarget::EndingBib, 1},
-        {SetupTarget::CurrentDirectory, 1}, {SetupTarget::Diskette, 1},
-        {SetupTarget::Ok, 1},               {SetupTarget::Quit, 1},
+        {SetupTarget::RaceName, 1},
+        {SetupTarget::FileSaveName, 1},
+        {SetupTarget::StartingBib, 1},
+        {SetupTarget::EndingBib, 1},
+        {SetupTarget::CurrentDirectory, 1},
+        {SetupTarget::Diskette, 1},
+        {SetupTarget::Ok, 1},
+        {SetupTarget::Quit, 1},
     };
     EXPECT_EQ(regions, expected);
 }
