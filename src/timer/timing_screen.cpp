@@ -154,7 +154,7 @@ std::optional<TimingOutcome> TimingScreen::dispatch(TimingTarget target) {
             change(grid_click_change(table, click.line, click.column), stamp);
             break;
         case TimingTarget::UnknownRunners:
-            change(unknown_click_change(table, click.line - 18), stamp);
+            change(unknown_click_change(table, unknown_count_on(click.line)), stamp);
             break;
         case TimingTarget::PageUp:
             show_page(page_up(state_.table));

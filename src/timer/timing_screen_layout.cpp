@@ -59,10 +59,9 @@ TimingTable timing_screen_table() {
     for (int r = 0; r < kPanelRows; ++r) {
         add_panel_line(table, kPanelFirstLine + r);
     }
-    // Each Unk row counts its runners by its line: Unk1 on line 19.
-    for (int n = 1; n <= 5; ++n) {
-        add_button_row(table, 18 + n, 54, ("Unk" + std::to_string(n)).c_str(), kGreyOnBlack,
-                       TimingTarget::UnknownRunners, 5);
+    for (int n = 1; n <= kUnknownRows; ++n) {
+        add_button_row(table, unknown_line(n), 54, ("Unk" + std::to_string(n)).c_str(),
+                       kGreyOnBlack, TimingTarget::UnknownRunners, 5);
     }
     table.add(text_item(22, 59, "│(rt-del,left-chg #s)│", kWhiteOnGreen));
     table.add(text_item(23, 59, "└────────────────────┘", kWhiteOnGreen));

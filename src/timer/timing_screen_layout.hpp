@@ -29,6 +29,17 @@ enum class TimingTarget {
 
 using TimingTable = screen::ScreenTable<TimingTarget>;
 
+// The Unk rows: "Unk1" to "Unk5", each on its own line; a click counts the
+// runners by the line it hits.
+inline constexpr int kUnknownRows = 5;
+inline constexpr int kFirstUnknownLine = 19;
+inline constexpr int unknown_line(int count) {
+    return kFirstUnknownLine + count - 1;
+}
+inline constexpr int unknown_count_on(int line) {
+    return line - kFirstUnknownLine + 1;
+}
+
 // The timing screen's table: every static item in drawing order, each clickable
 // one with its region; the clock's minutes and seconds fields come last. The bib
 // grid is drawn by its own view and has regions only.
