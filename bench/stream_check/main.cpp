@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How well the stream check finds a slip: races of 30 to 400 finishers with
 // gaps taken from real finish logs, operators with lags of 1 to 10 s, and
 // exactly one slip at a random place, or none. Prints one "name value" line

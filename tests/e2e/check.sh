@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in a real terminal: a short race in which the operator
 # misses one SPACE, then `--check` names the place and `--export --repair`
 # writes the results file with that runner's time left blank and every later

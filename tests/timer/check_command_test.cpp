@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `--check [N]` and `--export N FILE --repair` on a state directory holding
 // real races, one of them with a slip.
 

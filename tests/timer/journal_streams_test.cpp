@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A race's journal turned back into its two streams: every entry with the
 // stamp of its own key or click, corrections applied as the operator made them.
 

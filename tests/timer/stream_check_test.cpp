@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two streams of real races (tests/fixtures/races) as an operator makes
 // them, with slips planted at known runners: the check must name the place and
 // the kind, and its repair must give back the race as it was run.
