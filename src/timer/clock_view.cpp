@@ -5,20 +5,12 @@
 
 namespace talvorn::timer {
 
-namespace {
-
-// 0-based cell positions of the fields.
-constexpr int kClockLine = 3;
-constexpr int kMinutesColumn = 67;
-constexpr int kSecondsColumn = 70;
-
-}  // namespace
-
+// The cell buffer counts from 0, the clock's columns from 1.
 void draw_clock(ClockReading reading, screen::CellBuffer& cells) {
-    cells.write_text(kClockLine, kMinutesColumn, minutes_form(reading.minutes),
+    cells.write_text(kClockLine - 1, kClockMinutesTensColumn - 1, minutes_form(reading.minutes),
                      screen::kBlackOnLightRed);
-    cells.write_text(kClockLine, kSecondsColumn, seconds_form(reading.seconds_tenths),
-                     screen::kBlackOnLightRed);
+    cells.write_text(kClockLine - 1, kClockSecondsTensColumn - 1,
+                     seconds_form(reading.seconds_tenths), screen::kBlackOnLightRed);
 }
 
 }  // namespace talvorn::timer

@@ -6,9 +6,9 @@
 
 namespace talvorn::timer {
 
-// The two clock fields inside the clock box: minutes at line 4, columns 68 to 69,
-// seconds and tenths at columns 71 to 74, black on light red. The box around
-// them, with the ":" at column 70, belongs to the timing screen.
+// The two clock fields inside the clock box, at the clock's own columns
+// (race_clock.hpp), black on light red. The box around them, with the ":"
+// between them, belongs to the timing screen.
 void draw_clock(ClockReading reading, screen::CellBuffer& cells);
 
 }  // namespace talvorn::timer

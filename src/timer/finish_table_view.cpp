@@ -2,6 +2,7 @@
 #include "timer/finish_table_view.hpp"
 
 #include "timer/bib_grid_layout.hpp"
+#include "timer/results_panel_columns.hpp"
 #include "timer/text_forms.hpp"
 
 namespace talvorn::timer {
@@ -14,13 +15,6 @@ using screen::CellBuffer;
 constexpr int kGridWideLines = 16;
 constexpr int kGridWideColumns = 56;
 constexpr int kGridNarrowColumns = 52;
-
-// Results columns (1-based screen columns).
-constexpr int kTimesFirstColumn = 60;
-constexpr int kTimesWidth = 11;  // columns 60 to 70
-constexpr int kBibsFirstColumn = 72;
-constexpr int kBibsWidth = 8;  // columns 72 to 79
-constexpr int kBibColumn = 76;
 
 // CellBuffer counts from 0.
 void put(CellBuffer& cells, int line, int column, std::string_view text, screen::Attribute a) {

@@ -11,11 +11,14 @@ namespace talvorn::timer {
 inline constexpr int kTenthsPerMinute = 600;
 inline constexpr std::int64_t kMicrosecondsPerTenth = 100'000;
 
-// Screen columns (line 4) of the clock digits that a click can set.
+// Where the clock stands (1-based): minutes "MM" from the minutes column, ":"
+// after it, then "SS.T" from the seconds column. The screen draws and clicks
+// the digits here, and the journal names a digit click by its column.
+inline constexpr int kClockLine = 4;
 inline constexpr int kClockMinutesTensColumn = 68;
-inline constexpr int kClockMinutesUnitsColumn = 69;
-inline constexpr int kClockSecondsTensColumn = 71;
-inline constexpr int kClockSecondsUnitsColumn = 72;
+inline constexpr int kClockMinutesUnitsColumn = kClockMinutesTensColumn + 1;
+inline constexpr int kClockSecondsTensColumn = kClockMinutesTensColumn + 3;
+inline constexpr int kClockSecondsUnitsColumn = kClockSecondsTensColumn + 1;
 
 // What the clock shows: minutes 0 to 99 and seconds-tenths 0 to 599.
 struct ClockReading {

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/setup_screen.hpp"
 
+#include <algorithm>
+
 #include "timer/finish_records.hpp"
 
 #include "popups/err001.hpp"
 #include "screen/attribute.hpp"
-#include "timer/click_regions.hpp"
 #include "timer/race_settings_rules.hpp"
 #include "timer/setup_screen_layout.hpp"
 
 namespace talvorn::timer {
 
 SetupScreen::SetupScreen(ProgramServices& services, ProgramState& state)
-    : state_(state), screen_(services.screen), items_(setup_screen_items()) {}
+    : state_(state),
+      screen_(services.screen),
+      table_(setup_screen_table()),
+      items_(table_.items()) {}
 
 SetupOutcome SetupScreen::run() {
     draw();
@@ -24,7 +28,7 @@ SetupOutcome SetupScreen::run() {
 }
 
 void SetupScreen::draw() {
-    screen_.display_range(items_, 0, kSetupStaticItemCount);
+    screen_.display_range(items_, 0, setup_static_item_count(table_));
     for (const Field field :
          {Field::RaceName, Field::FileSaveName, Field::StartingBib, Field::EndingBib}) {
         screen::ScreenItem& item = items_[item_of(field)];
@@ -37,25 +41,28 @@ void SetupScreen::draw() {
 
 void SetupScreen::draw_location_choice() {
     const bool diskette = state_.settings.file_location == FileLocation::Diskette;
-    items_[kCurrentDirectoryItem].attribute =
-        diskette ? screen::kGreyOnBlack : screen::kBlackOnLightRed;
-    items_[kDisketteItem].attribute = diskette ? screen::kBlackOnLightRed : screen::kGreyOnBlack;
-    screen_.display_range(items_, kCurrentDirectoryItem, 2);
+    const std::size_t current = table_.index_of(SetupTarget::CurrentDirectory);
+    const std::size_t drive = table_.index_of(SetupTarget::Diskette);
+    items_[current].attribute = diskette ? screen::kGreyOnBlack : screen::kBlackOnLightRed;
+    items_[drive].attribute = diskette ? screen::kBlackOnLightRed : screen::kGreyOnBlack;
+    // The two choices are neighbouring rows: one display shows both.
+    screen_.display_range(items_, std::min(current, drive),
+                          (current > drive ? current - drive : drive - current) + 1);
 }
 
 std::optional<SetupOutcome> SetupScreen::pass() {
     if (pending_click_) {
         const ClickRecord click = *pending_click_;
         pending_click_.reset();
-        if (const auto action = find_action(kSetupRegions, click)) {
-            return dispatch(*action);
+        if (const auto target = table_.target_at(click.line, click.column)) {
+            return dispatch(*target);
         }
         return std::nullopt;
     }
     poll_mouse(screen_, state_.mouse_handle, state_.click);
     if (state_.click.state != ClickState::None) {
-        if (const auto action = find_action(kSetupRegions, state_.click)) {
-            return dispatch(*action);
+        if (const auto target = table_.target_at(state_.click.line, state_.click.column)) {
+            return dispatch(*target);
         }
         return std::nullopt;
     }
@@ -76,34 +83,32 @@ std::optional<SetupOutcome> SetupScreen::pass() {
     return std::nullopt;
 }
 
-std::optional<SetupOutcome> SetupScreen::dispatch(int action) {
-    switch (action) {
-        case kSetupRaceName:
+std::optional<SetupOutcome> SetupScreen::dispatch(SetupTarget target) {
+    switch (target) {
+        case SetupTarget::RaceName:
             follow_click_that_ended(name_input(Field::RaceName));
             break;
-        case kSetupFileSaveName:
+        case SetupTarget::FileSaveName:
             follow_click_that_ended(name_input(Field::FileSaveName));
             break;
-        case kSetupStartingBib:
+        case SetupTarget::StartingBib:
             follow_click_that_ended(starting_bib_input());
             break;
-        case kSetupEndingBib:
+        case SetupTarget::EndingBib:
             follow_click_that_ended(ending_bib_input());
             break;
-        case kSetupCurrentDirectory:
+        case SetupTarget::CurrentDirectory:
             state_.settings.file_location = FileLocation::CurrentDirectory;
             draw_location_choice();
             break;
-        case kSetupDiskette:
+        case SetupTarget::Diskette:
             state_.settings.file_location = FileLocation::Diskette;
             draw_location_choice();
             break;
-        case kSetupOk:
+        case SetupTarget::Ok:
             return ok();
-        case kSetupQuit:
+        case SetupTarget::Quit:
             return SetupOutcome::Quit;
-        default:
-            break;
     }
     return std::nullopt;
 }
@@ -248,18 +253,18 @@ void SetupScreen::store(Field field, const std::string& value) {
     }
 }
 
-std::size_t SetupScreen::item_of(Field field) {
+std::size_t SetupScreen::item_of(Field field) const {
     switch (field) {
         case Field::RaceName:
-            return kRaceNameItem;
+            return table_.index_of(SetupTarget::RaceName);
         case Field::FileSaveName:
-            return kFileSaveNameItem;
+            return table_.index_of(SetupTarget::FileSaveName);
         case Field::StartingBib:
-            return kStartingBibItem;
+            return table_.index_of(SetupTarget::StartingBib);
         case Field::EndingBib:
-            return kEndingBibItem;
+            return table_.index_of(SetupTarget::EndingBib);
     }
-    return kRaceNameItem;
+    return table_.index_of(SetupTarget::RaceName);
 }
 
 void SetupScreen::show_range_message() {

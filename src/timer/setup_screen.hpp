@@ -10,6 +10,7 @@
 #include "timer/program_services.hpp"
 #include "timer/program_state.hpp"
 #include "timer/race_settings_rules.hpp"
+#include "timer/setup_screen_layout.hpp"
 
 namespace talvorn::timer {
 
@@ -37,7 +38,7 @@ class SetupScreen {
     void draw();
     void draw_location_choice();
     std::optional<SetupOutcome> pass();
-    std::optional<SetupOutcome> dispatch(int action);
+    std::optional<SetupOutcome> dispatch(SetupTarget target);
     std::optional<SetupOutcome> ok();
 
     FieldEnd name_input(Field field);
@@ -49,13 +50,14 @@ class SetupScreen {
 
     std::string field_value(Field field) const;
     void store(Field field, const std::string& value);
-    static std::size_t item_of(Field field);
+    std::size_t item_of(Field field) const;
     void show_range_message();
     void show_file_name_message(FileNameCheck check);
     void hand_over_for_new_race();
 
     ProgramState& state_;
     screen::ScreenServices& screen_;
+    SetupTable table_;
     screen::ScreenDescription items_;
     // A click that ended a field input, to be acted on before the next poll.
     std::optional<ClickRecord> pending_click_;

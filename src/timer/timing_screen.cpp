@@ -104,8 +104,8 @@ std::optional<TimingOutcome> TimingScreen::pass() {
     advance_clock();
     poll_mouse(screen_, state_.mouse_handle, state_.click);
     if (state_.click.state != ClickState::None) {
-        if (const auto action = find_action(kTimingRegions, state_.click)) {
-            return dispatch(*action);
+        if (const auto target = timing_target_at(timing_screen_table(), state_.click)) {
+            return dispatch(*target);
         }
         return std::nullopt;
     }
@@ -122,7 +122,7 @@ std::optional<TimingOutcome> TimingScreen::pass() {
         while (const auto waiting = screen_.take_waiting_space()) {
             change(RecordTime{}, *waiting);
         }
-        return dispatch(kExit);
+        return dispatch(TimingTarget::Exit);
     } else if (is_undo_key(key)) {
         change(Undo{}, stamp);
     } else if (!state_.mouse_present && key == screen::KeyRecord{screen::kNormalEnd, 0} &&
@@ -133,65 +133,64 @@ std::optional<TimingOutcome> TimingScreen::pass() {
     return std::nullopt;
 }
 
-std::optional<TimingOutcome> TimingScreen::dispatch(int action) {
+std::optional<TimingOutcome> TimingScreen::dispatch(TimingTarget target) {
     const ClickRecord& click = state_.click;
     const ClickButton button =
         click.state == ClickState::Left ? ClickButton::Left : ClickButton::Other;
     const FinishTable& table = state_.table;
     const std::int64_t stamp = click.stamp_us;
-    switch (action) {
-        case kStartClock:
+    switch (target) {
+        case TimingTarget::StartClock:
             change(ClockStart{}, stamp);
             break;
-        case kStopClock:
+        case TimingTarget::StopClock:
             change(ClockStop{}, stamp);
             break;
-        case kAdjustMinutes:
-        case kAdjustSeconds:
+        case TimingTarget::ClockMinutes:
+        case TimingTarget::ClockSeconds:
             change(ClockDigit{click.column, button, std::nullopt}, stamp);
             break;
-        case kGridCell:
+        case TimingTarget::GridCell:
             change(grid_click_change(table, click.line, click.column), stamp);
             break;
-        case kUnknownRunners:
-            change(unknown_click_change(table, click.line - 18), stamp);
+        case TimingTarget::UnknownRunners:
+            change(unknown_click_change(table, unknown_count_on(click.line)), stamp);
             break;
-        case kPageUp:
+        case TimingTarget::PageUp:
             show_page(page_up(state_.table));
             break;
-        case kPageDown:
+        case TimingTarget::PageDown:
             show_page(page_down(state_.table));
             break;
-        case kDeleteTime:
+        case TimingTarget::TimesColumn:
             change(delete_time_click_change(table, click.line), stamp);
             break;
-        case kDeleteBib:
-            change(delete_bib_click_change(table, click.line), stamp);
+        case TimingTarget::BibsColumn:
+            if (button == ClickButton::Left) {
+                change(pick_click_change(table, click.line), stamp);
+            } else {
+                change(delete_bib_click_change(table, click.line), stamp);
+            }
             break;
-        case kPickBib:
-            change(pick_click_change(table, click.line), stamp);
-            break;
-        case kSave:
+        case TimingTarget::Save:
             save_and_report(services_, state_, SaveMode::WithConfirmation);
             break;
-        case kPrint:
+        case TimingTarget::Print:
             if (services_.make_print_module) {
                 const auto module = services_.make_print_module();
                 print_results_report(table, state_.settings.race_name, services_.clock.today(),
                                      *module);
             }
             break;
-        case kExit:
+        case TimingTarget::Exit:
             if (run_exit_flow(services_, state_)) {
                 return TimingOutcome::Exit;
             }
             break;
-        case kRestart:
+        case TimingTarget::Restart:
             if (run_restart_flow(services_, state_)) {
                 return TimingOutcome::Restart;
             }
-            break;
-        default:
             break;
     }
     return std::nullopt;

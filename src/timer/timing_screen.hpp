@@ -7,6 +7,7 @@
 #include "timer/program_services.hpp"
 #include "timer/program_state.hpp"
 #include "timer/race_change.hpp"
+#include "timer/timing_screen_layout.hpp"
 
 namespace talvorn::timer {
 
@@ -27,7 +28,7 @@ class TimingScreen {
     void enter();
     // One pass of the loop; returns an outcome when the screen is left.
     std::optional<TimingOutcome> pass();
-    std::optional<TimingOutcome> dispatch(int action);
+    std::optional<TimingOutcome> dispatch(TimingTarget target);
     // A change the click or key asked for, stamped with its arrival.
     void change(std::optional<ChangeValue> value, std::int64_t stamp_us);
     void draw(const ChangeEffects& effects);

@@ -1,55 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <array>
+#include <optional>
 
 #include "screen/screen_description.hpp"
-#include "timer/click_regions.hpp"
+#include "screen/screen_table.hpp"
+#include "timer/mouse_poll.hpp"
 
 namespace talvorn::timer {
 
-enum TimingAction : int {
-    kStartClock,
-    kStopClock,
-    kAdjustMinutes,
-    kAdjustSeconds,
-    kGridCell,
-    kUnknownRunners,
-    kPageUp,
-    kExit,
-    kSave,
-    kRestart,
-    kPrint,
-    kPageDown,
-    kDeleteTime,
-    kDeleteBib,
-    kPickBib,
+// What a click on the timing screen means.
+enum class TimingTarget {
+    StartClock,
+    StopClock,
+    ClockMinutes,
+    ClockSeconds,
+    GridCell,
+    UnknownRunners,
+    PageUp,
+    PageDown,
+    Save,
+    Print,
+    Restart,
+    Exit,
+    TimesColumn,  // the other button deletes the time
+    BibsColumn,   // the left button picks the bib, the other deletes it
 };
 
-// The click table of the timing screen, in the order the regions are tested.
-inline constexpr std::array<ClickRegion, 16> kTimingRegions{{
-    {6, 6, 66, 70, ButtonFilter::Any, kStartClock},
-    {6, 6, 72, 75, ButtonFilter::Any, kStopClock},
-    {4, 4, 68, 69, ButtonFilter::Any, kAdjustMinutes},
-    {4, 4, 71, 72, ButtonFilter::Any, kAdjustSeconds},
-    {1, 25, 1, 52, ButtonFilter::Any, kGridCell},
-    {1, 8, 53, 56, ButtonFilter::Any, kGridCell},
-    {19, 23, 54, 58, ButtonFilter::Any, kUnknownRunners},
-    {24, 24, 54, 58, ButtonFilter::Any, kPageUp},
-    {25, 25, 71, 78, ButtonFilter::Any, kExit},
-    {24, 24, 62, 67, ButtonFilter::Any, kSave},
-    {24, 24, 71, 78, ButtonFilter::Any, kRestart},
-    {25, 25, 61, 67, ButtonFilter::Any, kPrint},
-    {25, 25, 54, 58, ButtonFilter::Any, kPageDown},
-    {12, 21, 64, 70, ButtonFilter::Other, kDeleteTime},
-    {12, 21, 76, 79, ButtonFilter::Other, kDeleteBib},
-    {12, 21, 76, 79, ButtonFilter::Left, kPickBib},
-}};
+using TimingTable = screen::ScreenTable<TimingTarget>;
 
-// The static items of the timing screen, in drawing order; the last two are
-// the clock's minutes and seconds fields.
+// The Unk rows: "Unk1" to "Unk5", each on its own line; a click counts the
+// runners by the line it hits.
+inline constexpr int kUnknownRows = 5;
+inline constexpr int kFirstUnknownLine = 19;
+inline constexpr int unknown_line(int count) {
+    return kFirstUnknownLine + count - 1;
+}
+inline constexpr int unknown_count_on(int line) {
+    return line - kFirstUnknownLine + 1;
+}
+
+// The timing screen's table: every static item in drawing order, each clickable
+// one with its region; the clock's minutes and seconds fields come last. The bib
+// grid is drawn by its own view and has regions only.
+TimingTable timing_screen_table();
+
+// The items of the table, in drawing order.
 screen::ScreenDescription timing_screen_items();
-inline constexpr std::size_t kClockMinutesItem = 32;
-inline constexpr std::size_t kClockSecondsItem = 33;
+
+// What a click means on the timing screen: the table's regions, with the
+// button each target answers to.
+std::optional<TimingTarget> timing_target_at(const TimingTable& table, const ClickRecord& click);
 
 }  // namespace talvorn::timer

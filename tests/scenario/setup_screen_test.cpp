@@ -136,26 +136,32 @@ TEST(SetupScreen, MarksAreDrawnFirstAndCoveredByTheFieldsAndTheChoice) {
     platform::ManualClock clock;
     HeadlessTerminal terminal{clock};
     screen::ScreenServices services{terminal, clock};
-    const screen::ScreenDescription items = timer::setup_screen_items();
-    ASSERT_EQ(items.size(), timer::kSetupItemCount);
-    services.display_range(items, 0, timer::kSetupStaticItemCount);
+    const timer::SetupTable table = timer::setup_screen_table();
+    const screen::ScreenDescription items = table.items();
+    const std::size_t static_count = timer::setup_static_item_count(table);
+    services.display_range(items, 0, static_count);
     const CellBuffer& cells = services.cells();
     EXPECT_EQ(text_at(cells, 15, 27, 20), std::string(20, '^'));
     EXPECT_EQ(text_at(cells, 16, 27, 1), "^");
     EXPECT_EQ(text_at(cells, 16, 46, 1), "^");
     EXPECT_EQ(text_at(cells, 17, 27, 1), "^");
     // The items after the static part are the four fields, then the choices.
-    for (std::size_t i = 0; i < timer::kSetupStaticItemCount; ++i) {
+    for (std::size_t i = 0; i < static_count; ++i) {
         EXPECT_FALSE(items[i].is_field()) << i;
     }
-    for (const std::size_t i : {timer::kRaceNameItem, timer::kFileSaveNameItem,
-                                timer::kStartingBibItem, timer::kEndingBibItem}) {
-        EXPECT_TRUE(items[i].is_field()) << i;
+    using timer::SetupTarget;
+    const SetupTarget fields[] = {SetupTarget::RaceName, SetupTarget::FileSaveName,
+                                  SetupTarget::StartingBib, SetupTarget::EndingBib};
+    for (std::size_t k = 0; k < std::size(fields); ++k) {
+        EXPECT_EQ(table.index_of(fields[k]), static_count + k);
+        EXPECT_TRUE(table.row(fields[k]).item.is_field());
     }
-    EXPECT_EQ(items[timer::kCurrentDirectoryItem].value, "Current Directory");
-    EXPECT_EQ(items[timer::kDisketteItem].value, "Diskette");
-    services.display_range(items, timer::kSetupStaticItemCount,
-                           timer::kSetupItemCount - timer::kSetupStaticItemCount);
+    EXPECT_EQ(table.index_of(SetupTarget::CurrentDirectory), static_count + 4);
+    EXPECT_EQ(table.index_of(SetupTarget::Diskette), static_count + 5);
+    ASSERT_EQ(items.size(), static_count + 6);
+    EXPECT_EQ(table.row(SetupTarget::CurrentDirectory).item.value, "Current Directory");
+    EXPECT_EQ(table.row(SetupTarget::Diskette).item.value, "Diskette");
+    services.display_range(items, static_count, items.size() - static_count);
     for (const int line : {15, 16, 17}) {
         EXPECT_EQ(text_at(cells, line, 1, 80).find('^'), std::string::npos) << line;
     }
