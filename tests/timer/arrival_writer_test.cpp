@@ -177,7 +177,7 @@ TEST(ArrivalWriter, AFinishIsTakenOnlyOnceItsArrivalOrTimeIsOnDisk) {
         const std::int64_t stamp = f.clock.monotonic_us();
         listener(space_at(stamp));
         f.keeper.apply(RaceChange{RecordTime{}, stamp, 0});
-        // Nothing written since the last sync.
+        // Its arrival is in the file, and nothing was written since the last sync.
         const auto calls = f.files.history();
         std::size_t last_write = 0;
         std::size_t last_sync = 0;
@@ -189,9 +189,10 @@ TEST(ArrivalWriter, AFinishIsTakenOnlyOnceItsArrivalOrTimeIsOnDisk) {
             }
         }
         ASSERT_GT(last_sync, last_write) << "finish " << k + 1 << " taken before its sync";
+        ASSERT_EQ(f.arrival_lines().size(), static_cast<std::size_t>(k + 1))
+            << "finish " << k + 1 << " taken before its arrival was written";
     }
     EXPECT_EQ(f.table.next_time_slot, 201);
-    EXPECT_EQ(f.arrival_lines().size(), 200U);
 }
 
 }  // namespace
