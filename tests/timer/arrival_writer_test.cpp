@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -7,8 +9,10 @@
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "platform/failure_log.hpp"
 #include "platform/journal_store.hpp"
 #include "support/fault_injecting_file_system.hpp"
+#include "support/files.hpp"
 #include "support/paths.hpp"
 #include "timer/arrival_listener.hpp"
 #include "timer/journal_encoding.hpp"
@@ -193,6 +197,41 @@ TEST(ArrivalWriter, AFinishIsTakenOnlyOnceItsArrivalOrTimeIsOnDisk) {
             << "finish " << k + 1 << " taken before its arrival was written";
     }
     EXPECT_EQ(f.table.next_time_slot, 201);
+}
+
+// A write the arrival writer cannot make is told once and logged once, like
+// the main loop's; the arrivals stay queued in the journal and reach the disk,
+// whole and in order, with the next write that works.
+TEST(ArrivalWriter, AFailedArrivalWriteIsToldAndLoggedOnceAndWrittenLater) {
+    Fixture f;
+    const screen::ArrivalListener listener = space_arrival_listener(f.journal);
+    f.store.inject_write_error(ENOSPC);
+    std::vector<std::int64_t> stamps;
+    for (int k = 0; k < 3; ++k) {
+        f.clock.advance_us(100'000);
+        stamps.push_back(f.clock.monotonic_us());
+        listener(space_at(stamps.back()));
+    }
+    // Hand-off: whoever writes them, the writer or this thread, has failed.
+    EXPECT_FALSE(f.journal.write_arrivals());
+    EXPECT_TRUE(f.journal.take_warning());
+    EXPECT_FALSE(f.journal.take_warning());
+    const std::string log =
+        testing::read_bytes(f.temp.path() / "talvorn" / platform::kFailureLogName);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+
+    f.store.inject_write_error(0);
+    f.race_clock.advance();
+    for (const std::int64_t stamp : stamps) {
+        f.keeper.apply(RaceChange{RecordTime{}, stamp, 0});
+    }
+    EXPECT_FALSE(f.journal.take_warning());
+    std::vector<std::string> expected;
+    for (const std::int64_t stamp : stamps) {
+        expected.push_back(arrival_line(wall_clock_at(f.clock, stamp), stamp));
+    }
+    EXPECT_EQ(f.arrival_lines(), expected);
+    EXPECT_EQ(f.table.next_time_slot, 4);
 }
 
 }  // namespace
