@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Thin wrappers over CMake. `make run` installs what building and running need
 # and builds the program alone; `make test` and the other test targets install
 # what testing adds and build the tests too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The finish-table operations as the timing screen calls them, each with the
 // drawing of what it changed into the cell buffer.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding what the terminal sends during a race: SGR mouse reports (a press
 // and its release per click) and the space bar.
 

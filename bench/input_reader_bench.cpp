@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the reader thread costs a SPACE: from the byte written to the terminal
 // (a pipe here) until the main loop holds its event, against the same byte
 // read and decoded on the main thread itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the race journal adds to an operation: one line appended and synced
 // (fdatasync) before the operation returns, and the replay at start-up.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results report of a full race (999 finishes, four pages) through the
 // real print module: to a text file, and to a PDF rendered with pango and
 // cairo. The options dialog is answered by a scripted terminal.

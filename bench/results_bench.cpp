@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results desk on a big race: 9,998 entries (every bib from 1 to 9998,
 // with clubs and categories) and a results file of 2,000 lines, from reading
 // the files to the output replaced on disk, in each format.

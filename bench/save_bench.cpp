@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a full race: 999 finishes to the results file on the real file
 // system, with and without the control file to update, against a plain
 // write of the same bytes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layers' dependency rule, checked on every build (cmake -P):
 #
 #   timer -> print, popups -> screen, platform;  results -> platform

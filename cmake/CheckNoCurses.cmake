@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a layer's library calls curses, with or without its headers: its
 # undefined symbols must not be any that libncursesw or libtinfo define. Only
 # src/screen/ may call curses; the include check (CheckLayers.cmake) cannot see

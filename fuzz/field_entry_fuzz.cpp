@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Field entry (ScreenServices::accept) on the headless terminal with any
 // events: keys of every kind, mouse events of any type anywhere, resizes and
 // clock advances. The entry may edit only its field, keep it to its length

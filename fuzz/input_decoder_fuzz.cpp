@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard and SGR mouse decoder on any input: bytes as the terminal's
 // reader hands them over, each at a time the input chooses.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control record update on any "TVCTL.DAT": whatever the file holds, the
 // update may change only the first whole record keyed "I1" (or add one at
 // the end of a file of whole records), and never the rest of the file.

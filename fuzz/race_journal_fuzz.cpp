@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The race journal reader on any text: it never reads outside the table, a
 // race it offers has both halves as gap-free runs within the 999 slots, and
 // the lines it keeps for the next journal read back to the same race.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results file writer on any finish table: each line exactly 16
 // characters in its fixed form (a value too wide keeps its low digits), one
 // line per slot that holds anything, and the file exactly those lines, each

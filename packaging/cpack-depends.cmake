@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Read by cpack before it builds a package (CPACK_PROJECT_CONFIG_FILE).
 #
 # dpkg-shlibdeps names, with their minimum versions, the libraries that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the real backends and starts the timer.
 
 #include <cstdio>

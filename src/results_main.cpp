@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // talvorn-results: the results desk beside the timer.
 #include <iostream>
 #include <variant>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole-process benchmark: the real timer on a pseudo-terminal, driven
 // as an operator's terminal would drive it. Prints one "name value" line per
 // figure for bench/run-all.

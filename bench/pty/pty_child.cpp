@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pty/pty_child.hpp"
 
 #include <fcntl.h>

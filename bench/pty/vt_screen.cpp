@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pty/vt_screen.hpp"
 
 #include <algorithm>

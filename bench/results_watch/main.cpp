@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results desk's watch mode from outside: the real talvorn-results runs
 // with --watch on 9,998 entries; the results file (2,000 lines) is replaced by
 // rename, as the timer saves it, and the time until the page has been renamed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/boot_id.hpp"
 
 #include <fcntl.h>

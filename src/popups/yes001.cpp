@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "popups/yes001.hpp"
 
 #include "popups/message_box.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer route's printing of lines: advances and page breaks, the line's text and
 // line-draw runs, colour codes, and the diversion after a failed write.
 #include "popups/err001.hpp"

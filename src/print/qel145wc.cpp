@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "print/qel145wc.hpp"
 
 #include "print/print_options_dialog.hpp"

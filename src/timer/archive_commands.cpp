@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/archive_commands.hpp"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "platform/cp437.hpp"
 #include "platform/journal_store.hpp"
 #include "platform/line_sequential_file.hpp"
+#include "timer/check_command.hpp"
 #include "timer/kept_races.hpp"
 #include "timer/results_file.hpp"
 
@@ -142,13 +144,54 @@ int export_race(const ArchiveRequest& request, const std::vector<KeptRace>& kept
     if (!request.force && places.files.lstat(target.string()).ok()) {
         return fail(err, program_name, shown + " already exists; --force replaces it");
     }
-    const std::vector<std::string> lines = results_lines(race.table);
+    std::vector<std::string> lines = results_lines(race.table);
+    std::string repairs;
+    if (request.repair) {
+        auto repaired = repaired_results(race);
+        if (!repaired) {
+            return fail(err, program_name,
+                        race_called(request) +
+                            " cannot be repaired: its journal's entries do not add up to its "
+                            "finish table");
+        }
+        lines = std::move(repaired->lines);
+        repairs = ", " + std::to_string(repaired->edits) +
+                  (repaired->edits == 1 ? " repair" : " repairs");
+    }
     if (const auto error = platform::write_line_sequential_file(places.files, target, lines)) {
         return fail(err, program_name, error->describe());
     }
     out << race_called(request) << " written to " << shown << " (" << lines.size()
-        << (lines.size() == 1 ? " line)\n" : " lines)\n") << std::flush;
+        << (lines.size() == 1 ? " line" : " lines") << repairs << ")\n"
+        << std::flush;
     return 0;
+}
+
+// No N: the unfinished race, else the latest archived.
+int check_kept_race(const ArchiveRequest& request, const std::vector<KeptRace>& kept,
+                    std::string_view program_name, std::ostream& out, std::ostream& err) {
+    auto found = std::find_if(kept.begin(), kept.end(),
+                              [&](const KeptRace& race) { return race.number == request.race; });
+    if (request.latest && found == kept.end() && !kept.empty()) {
+        found = kept.end() - 1;
+    }
+    if (found == kept.end()) {
+        return fail(err, program_name,
+                    "no " +
+                        std::string(request.race     ? race_called(request)
+                                    : request.latest ? "race"
+                                                     : "unfinished race") +
+                        " is kept; '" + std::string(program_name) +
+                        " --races' lists the races kept");
+    }
+    const std::string called = found->number ? "race " + std::to_string(*found->number)
+                                             : std::string("the unfinished race");
+    if (!found->race) {
+        return fail(
+            err, program_name,
+            called + " cannot be read: " + found->problem + " (" + found->path.string() + ")");
+    }
+    return check_race(*found->race, called, program_name, out, err);
 }
 
 }  // namespace
@@ -168,6 +211,18 @@ std::optional<std::string> take_archive_option(ArchiveOptions& options, ArchiveO
             }
             options.force = true;
             break;
+        case ArchiveOption::Check:
+            if (options.check) {
+                return "option '--check' given twice";
+            }
+            options.check = true;
+            break;
+        case ArchiveOption::Repair:
+            if (options.repair) {
+                return "option '--repair' given twice";
+            }
+            options.repair = true;
+            break;
         case ArchiveOption::Export:
             if (options.export_number) {
                 return "option '--export' given twice";
@@ -181,8 +236,28 @@ std::optional<std::string> take_archive_option(ArchiveOptions& options, ArchiveO
 ArchiveParse archive_request(const ArchiveOptions& options) {
     ArchiveRequest request;
     const std::vector<std::string>& operands = options.operands;
+    if (options.check) {
+        if (options.races || options.export_number || options.force || options.repair) {
+            return complaint("option '--check' goes alone");
+        }
+        request.kind = ArchiveRequest::Kind::CheckRace;
+        if (operands.size() > 1) {
+            return complaint("unexpected argument '" + operands[1] + "' (--check takes one race)");
+        }
+        if (operands.empty()) {
+            request.latest = true;
+        } else if (operands.front() != kCurrent) {
+            const std::string& number = operands.front();
+            if (!all_digits(number) || number.size() > kMostNumberDigits) {
+                return complaint("race number '" + number +
+                                 "' is not a number as --races shows it, nor 'current'");
+            }
+            request.race = std::stoll(number);
+        }
+        return ArchiveParse{request, ""};
+    }
     if (options.races) {
-        if (options.export_number || options.force) {
+        if (options.export_number || options.force || options.repair) {
             return complaint("option '--races' goes alone");
         }
         if (!operands.empty()) {
@@ -191,11 +266,13 @@ ArchiveParse archive_request(const ArchiveOptions& options) {
         return ArchiveParse{request, ""};
     }
     if (!options.export_number) {
-        return complaint("option '--force' goes with '--export N'");
+        return complaint(std::string("option '") + (options.force ? "--force" : "--repair") +
+                         "' goes with '--export N'");
     }
     const std::string& number = *options.export_number;
     request.kind = ArchiveRequest::Kind::ExportRace;
     request.force = options.force;
+    request.repair = options.repair;
     if (number != kCurrent) {
         if (!all_digits(number) || number.size() > kMostNumberDigits) {
             return complaint("race number '" + number +
@@ -228,6 +305,9 @@ int run_archive_command(const ArchiveRequest& request, const ArchivePlaces& plac
     const std::vector<KeptRace> kept = kept_races(places.files, *places.state_directory);
     if (request.kind == ArchiveRequest::Kind::ListRaces) {
         return list_races(kept, *places.state_directory, out);
+    }
+    if (request.kind == ArchiveRequest::Kind::CheckRace) {
+        return check_kept_race(request, kept, program_name, out, err);
     }
     return export_race(request, kept, places, program_name, out, err);
 }

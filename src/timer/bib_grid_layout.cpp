@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/bib_grid_layout.hpp"
 
 #include "timer/finish_table.hpp"

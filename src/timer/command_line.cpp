@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/command_line.hpp"
 
 #include <getopt.h>
@@ -40,7 +41,8 @@ std::string shown_name(std::string_view argv0) {
 
 std::string help_text(const std::string& name) {
     return "Usage: " + name +
-           " [--help | --version | --races | --export N [--force] [FILE]]\n"
+           " [--help | --version | --races | --export N [--force] [--repair]\n"
+           "                 [FILE] | --check [N]]\n"
            "Finish-line timer for cross-country races, in an 80 x 25 terminal.\n"
            "\n"
            "Started without arguments it shows the set-up screen. The mouse drives it;\n"
@@ -49,9 +51,13 @@ std::string help_text(const std::string& name) {
            "  --help     show this help and exit\n"
            "  --version  show the version and exit\n"
            "  --races    list the races kept (90 days), each with its number\n"
-           "  --export N [--force] [FILE]\n"
+           "  --export N [--force] [--repair] [FILE]\n"
            "             write race N's results file to FILE, or to its file save name\n"
-           "             here; --force replaces a file that is there\n"
+           "             here; --force replaces a file that is there; --repair applies\n"
+           "             the edits --check proposes\n"
+           "  --check [N]  find where race N's times and bibs part ways (no N: the\n"
+           "             unfinished race, else the latest); status 0 sound, 3 findings,\n"
+           "             1 unreadable\n"
            "\n"
            "See talvorn2(1) for the screens, the keys and the files written.\n";
 }
@@ -102,12 +108,16 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     constexpr int kRaces = 3;
     constexpr int kExport = 4;
     constexpr int kForce = 5;
-    static constexpr std::array<option, 6> kOptions{{
+    constexpr int kCheck = 6;
+    constexpr int kRepair = 7;
+    static constexpr std::array<option, 8> kOptions{{
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
         {"races", no_argument, nullptr, kRaces},
         {"export", required_argument, nullptr, kExport},
         {"force", no_argument, nullptr, kForce},
+        {"check", no_argument, nullptr, kCheck},
+        {"repair", no_argument, nullptr, kRepair},
         {nullptr, 0, nullptr, 0},
     }};
     ArchiveOptions archive;
@@ -138,9 +148,12 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
         if (found == ':') {
             return bad_usage(name, "option '--export' needs a race number");
         }
-        if (found == kRaces || found == kExport || found == kForce) {
+        if (found == kRaces || found == kExport || found == kForce || found == kCheck ||
+            found == kRepair) {
             const ArchiveOption which = found == kRaces    ? ArchiveOption::Races
                                         : found == kExport ? ArchiveOption::Export
+                                        : found == kCheck  ? ArchiveOption::Check
+                                        : found == kRepair ? ArchiveOption::Repair
                                                            : ArchiveOption::Force;
             if (asked) {
                 return bad_usage(name, "unexpected argument '" + std::string(argv[optind - 1]) +

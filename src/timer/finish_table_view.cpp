@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/finish_table_view.hpp"
 
 #include "timer/bib_grid_layout.hpp"

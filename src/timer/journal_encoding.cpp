@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/journal_encoding.hpp"
 
 #include "timer/journal_text.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/timing_changes.hpp"
 
 #include "timer/bib_grid_layout.hpp"

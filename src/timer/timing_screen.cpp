@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/timing_screen.hpp"
 
 #include "popups/err001.hpp"

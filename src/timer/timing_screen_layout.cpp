@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/timing_screen_layout.hpp"
 
 #include <string>

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A race killed with SIGKILL and recovered from its journal by the real
 # program in a real terminal; then a loop of kills in the middle of bursts of
 # SPACE presses, clicks and corrections, each followed by a recovery that must

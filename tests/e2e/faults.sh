@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program when its surroundings fail mid-race: SIGTERM and SIGHUP
 # (the race is saved, the terminal given back as it was), a file size limit
 # that a save runs into (FILE SAVE FAILED, the old file whole, the race goes

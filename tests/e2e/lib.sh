@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared helpers for end-to-end tests: run a program in a private tmux server
 # on an 80 x 25 pane and drive it with keys and SGR mouse reports.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for end-to-end tests of the timer itself, on top of lib.sh:
 #   source "$(dirname "$0")/lib.sh"
 #   source "$(dirname "$0")/lib_timer.sh"

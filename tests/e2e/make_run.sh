@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `make run` installs and builds only what running the timer needs, and starts
 # it in races/ of the checkout; `make test` installs the test tools too.
 #   - the build set of scripts/install-deps holds no test tool, and the test

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end check of the Debian package. Builds it with cpack from this build
 # into a scratch directory, unpacks it with dpkg -x and checks that:
 #   - the file name, control fields, Depends and Recommends are right;

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in a real terminal: one race from the set-up screen to the
 # saved results file, and a terminal window closed in the middle of a race.
 #

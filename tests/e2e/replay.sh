@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A real race replayed through the real program in a real terminal: for each
 # finisher of the Giffordtown 2025 log, the stopped clock is set to the finish
 # time by clicking its digits, SPACE records it and a click on the bib gives it

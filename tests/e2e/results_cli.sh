@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The results desk's command line from outside: --help names every option
 # that its manual page names, a usage error exits 2, bad input exits 1 with
 # one message, and the manual page renders without a warning.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The results page in a real browser (Debian's chromium, headless):
 #   - printed to PDF, every table heading and every finisher's name and club
 #     is on the paper (read back with pdftotext);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real terminal backend for terminal_probe.sh: draws a test pattern,
 // shows the last five input events (newest on line 20, 1-based) and its pid,
 // and ends on Escape (status 0) or a termination request (status 15).

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real terminal backend in a real terminal: drawing, colours, mouse reports,
 # keys, resizing, bytes per update, and the terminal given back on every way out
 # (Escape, SIGTERM, SIGHUP, a crash), under several TERM types.

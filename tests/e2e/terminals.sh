@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under each kind of terminal it meets: a short race under
 # TERM=xterm-256color, tmux-256color, screen-256color and xterm (8 colours,
 # where light backgrounds fall back to their dark twins), and TERM=dumb,

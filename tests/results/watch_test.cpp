@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watch mode of the real program: each replacement of the results file by
 // rename, as the timer saves it, rewrites the page; SIGTERM and SIGINT end it
 // with the page whole. Every wait is on inotify events or the program's

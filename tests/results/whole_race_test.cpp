@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole race: the Cupar 5 finishes (tests/fixtures/races/cupar-5-2026.tsv)
 // as the timer saves them, and an entry list made for them, against outputs
 // reviewed by hand and checked against a second, independent scoring.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program against things going wrong around it: a full disk or a
 // read-only directory during a save, a damaged control file, drive A: pulled
 // out between the save and the copy, and keys the program has switched off.

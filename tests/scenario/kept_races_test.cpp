@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every race stays retrievable: real races run on the headless backend leave
 // their journals in the archive, and --races and --export read them back.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The race changes of the timing screen as the journal keeps them: whatever
 // the operator did, the journal replays to the race the screen showed; a
 // SPACE, a START or a STOP made while the loop was blocked counts from its

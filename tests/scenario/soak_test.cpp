@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long random race on the headless backend: clicks anywhere with any
 // button, keys, clock advances, bursts of SPACE, saves and restarts, with the
 // finish table and the screen checked after every step.

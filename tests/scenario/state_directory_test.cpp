@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program and its state directory: one program per directory, and a
 // journal name that holds no file never stops the start-up.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every test's name reads the same in every build: no parameterised case is
 # named by the bytes of its parameter ("8-byte object <70-2E ...>") or carries
 # gtest's print of it. Usage: check_test_names.sh BUILD_DIR

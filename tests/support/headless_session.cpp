@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/headless_session.hpp"
 
 #include "support/script_checks.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into every test program. fontconfig and pango keep their caches to
 // the end of the process (and fontconfig loses a few blocks of its own);
 // glibc keeps the search path of a locale loaded through LOCPATH (built with

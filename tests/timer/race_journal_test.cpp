@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/race_journal.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole races replayed through the clock and the finish table: for each
 // finisher of a real race log, the clock is brought to the logged time, SPACE
 // records it and the bib is clicked where the grid draws it.

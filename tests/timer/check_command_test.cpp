@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// `--check [N]` and `--export N FILE --repair` on a state directory holding
+// real races, one of them with a slip.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.hpp"
+#include "support/files.hpp"
+#include "support/journal_writer.hpp"
+#include "support/paths.hpp"
+#include "support/race_log.hpp"
+#include "support/slip_simulator.hpp"
+#include "timer/archive_commands.hpp"
+#include "timer/check_command.hpp"
+#include "timer/command_line.hpp"
+#include "timer/results_file.hpp"
+
+namespace talvorn::timer {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Slip;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string text_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string journal_of(const testing::SimulatedRace& race) {
+    testing::JournalWriter writer;
+    writer.race(race.streams);
+    return writer.text();
+}
+
+std::string file_of(const std::vector<FinishSlot>& places) {
+    std::string out;
+    for (const FinishSlot& slot : places) {
+        out += results_line(slot) + "\r\n";
+    }
+    return out;
+}
+
+class CheckCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        log_ = testing::read_race_log(testing::source_dir() /
+                                      "tests/fixtures/races/giffordtown-2025.tsv");
+        sound_ = testing::simulate_race(log_, {2.0, 0.3, 4}, {});
+        slipped_ = testing::simulate_race(log_, {2.0, 0.3, 4}, {{Slip::MissedSpace, 40}});
+        fs::create_directories(state() / "archive");
+        write(state() / "archive/race-000001-20261218-140000.journal", journal_of(sound_));
+        write(state() / "archive/race-000002-20261218-150000.journal", journal_of(slipped_));
+    }
+    fs::path state() const { return dir_.path() / "state"; }
+    void write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    Outcome run(std::vector<std::string_view> words) {
+        words.insert(words.begin(), "talvorn2");
+        const CommandLine parsed = parse_command_line(words);
+        EXPECT_EQ(parsed.action, CommandLineAction::Archive) << parsed.error;
+        Outcome r;
+        if (!parsed.archive) {
+            return r;
+        }
+        platform::PosixFileSystem files;
+        std::ostringstream out;
+        std::ostringstream err;
+        r.status = run_archive_command(*parsed.archive, {files, state(), dir_.path()}, "talvorn2",
+                                       out, err);
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    }
+
+    testing::TempDir dir_;
+    std::vector<testing::LoggedFinish> log_;
+    testing::SimulatedRace sound_;
+    testing::SimulatedRace slipped_;
+};
+
+TEST_F(CheckCommand, ASoundRaceSaysNoFindingAndASlippedOneNamesThePlace) {
+    const Outcome sound = run({"--check", "1"});
+    EXPECT_EQ(sound.status, kCheckSoundStatus) << sound.err;
+    EXPECT_EQ(sound.out, "no finding\n");
+    const Outcome slipped = run({"--check", "2"});
+    EXPECT_EQ(slipped.status, kCheckFindingsStatus) << slipped.err;
+    EXPECT_EQ(slipped.out.rfind("place 41: missing time; lags ", 0), 0u) << slipped.out;
+    EXPECT_EQ(std::count(slipped.out.begin(), slipped.out.end(), '\n'), 1);
+}
+
+TEST_F(CheckCommand, WithoutANumberTheUnfinishedRaceElseTheLatest) {
+    EXPECT_EQ(run({"--check"}).status, kCheckFindingsStatus);  // race 2, the latest
+    write(state() / "race-current.journal", journal_of(sound_));
+    const Outcome current = run({"--check"});
+    EXPECT_EQ(current.status, kCheckSoundStatus) << current.err;
+    EXPECT_EQ(run({"--check", "current"}).status, kCheckSoundStatus);
+}
+
+TEST_F(CheckCommand, AnUnreadableOrMissingRaceFailsWithStatusOne) {
+    write(state() / "archive/race-000003-20261218-160000.journal", "not a journal\n");
+    const Outcome unreadable = run({"--check", "3"});
+    EXPECT_EQ(unreadable.status, kCheckUnreadableStatus);
+    EXPECT_NE(unreadable.err.find("race 3 cannot be read"), std::string::npos) << unreadable.err;
+    const Outcome missing = run({"--check", "9"});
+    EXPECT_EQ(missing.status, kCheckUnreadableStatus);
+    EXPECT_NE(missing.err.find("no race 9 is kept"), std::string::npos) << missing.err;
+}
+
+TEST_F(CheckCommand, RepairWritesTheProposedEditsAndPlainExportStaysAsItWas) {
+    const Outcome repaired = run({"--export", "2", "--repair", "FIXED.TXT"});
+    ASSERT_EQ(repaired.status, 0) << repaired.err;
+    EXPECT_NE(repaired.out.find("1 repair)"), std::string::npos) << repaired.out;
+    // Place 41 has its bib and no time; every later time is back with its runner.
+    const std::string fixed = text_of(dir_.path() / "FIXED.TXT");
+    EXPECT_EQ(fixed, file_of(slipped_.truth));
+    EXPECT_NE(fixed.find(results_line(slipped_.truth[40]) + "\r\n"), std::string::npos);
+    EXPECT_EQ(results_line(slipped_.truth[40]).substr(4), "     00 00.0");
+
+    const Outcome plain = run({"--export", "2", "AS-IS.TXT"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(text_of(dir_.path() / "AS-IS.TXT"), fixed);
+    const Outcome sound = run({"--export", "1", "--repair", "SOUND.TXT"});
+    ASSERT_EQ(sound.status, 0) << sound.err;
+    EXPECT_EQ(text_of(dir_.path() / "SOUND.TXT"), file_of(sound_.truth));
+}
+
+TEST(CheckCommandLine, CheckAndRepairInTheirFormsAndTheirMistakes) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::string complaint;  // "" when the command line is good
+    };
+    const Case cases[] = {
+        {{"talvorn2", "--check"}, ""},
+        {{"talvorn2", "--check", "4"}, ""},
+        {{"talvorn2", "--check", "current"}, ""},
+        {{"talvorn2", "--export", "4", "--repair", "F.TXT"}, ""},
+        {{"talvorn2", "--check", "4", "5"}, "unexpected argument '5' (--check takes one race)"},
+        {{"talvorn2", "--check", "x"},
+         "race number 'x' is not a number as --races shows it, nor 'current'"},
+        {{"talvorn2", "--check", "--repair"}, "option '--check' goes alone"},
+        {{"talvorn2", "--repair"}, "option '--repair' goes with '--export N'"},
+        {{"talvorn2", "--races", "--repair"}, "option '--races' goes alone"},
+        {{"talvorn2", "--check", "--check"}, "option '--check' given twice"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine result = parse_command_line(c.arguments);
+        if (c.complaint.empty()) {
+            EXPECT_EQ(result.action, CommandLineAction::Archive) << result.error;
+            continue;
+        }
+        EXPECT_EQ(result.action, CommandLineAction::BadUsage) << c.complaint;
+        EXPECT_NE(result.error.find(c.complaint), std::string::npos) << result.error;
+    }
+    const CommandLine check = parse_command_line(std::vector<std::string_view>{"t", "--check"});
+    ASSERT_TRUE(check.archive);
+    EXPECT_TRUE(check.archive->latest);
+    const CommandLine repair = parse_command_line(
+        std::vector<std::string_view>{"t", "--export", "4", "--repair", "F.TXT"});
+    ASSERT_TRUE(repair.archive);
+    EXPECT_TRUE(repair.archive->repair);
+    EXPECT_EQ(repair.archive->file, "F.TXT");
+}
+
+}  // namespace
+}  // namespace talvorn::timer
