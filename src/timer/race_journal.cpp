@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/race_journal.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,7 +14,55 @@ namespace talvorn::timer {
 
 RaceJournal::RaceJournal(platform::JournalStore& store, const platform::Clock& clock,
                          std::string boot_id)
-    : store_(store), clock_(clock), boot_id_(std::move(boot_id)) {}
+    : store_(store),
+      clock_(clock),
+      boot_id_(std::move(boot_id)),
+      arrival_writer_([this] { run_arrival_writer(); }) {}
+
+RaceJournal::~RaceJournal() {
+    {
+        const std::lock_guard queue(queue_mutex_);
+        stopping_ = true;
+    }
+    queue_changed_.notify_all();
+    // Waits only for a write already begun and the arrivals still queued.
+    arrival_writer_.join();
+}
+
+void RaceJournal::run_arrival_writer() {
+    for (;;) {
+        {
+            std::unique_lock queue(queue_mutex_);
+            queue_changed_.wait(queue, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) {
+                return;  // stopping, and nothing of a race left to write
+            }
+        }
+        // Several arrivals queued during a slow sync go to disk in one write.
+        const std::lock_guard lock(mutex_);
+        const std::int64_t wall_ms = take_arrivals_locked();
+        if (wall_ms != 0) {
+            flush(wall_ms);
+        }
+    }
+}
+
+std::int64_t RaceJournal::take_arrivals_locked() {
+    std::vector<Arrival> taken;
+    {
+        const std::lock_guard queue(queue_mutex_);
+        taken.swap(queue_);
+    }
+    if (taken.empty() || !in_race_) {
+        return 0;  // no race, nothing to keep
+    }
+    for (const Arrival& arrival : taken) {
+        pending_ += arrival_line(arrival.wall_ms, arrival.stamp_us);
+        pending_ += '\n';
+        unsynced_arrivals_.push_back(arrival.stamp_us);
+    }
+    return taken.back().wall_ms;
+}
 
 std::string RaceJournal::boot_entry() const {
     const std::int64_t now = clock_.monotonic_us();
@@ -22,6 +71,8 @@ std::string RaceJournal::boot_entry() const {
 
 bool RaceJournal::write(const RaceChange& change) {
     const std::lock_guard lock(mutex_);
+    // Arrivals that came before this change go before it.
+    take_arrivals_locked();
     if (std::holds_alternative<NewRace>(change.value)) {
         if (in_race_) {
             end_race_locked();
@@ -30,31 +81,50 @@ bool RaceJournal::write(const RaceChange& change) {
         failing_ = false;
         warning_due_ = false;
         pending_ = journal_header_line() + "\n" + boot_entry() + "\n";
-        synced_arrival_us_ = INT64_MIN;
+        unsynced_arrivals_.clear();
+        synced_arrivals_.clear();
     }
-    if (std::holds_alternative<RecordTime>(change.value) && in_race_ && !failing_ &&
-        change.stamp_us == synced_arrival_us_) {
-        // The SPACE's arrival is on disk already, and recovery records it from
-        // there by the same rules: its line need not hold up the screen, and
-        // goes to disk with the next line.
-        pending_ += change_line(change);
-        pending_ += '\n';
-        return true;
+    if (std::holds_alternative<RecordTime>(change.value)) {
+        // The loop takes SPACEs in their order: arrivals before this one are
+        // never looked for again.
+        const auto arrival = synced_arrivals_.find(change.stamp_us);
+        const bool on_disk = arrival != synced_arrivals_.end();
+        synced_arrivals_.erase(
+            synced_arrivals_.begin(),
+            on_disk ? std::next(arrival) : synced_arrivals_.lower_bound(change.stamp_us));
+        if (on_disk && in_race_ && !failing_) {
+            // The SPACE's arrival is on disk already (the arrival writer's
+            // sync is over when this lock is ours), and recovery records it
+            // from there by the same rules: its line need not hold up the
+            // screen, and goes to disk with the next line.
+            pending_ += change_line(change);
+            pending_ += '\n';
+            // Arrivals just taken from the queue are not left to wait.
+            return unsynced_arrivals_.empty() || flush(clock_.wall_clock_ms());
+        }
     }
     return add_line(change_line(change));
 }
 
-bool RaceJournal::record_arrival(std::int64_t stamp_us) {
-    const std::lock_guard lock(mutex_);
-    const bool written = add_line(arrival_line(wall_clock_at(clock_, stamp_us), stamp_us));
-    if (written && in_race_) {
-        synced_arrival_us_ = stamp_us;
+void RaceJournal::record_arrival(std::int64_t stamp_us) {
+    // The wall clock of the instant itself, not of the write.
+    const Arrival arrival{stamp_us, wall_clock_at(clock_, stamp_us)};
+    {
+        const std::lock_guard queue(queue_mutex_);
+        queue_.push_back(arrival);
     }
-    return written;
+    queue_changed_.notify_one();
+}
+
+bool RaceJournal::write_arrivals() {
+    const std::lock_guard lock(mutex_);
+    const std::int64_t wall_ms = take_arrivals_locked();
+    return flush(wall_ms != 0 ? wall_ms : clock_.wall_clock_ms());
 }
 
 bool RaceJournal::resume_race(const std::vector<std::string>& lines) {
     const std::lock_guard lock(mutex_);
+    take_arrivals_locked();
     if (in_race_) {
         end_race_locked();
     }
@@ -62,7 +132,8 @@ bool RaceJournal::resume_race(const std::vector<std::string>& lines) {
     failing_ = false;
     warning_due_ = false;
     pending_ = journal_header_line() + "\n";
-    synced_arrival_us_ = INT64_MIN;
+    unsynced_arrivals_.clear();
+    synced_arrivals_.clear();
     for (const std::string& line : lines) {
         pending_ += line;
         pending_ += '\n';
@@ -76,12 +147,16 @@ bool RaceJournal::end_race() {
 }
 
 bool RaceJournal::end_race_locked() {
+    // The race's last arrivals are kept with it.
+    take_arrivals_locked();
     if (!in_race_) {
         return true;
     }
-    const bool written = flush();
+    const bool written = flush(clock_.wall_clock_ms());
     in_race_ = false;
     pending_.clear();
+    unsynced_arrivals_.clear();
+    synced_arrivals_.clear();
     const bool archived = store_.archive(clock_.wall_clock_ms()) == platform::JournalStatus::Ok;
     return written && archived;
 }
@@ -103,7 +178,8 @@ bool RaceJournal::take_warning() {
 
 bool RaceJournal::up_to_date() const {
     const std::lock_guard lock(mutex_);
-    return pending_.empty();
+    const std::lock_guard queue(queue_mutex_);
+    return pending_.empty() && queue_.empty();
 }
 
 bool RaceJournal::in_race() const {
@@ -117,19 +193,23 @@ bool RaceJournal::add_line(const std::string& line) {
     }
     pending_ += line;
     pending_ += '\n';
-    return flush();
+    return flush(clock_.wall_clock_ms());
 }
 
-bool RaceJournal::flush() {
+// `wall_ms` names a journal started now and dates a logged failure; the
+// arrival writer passes its arrival's, so that it never reads the clock.
+bool RaceJournal::flush(std::int64_t wall_ms) {
     if (pending_.empty()) {
         return true;
     }
     const bool appending = store_.is_open();
     const platform::JournalStatus status =
-        appending ? store_.append(pending_) : store_.start(pending_, clock_.wall_clock_ms());
+        appending ? store_.append(pending_) : store_.start(pending_, wall_ms);
     const int error_number = errno;
     if (status == platform::JournalStatus::Ok) {
         pending_.clear();
+        synced_arrivals_.insert(unsynced_arrivals_.begin(), unsynced_arrivals_.end());
+        unsynced_arrivals_.clear();
         failing_ = false;
         return true;
     }
@@ -140,7 +220,7 @@ bool RaceJournal::flush() {
         if (store_.directory()) {
             const auto file = store_.current_path().value_or(*store_.directory());
             platform::append_failure(
-                *store_.directory() / platform::kFailureLogName, clock_.wall_clock_ms(),
+                *store_.directory() / platform::kFailureLogName, wall_ms,
                 {appending ? "journal: append" : "journal: start", file.string(),
                  error_number != 0 ? std::strerror(error_number) : ""});
         }

@@ -2,6 +2,7 @@
 #include "timer/timing_screen.hpp"
 
 #include "popups/err001.hpp"
+#include "timer/arrival_listener.hpp"
 #include "timer/clock_view.hpp"
 #include "timer/finish_records.hpp"
 #include "timer/finish_table_view.hpp"
@@ -21,11 +22,6 @@ bool is_undo_key(const screen::KeyRecord& key) {
            (key.code == kControlZ || key.code == 'u' || key.code == 'U');
 }
 
-bool is_space(const screen::InputEvent& event) {
-    return event.kind == screen::InputKind::Key && event.key.name == screen::KeyName::Character &&
-           event.key.character == ' ';
-}
-
 }  // namespace
 
 TimingScreen::TimingScreen(ProgramServices& services, ProgramState& state)
@@ -36,14 +32,10 @@ TimingOutcome TimingScreen::run() {
     // While this screen is below a pop-up or dialog, SPACE still records finishes.
     screen_.set_modal_space_handler(
         [this](std::int64_t stamp_us) { handle_space_under_modal(stamp_us); });
-    // A SPACE is journalled the moment it arrives, on whichever thread reads
-    // the terminal: a loop blocked in a print or a save cannot lose it.
-    RaceJournal* journal = state_.journal;
-    screen_.set_arrival_listener([journal](const screen::InputEvent& event) {
-        if (is_space(event)) {
-            journal->record_arrival(event.stamp_us);
-        }
-    });
+    // A SPACE is handed to the journal's arrival writer the moment it
+    // arrives, on whichever thread reads the terminal: a loop blocked in a
+    // print or a save cannot lose it, and the reader never waits on a disk.
+    screen_.set_arrival_listener(space_arrival_listener(*state_.journal));
     struct HandlerReset {
         screen::ScreenServices& screen;
         ~HandlerReset() {

@@ -190,7 +190,21 @@ SysStatus FaultInjectingFileSystem::data_sync(FileHandle handle) {
     if (const auto fault = hit(FsCall::DataSync, path_of(handle))) {
         return {fault->error};
     }
-    return real_.data_sync(handle);
+    std::function<void()> before;
+    std::function<void()> after;
+    {
+        const std::lock_guard lock(mutex_);
+        before = before_data_sync_;
+        after = after_data_sync_;
+    }
+    if (before) {
+        before();
+    }
+    const SysStatus status = real_.data_sync(handle);
+    if (after) {
+        after();
+    }
+    return status;
 }
 
 SysStatus FaultInjectingFileSystem::sync_directory(const std::string& path) {

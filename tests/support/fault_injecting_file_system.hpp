@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,13 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
         const std::lock_guard lock(mutex_);
         faults_.push_back({std::move(fault), 0});
     }
+    // Called around every data sync, on the syncing thread: a test holds a
+    // sync there (a slow card, a stalled disk) and hears when it is over.
+    void set_data_sync_hooks(std::function<void()> before, std::function<void()> after) {
+        const std::lock_guard lock(mutex_);
+        before_data_sync_ = std::move(before);
+        after_data_sync_ = std::move(after);
+    }
     // How many calls of that kind were made (faulted ones included).
     int calls(FsCall call) const {
         const std::lock_guard lock(mutex_);
@@ -139,6 +147,8 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
     std::vector<Planned> faults_;
     std::array<int, kFsCallCount> counts_{};
     std::map<platform::FileHandle, std::string> paths_;
+    std::function<void()> before_data_sync_;
+    std::function<void()> after_data_sync_;
 };
 
 }  // namespace talvorn::testing

@@ -256,6 +256,7 @@ TEST(RaceJournal, EntriesReadAsARecordOfTheRace) {
     race.undo();
     race.page(true);  // the page shown is no change of the race
     f.journal.record_arrival(later);
+    ASSERT_TRUE(f.journal.write_arrivals());
     const std::string at_gun = wall_clock_text(kWallMs) + " " + std::to_string(gun) + " ";
     const std::string at_later =
         wall_clock_text(kWallMs + 724'500) + " " + std::to_string(later) + " ";
@@ -527,6 +528,7 @@ TEST(RaceJournal, ASpaceThatArrivedButWasNeverTakenIsRecordedAtItsStamp) {
     f.journal.record_arrival(blocked_at);
     race.wait_ms(5'000);
     f.journal.record_arrival(f.clock.monotonic_us());  // 00:17.3
+    ASSERT_TRUE(f.journal.write_arrivals());
     // The loop never took the last two: killed while it was blocked.
     const ReplayedRace r = f.replayed();
     EXPECT_EQ(r.arrivals_recorded, 2);
@@ -575,6 +577,7 @@ TEST(RaceJournal, AnArrivalFollowsTheRulesTheLoopWouldHave) {
     race.stop();
     race.wait_ms(3'000);
     f.journal.record_arrival(f.clock.monotonic_us());  // a stopped clock shows 00:03.0
+    ASSERT_TRUE(f.journal.write_arrivals());
     const ReplayedRace r = f.replayed();
     EXPECT_EQ(r.arrivals_recorded, 1);
     ASSERT_EQ(r.table.next_time_slot, 2);

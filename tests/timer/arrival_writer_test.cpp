@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.hpp"
+#include "platform/failure_log.hpp"
+#include "platform/journal_store.hpp"
+#include "support/fault_injecting_file_system.hpp"
+#include "support/files.hpp"
+#include "support/paths.hpp"
+#include "timer/arrival_listener.hpp"
+#include "timer/journal_encoding.hpp"
+#include "timer/race_journal.hpp"
+#include "timer/race_keeper.hpp"
+
+namespace talvorn::timer {
+namespace {
+
+using platform::JournalStatus;
+using platform::JournalStore;
+using platform::ManualClock;
+using testing::FaultInjectingFileSystem;
+using testing::FsCall;
+using testing::TempDir;
+
+constexpr std::int64_t kWallMs = 1'797'602'531'000;
+
+screen::InputEvent space_at(std::int64_t stamp_us) {
+    screen::KeyInput key;
+    key.character = ' ';
+    return screen::InputEvent::of_key(key, stamp_us);
+}
+
+// A disk whose syncs the test holds: a sync on any thread but the one that
+// armed it waits until released; one on the arming thread is counted, never
+// held, so that a fault shows as a count and not as a hung test.
+struct SyncGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool open = false;
+    std::thread::id arming_thread;
+    int entered = 0;
+    int done = 0;
+    int on_arming_thread = 0;
+
+    void arm() {
+        const std::lock_guard lock(mutex);
+        armed = true;
+        arming_thread = std::this_thread::get_id();
+    }
+    void before() {
+        std::unique_lock lock(mutex);
+        if (!armed) {
+            return;
+        }
+        ++entered;
+        changed.notify_all();
+        if (std::this_thread::get_id() == arming_thread) {
+            ++on_arming_thread;
+            return;
+        }
+        changed.wait(lock, [this] { return open; });
+    }
+    void after() {
+        const std::lock_guard lock(mutex);
+        if (armed) {
+            ++done;
+            changed.notify_all();
+        }
+    }
+    void wait_entered(int n) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return entered >= n; });
+    }
+    void release() {
+        const std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    void wait_done(int n) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return done >= n; });
+    }
+};
+
+RaceSettings some_race() {
+    RaceSettings s;
+    s.race_name = "XC Race        ";
+    s.starting_bib = "0001";
+    s.ending_bib = "0333";
+    return s;
+}
+
+struct Fixture {
+    TempDir temp;
+    FaultInjectingFileSystem files;
+    ManualClock clock;
+    JournalStore store;
+    SyncGate gate;
+    RaceJournal journal;
+    RaceSettings settings;
+    FinishTable table;
+    RaceClock race_clock;
+    CorrectionHistory corrections;
+    RaceKeeper keeper;
+
+    Fixture()
+        : store(files, temp.path() / "talvorn"),
+          journal(store, clock, "boot-1"),
+          race_clock(clock),
+          keeper(RaceModel{settings, table, race_clock, corrections}, clock, &journal) {
+        clock.set_wall_clock_ms(kWallMs);
+        files.set_data_sync_hooks([this] { gate.before(); }, [this] { gate.after(); });
+        keeper.apply(RaceChange{NewRace{some_race()}, clock.monotonic_us(), 0});
+        keeper.apply(RaceChange{ClockStart{}, clock.monotonic_us(), 0});
+    }
+
+    std::vector<std::string> arrival_lines() const {
+        std::string text;
+        EXPECT_EQ(store.read_unfinished(text), JournalStatus::Ok);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) {
+                break;
+            }
+            const std::string line = text.substr(at, end - at);
+            if (line.ends_with("ARRIVAL SPACE")) {
+                lines.push_back(line);
+            }
+            at = end + 1;
+        }
+        return lines;
+    }
+};
+
+// The reader thread hands a SPACE on and goes back to the terminal at once,
+// however long the disk takes; what it handed on is all on disk, in order,
+// once the disk answers, with no help from the main loop.
+TEST(ArrivalWriter, ASyncHeldUpNeverHoldsUpTheListenerAndEveryArrivalFollows) {
+    Fixture f;
+    const screen::ArrivalListener listener = space_arrival_listener(f.journal);
+    f.gate.arm();
+    std::vector<std::string> expected;
+    auto press = [&] {
+        f.clock.advance_us(100'000);
+        const std::int64_t stamp = f.clock.monotonic_us();
+        expected.push_back(arrival_line(wall_clock_at(f.clock, stamp), stamp));
+        listener(space_at(stamp));
+    };
+    press();
+    f.gate.wait_entered(1);  // the first arrival's sync is held
+    for (int k = 0; k < 3; ++k) {
+        press();  // returns although the disk has not answered
+    }
+    EXPECT_EQ(f.gate.on_arming_thread, 0) << "the listener's thread waited on a sync";
+    f.gate.release();
+    // The held sync, then one for the three that came during it.
+    f.gate.wait_done(2);
+    EXPECT_TRUE(f.journal.up_to_date());
+    EXPECT_EQ(f.arrival_lines(), expected);
+    EXPECT_EQ(f.gate.on_arming_thread, 0);
+}
+
+// Wherever the SPACE's arrival is (queued, being written, on disk), the main
+// loop's RecordTime returns only once the arrival or the time is synced: no
+// finish is drawn that a kill could take back.
+TEST(ArrivalWriter, AFinishIsTakenOnlyOnceItsArrivalOrTimeIsOnDisk) {
+    Fixture f;
+    const screen::ArrivalListener listener = space_arrival_listener(f.journal);
+    for (int k = 0; k < 200; ++k) {
+        f.clock.advance_us(100'000);
+        f.race_clock.advance();
+        const std::int64_t stamp = f.clock.monotonic_us();
+        listener(space_at(stamp));
+        f.keeper.apply(RaceChange{RecordTime{}, stamp, 0});
+        // Its arrival is in the file, and nothing was written since the last sync.
+        const auto calls = f.files.history();
+        std::size_t last_write = 0;
+        std::size_t last_sync = 0;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].first == FsCall::Write || calls[i].first == FsCall::WriteAt) {
+                last_write = i + 1;
+            } else if (calls[i].first == FsCall::DataSync) {
+                last_sync = i + 1;
+            }
+        }
+        ASSERT_GT(last_sync, last_write) << "finish " << k + 1 << " taken before its sync";
+        ASSERT_EQ(f.arrival_lines().size(), static_cast<std::size_t>(k + 1))
+            << "finish " << k + 1 << " taken before its arrival was written";
+    }
+    EXPECT_EQ(f.table.next_time_slot, 201);
+}
+
+// A write the arrival writer cannot make is told once and logged once, like
+// the main loop's; the arrivals stay queued in the journal and reach the disk,
+// whole and in order, with the next write that works.
+TEST(ArrivalWriter, AFailedArrivalWriteIsToldAndLoggedOnceAndWrittenLater) {
+    Fixture f;
+    const screen::ArrivalListener listener = space_arrival_listener(f.journal);
+    f.store.inject_write_error(ENOSPC);
+    std::vector<std::int64_t> stamps;
+    for (int k = 0; k < 3; ++k) {
+        f.clock.advance_us(100'000);
+        stamps.push_back(f.clock.monotonic_us());
+        listener(space_at(stamps.back()));
+    }
+    // Hand-off: whoever writes them, the writer or this thread, has failed.
+    EXPECT_FALSE(f.journal.write_arrivals());
+    EXPECT_TRUE(f.journal.take_warning());
+    EXPECT_FALSE(f.journal.take_warning());
+    const std::string log =
+        testing::read_bytes(f.temp.path() / "talvorn" / platform::kFailureLogName);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+
+    f.store.inject_write_error(0);
+    f.race_clock.advance();
+    for (const std::int64_t stamp : stamps) {
+        f.keeper.apply(RaceChange{RecordTime{}, stamp, 0});
+    }
+    EXPECT_FALSE(f.journal.take_warning());
+    std::vector<std::string> expected;
+    for (const std::int64_t stamp : stamps) {
+        expected.push_back(arrival_line(wall_clock_at(f.clock, stamp), stamp));
+    }
+    EXPECT_EQ(f.arrival_lines(), expected);
+    EXPECT_EQ(f.table.next_time_slot, 4);
+}
+
+}  // namespace
+}  // namespace talvorn::timer
