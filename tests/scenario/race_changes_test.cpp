@@ -189,6 +189,9 @@ TEST(RaceChanges, ASpaceTheLoopNeverTookSurvivesAKill) {
         .space_at(gun + 12 * kSecond + 470'000);
     EXPECT_FALSE(crashed.run().has_value());
     EXPECT_EQ(crashed.program().state().table.next_time_slot, 2);  // the screen had one
+    // The stall lasts 5 s of the manual clock but no real time: give the
+    // arrival writer the moment it would have had before the kill.
+    crashed.program().state().journal->write_arrivals();
     const auto replayed = journal_of(crashed);
     ASSERT_TRUE(replayed.has_value());
     EXPECT_EQ(replayed->arrivals_recorded, 1);
