@@ -26,25 +26,6 @@ using talvorn::testing::PlantedSlip;
 using talvorn::testing::Slip;
 using talvorn::timer::SlipKind;
 
-struct Want {
-    SlipKind kind;
-    int place;
-};
-
-Want want_for(const PlantedSlip& p) {
-    switch (p.slip) {
-        case Slip::MissedSpace:
-            return {SlipKind::MissingTime, p.runner + 1};
-        case Slip::DoubleSpace:
-            return {SlipKind::ExtraTime, p.runner + 2};
-        case Slip::MissedClick:
-            return {SlipKind::MissingBib, p.runner + 1};
-        case Slip::DoubleClick:
-            return {SlipKind::ExtraBib, p.runner + 2};
-    }
-    return {};
-}
-
 const char* slip_name(Slip slip) {
     switch (slip) {
         case Slip::MissedSpace:
@@ -126,7 +107,7 @@ int main(int argc, char** argv) {
         }
         ++slipped;
         ++by_slip[choice];
-        const Want want = want_for(slips[0]);
+        const talvorn::testing::ExpectedFinding want = talvorn::testing::expected_finding(slips[0]);
         const bool found = !check.findings.empty() && check.findings[0].place == want.place;
         const bool kind = found && check.findings[0].kind == want.kind;
         const bool either = found && (kind || check.findings[0].alternative == want.kind);

@@ -102,4 +102,18 @@ std::vector<LoggedFinish> field_from_logs(const std::vector<std::vector<LoggedFi
     return field;
 }
 
+ExpectedFinding expected_finding(const PlantedSlip& planted) {
+    switch (planted.slip) {
+        case Slip::MissedSpace:
+            return {timer::SlipKind::MissingTime, planted.runner + 1};
+        case Slip::DoubleSpace:
+            return {timer::SlipKind::ExtraTime, planted.runner + 2};
+        case Slip::MissedClick:
+            return {timer::SlipKind::MissingBib, planted.runner + 1};
+        case Slip::DoubleClick:
+            return {timer::SlipKind::ExtraBib, planted.runner + 2};
+    }
+    return {};
+}
+
 }  // namespace talvorn::testing

@@ -22,6 +22,14 @@ struct PlantedSlip {
     int runner = 0;  // 0-based, in finish order
 };
 
+// The finding a planted slip must give: its kind and the place, in the race
+// as recorded, of the entry the slip made or left out.
+struct ExpectedFinding {
+    timer::SlipKind kind;
+    int place;
+};
+ExpectedFinding expected_finding(const PlantedSlip& planted);
+
 struct Operator {
     double lag_s = 3.0;     // from SPACE to the click on the bib
     double jitter_s = 0.4;  // how much that wanders (one deviation)

@@ -18,6 +18,8 @@
 namespace talvorn::timer {
 namespace {
 
+using testing::expected_finding;
+using testing::ExpectedFinding;
 using testing::Operator;
 using testing::PlantedSlip;
 using testing::Slip;
@@ -37,27 +39,6 @@ std::vector<std::string> lines_of(const std::vector<FinishSlot>& places) {
         lines.push_back(results_line(slot));
     }
     return lines;
-}
-
-// The finding a planted slip must give: its kind and the place, in the race
-// as recorded, of the entry the slip made or left out.
-struct Expected {
-    SlipKind kind;
-    int place;
-};
-
-Expected expected_for(const PlantedSlip& p) {
-    switch (p.slip) {
-        case Slip::MissedSpace:
-            return {SlipKind::MissingTime, p.runner + 1};
-        case Slip::DoubleSpace:
-            return {SlipKind::ExtraTime, p.runner + 2};
-        case Slip::MissedClick:
-            return {SlipKind::MissingBib, p.runner + 1};
-        case Slip::DoubleClick:
-            return {SlipKind::ExtraBib, p.runner + 2};
-    }
-    return {};
 }
 
 std::string described(const StreamCheck& check) {
@@ -138,7 +119,7 @@ TEST(StreamCheck, EachSlipAtTheStartTheMiddleAndTheEndIsNamedAndRepaired) {
                     const PlantedSlip planted{slip, runner};
                     const auto race = testing::simulate_race(log, op, {planted});
                     const StreamCheck check = check_streams(race.streams);
-                    const Expected want = expected_for(planted);
+                    const ExpectedFinding want = expected_finding(planted);
                     SCOPED_TRACE(std::string(name) + " lag " + std::to_string(op.lag_s) + " slip " +
                                  std::to_string(static_cast<int>(slip)) + " runner " +
                                  std::to_string(runner) + "\n" + described(check));
@@ -167,7 +148,7 @@ TEST(StreamCheck, TwoSlipsInOneRaceAreBothNamedInPlaceOrder) {
     struct Case {
         const char* race;
         std::vector<PlantedSlip> slips;
-        std::vector<Expected> findings;  // places as the race was recorded
+        std::vector<ExpectedFinding> findings;  // places as the race was recorded
     };
     const Case kCases[] = {
         {"cupar-5-2026.tsv",
