@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kCrLf = "\r\n";
+
+std::string padded(std::string text, std::size_t width = 500) {
+    text.resize(std::max(width, text.size()), ' ');
+    return text;
+}
 
 // A printer that writes each job to a PDF file in a temporary directory.
 class PrintFileJob : public ::testing::Test {
@@ -48,6 +52,38 @@ class PrintFileJob : public ::testing::Test {
         ASSERT_EQ(printer().open(handle_, "MORVA REPORT", flags, 0), PrinterStatus::ok);
         ASSERT_NE(handle_, 0u);
         ASSERT_EQ(printer().set_font(handle_, "COURIER NEW", 10, 0), PrinterStatus::ok);
+    }
+    // One results report page as the print module sends it: a blank line and
+    // the page heading, a blank line and the column heading, then 50 rows of
+    // five groups, the font set before each line. `group_text(row, group)`
+    // gives one group of a row.
+    template <typename GroupText>
+    void report_page(int page, std::uint32_t points, GroupText group_text) {
+        ASSERT_EQ(printer().set_font(handle_, "COURIER NEW", points, 0), PrinterStatus::ok);
+        if (page > 1) {
+            printer().control(handle_, kPrinterNewPage);
+        }
+        put(kCrLf);
+        line(padded("12/18/26                 XC Race                  RESULTS" +
+                    std::string(22, ' ') + "PAGE " + std::to_string(page)));
+        put(kCrLf);
+        line(
+            padded(" FIN  BIB  TIME     FIN  BIB  TIME     FIN  BIB  TIME     FIN  BIB  TIME"
+                   "     FIN  BIB  TIME    "));
+        for (int row = 1; row <= 50; ++row) {
+            std::string text;
+            for (int group = 0; group < 5; ++group) {
+                text += group_text(row, group);
+            }
+            ASSERT_EQ(printer().set_font(handle_, "COURIER NEW", points, 0), PrinterStatus::ok);
+            line(padded(text));
+            info();
+        }
+    }
+    static std::string report_group(int place, int bib) {
+        char cell[48];
+        std::snprintf(cell, sizeof cell, "%3d. %4d 12:34.5  ", place, bib);
+        return cell;
     }
     PrinterInformationBlock info() {
         PrinterInformationBlock block;
@@ -106,11 +142,6 @@ std::string squeezed(const std::string& text) {
         }
     }
     return trimmed;
-}
-
-std::string padded(std::string text, std::size_t width = 500) {
-    text.resize(std::max(width, text.size()), ' ');
-    return text;
 }
 
 TEST_F(PrintFileJob, TwoPagesWithFramesAndColourReadBack) {
@@ -283,27 +314,9 @@ TEST_P(LandscapeReport, EachPageFitsOneSheet) {
     open(kPrinterOpenBase | kPrinterOpenLandscape);
     constexpr int kPages = 3;
     for (int page = 1; page <= kPages; ++page) {
-        ASSERT_EQ(printer().set_font(handle_, "COURIER NEW", 12, 0), PrinterStatus::ok);
-        if (page > 1) {
-            printer().control(handle_, kPrinterNewPage);
-        }
-        put(kCrLf);
-        line(padded("12/18/26                 XC Race                  RESULTS" +
-                    std::string(22, ' ') + "PAGE " + std::to_string(page)));
-        put(kCrLf);
-        line(
-            padded(" FIN  BIB  TIME     FIN  BIB  TIME     FIN  BIB  TIME     FIN  BIB  TIME"
-                   "     FIN  BIB  TIME    "));
-        for (int row = 1; row <= 50; ++row) {
-            std::string text;
-            for (int group = 0; group < 5; ++group) {
-                char cell[48];
-                std::snprintf(cell, sizeof cell, "%3d. %4d 12:34.5  ", row + 50 * group,
-                              page * 1000 + row + 50 * group);
-                text += cell;
-            }
-            line(padded(text));
-        }
+        report_page(page, 12, [page](int row, int group) {
+            return report_group(row + 50 * group, page * 1000 + row + 50 * group);
+        });
         EXPECT_EQ(info().count, static_cast<std::uint32_t>(page)) << "page " << page;
     }
     EXPECT_GE(info().lines_per_page, 54u);
@@ -515,45 +528,20 @@ TEST_F(PrintFileJob, InformationBlockLeavesTheCallersFields) {
     EXPECT_EQ(block.page_height, 842u);
 }
 
-// The results report of 999 finishes: four pages of 54 lines of 500 characters.
-TEST_F(PrintFileJob, AFullReportRendersQuickly) {
-    const auto start = std::chrono::steady_clock::now();
+// The results report of 999 finishes: four pages of 54 lines. How fast it
+// renders is measured by `make bench`, not here.
+TEST_F(PrintFileJob, AFullReportPrintsOnFourPages) {
     open();
     for (int page = 1; page <= 4; ++page) {
-        printer().set_font(handle_, "COURIER NEW", 10, 0);
-        if (page > 1) {
-            printer().control(handle_, kPrinterNewPage);
-        }
-        put(kCrLf);
-        line(padded("12/18/26                 XC Race                  RESULTS" +
-                    std::string(22, ' ') + "PAGE " + std::to_string(page)));
-        put(kCrLf);
-        line(
-            padded(" FIN  BIB  TIME     FIN  BIB  TIME     FIN  BIB  TIME     FIN  BIB  TIME"
-                   "     FIN  BIB  TIME    "));
-        for (int row = 1; row <= 50; ++row) {
-            std::string text;
-            for (int group = 0; group < 5; ++group) {
-                const int place = (page - 1) * 250 + row + 50 * group;
-                char cell[24];
-                std::snprintf(cell, sizeof cell, "%3d. %4d 12:34.5  ", place % 1000, place);
-                text += cell;
-            }
-            printer().set_font(handle_, "COURIER NEW", 10, 0);
-            line(padded(text));
-            info();
-        }
+        report_page(page, 10, [page](int row, int group) {
+            const int place = (page - 1) * 250 + row + 50 * group;
+            return report_group(place % 1000, place);
+        });
     }
     ASSERT_EQ(printer().close(handle_), PrinterStatus::ok);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(testing::pdf_page_count(pdf()), 4);
     EXPECT_NE(squeezed(page_text(4)).find("949. 949 12:34.5 999. 999 12:34.5\n"), std::string::npos)
         << page_text(4);
-    // The target is well under 300 ms; this bound only catches a pathological slow-down.
-    EXPECT_LT(elapsed, std::chrono::seconds(3));
-    RecordProperty(
-        "render_ms",
-        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
 }
 
 }  // namespace
