@@ -39,15 +39,15 @@ bool PrinterRoute::write_line(PrintRequest& request) {
         if (piece.kind == PieceKind::Colour) {
             if (const auto entry = colour_entry(piece.bytes)) {
                 const bool text = entry->group == ColourGroup::Text;
-                const Rgb coloured = entry->colour;
+                const platform::Rgb coloured = entry->colour;
                 const std::uint16_t first =
                     text ? platform::kPrinterTextColour : platform::kPrinterBackgroundColour;
                 const std::uint16_t second =
                     text ? platform::kPrinterBackgroundColour : platform::kPrinterTextColour;
                 status_ =
                     printer_.set_color(handle_, first, coloured.red, coloured.green, coloured.blue);
-                status_ =
-                    printer_.set_color(handle_, second, kWhite.red, kWhite.green, kWhite.blue);
+                status_ = printer_.set_color(handle_, second, platform::kWhite.red,
+                                             platform::kWhite.green, platform::kWhite.blue);
             }
             continue;
         }

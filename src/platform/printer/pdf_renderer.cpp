@@ -32,6 +32,11 @@ struct FontMetrics {
     double space = 6;  // advance of a space
 };
 
+// cairo takes colour components from 0 to 1.
+void set_source(cairo_t* cr, Rgb colour) {
+    cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
+}
+
 cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length) {
     try {
         static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -205,7 +210,7 @@ void PdfRenderer::Impl::fill_background(double width, double pitch) {
     if (background == kWhite || width <= 0) {
         return;
     }
-    cairo_set_source_rgb(cr, background.red, background.green, background.blue);
+    set_source(cr, background);
     cairo_rectangle(cr, kMarginLeft + x, kMarginTop + y, width, pitch);
     cairo_fill(cr);
 }
@@ -240,7 +245,7 @@ void PdfRenderer::Impl::draw_text(std::string_view bytes, double pitch) {
         double height = 0;
         width = measure(cp437_to_utf8(shown), &height);
         fill_background(width + blanks, pitch);
-        cairo_set_source_rgb(cr, foreground.red, foreground.green, foreground.blue);
+        set_source(cr, foreground);
         cairo_move_to(cr, kMarginLeft + x, kMarginTop + y + (pitch - height) / 2);
         pango_cairo_show_layout(cr, layout);
     } else {
@@ -263,7 +268,7 @@ void PdfRenderer::Impl::draw_line_draw(std::string_view bytes, double pitch) {
             cairo_save(cr);
             cairo_translate(cr, kMarginLeft + x, kMarginTop + y);
             cairo_scale(cr, width / natural, pitch / height);
-            cairo_set_source_rgb(cr, foreground.red, foreground.green, foreground.blue);
+            set_source(cr, foreground);
             cairo_move_to(cr, 0, 0);
             pango_cairo_show_layout(cr, layout);
             cairo_restore(cr);

@@ -8,19 +8,9 @@
 #include <string_view>
 
 #include "platform/printer/paper_size.hpp"
+#include "platform/printer/rgb.hpp"
 
 namespace talvorn::platform {
-
-// A colour with components from 0 to 1.
-struct Rgb {
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-inline constexpr Rgb kBlack{0, 0, 0};
-inline constexpr Rgb kWhite{1, 1, 1};
 
 // Where the next text goes, for the information block.
 struct PageState {

@@ -31,8 +31,9 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(start, text.find_last_not_of(padding) - start + 1);
 }
 
-double component(std::uint16_t value) {
-    return std::min<std::uint16_t>(value, 255) / 255.0;
+// Components above 255 count as 255.
+std::uint16_t component(std::uint16_t value) {
+    return std::min<std::uint16_t>(value, 255);
 }
 
 // A print job that fails leaves a line in the failure log, with the system's
