@@ -3,15 +3,15 @@
 
 #include <string>
 
+#include "platform/text_helpers.hpp"
+
 namespace talvorn::results {
 
 namespace {
 
-constexpr std::size_t kLineLength = 16;
+using platform::is_digit;
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
+constexpr std::size_t kLineLength = 16;
 
 bool digits_at(std::string_view line, std::size_t at, std::size_t count, int& value) {
     value = 0;

@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/text_helpers.hpp"
+
 namespace talvorn::timer {
 
 namespace {
 
+using platform::is_digit;
+
 bool is_printable(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 32 && byte < 127;
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 char upper(char c) {

@@ -4,9 +4,9 @@
 #include <cups/cups.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/cp437.hpp"
+#include "platform/text_helpers.hpp"
 
 namespace talvorn::platform {
 
@@ -25,8 +25,7 @@ class Connection {
         if (!host.empty() && host.front() != '/') {
             const auto colon = host.rfind(':');
             if (colon != std::string::npos && host.find(']', colon) == std::string::npos &&
-                colon + 1 < host.size() &&
-                std::isdigit(static_cast<unsigned char>(host[colon + 1]))) {
+                colon + 1 < host.size() && is_digit(host[colon + 1])) {
                 port = std::stoi(host.substr(colon + 1));
                 host.erase(colon);
             }
