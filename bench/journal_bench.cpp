@@ -22,6 +22,7 @@
 #include "platform/journal_store.hpp"
 #include "timer/race_journal.hpp"
 #include "timer/race_recovery.hpp"
+#include "timer/text_forms.hpp"
 
 namespace {
 
@@ -191,10 +192,7 @@ void BM_ReplayFullRace(benchmark::State& state) {
         const int p = k - 333 * (page - 1);
         const int line = (p - 1) % 25 + 1;
         const int column = 4 * ((p - 1) / 25) + 1;
-        char time[16];
-        std::snprintf(time, sizeof time, "%02d:%02d.%d", (k * 7) / 600, ((k * 7) % 600) / 10,
-                      (k * 7) % 10);
-        text += stamp + "TIME " + time + "\n";
+        text += stamp + "TIME " + talvorn::timer::clock_form((k * 7) / 600, (k * 7) % 600) + "\n";
         text += stamp + "BIB 0000 AT " + std::to_string(line) + " " + std::to_string(column) +
                 " PAGE " + std::to_string(page) + "\n";
     }

@@ -86,8 +86,7 @@ void draw_times_column(const FinishTable& table, CellBuffer& cells) {
             break;
         }
         const FinishSlot& slot = table.slot(s);
-        const std::string row = place_form(s) + " " + minutes_form(slot.minutes) + ":" +
-                                seconds_form(slot.seconds_tenths);
+        const std::string row = place_form(s) + " " + clock_form(slot.minutes, slot.seconds_tenths);
         put(cells, kPanelFirstLine + r, kTimesFirstColumn, row, screen::kWhiteOnGreen);
     }
 }

@@ -5,16 +5,17 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/text_helpers.hpp"
+#include "timer/text_forms.hpp"
+
 namespace talvorn::timer {
 
 namespace {
 
-bool digit(char c) {
-    return c >= '0' && c <= '9';
-}
+using platform::is_digit;
 
 int hex_value(char c) {
-    if (digit(c)) {
+    if (is_digit(c)) {
         return c - '0';
     }
     if (c >= 'A' && c <= 'F') {
@@ -29,7 +30,7 @@ bool has_shape(std::string_view s, std::string_view shape) {
         return false;
     }
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (shape[i] == 'd' ? !digit(s[i]) : s[i] != shape[i]) {
+        if (shape[i] == 'd' ? !is_digit(s[i]) : s[i] != shape[i]) {
             return false;
         }
     }
@@ -92,10 +93,7 @@ std::string quoted_text(std::string_view text) {
 }
 
 std::string reading_text(ClockReading r) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d.%d", r.minutes, r.seconds_tenths / 10,
-                  r.seconds_tenths % 10);
-    return buffer;
+    return clock_form(r.minutes, r.seconds_tenths);
 }
 
 std::string wall_clock_text(std::int64_t wall_clock_ms) {

@@ -54,4 +54,8 @@ std::string seconds_form(int seconds_tenths) {
     return digits.substr(0, 2) + "." + digits.substr(2, 1);
 }
 
+std::string clock_form(int minutes, int seconds_tenths) {
+    return minutes_form(minutes) + ":" + seconds_form(seconds_tenths);
+}
+
 }  // namespace talvorn::timer

@@ -27,4 +27,7 @@ std::string minutes_blank_form(int minutes);
 // 73 -> "07.3".
 std::string seconds_form(int seconds_tenths);
 
+// Minutes and seconds-tenths as the race clock reads: 12, 73 -> "12:07.3".
+std::string clock_form(int minutes, int seconds_tenths);
+
 }  // namespace talvorn::timer

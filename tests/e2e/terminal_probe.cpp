@@ -23,6 +23,7 @@
 #include "platform/clock.hpp"
 #include "screen/cp437.hpp"
 #include "screen/ncurses_terminal.hpp"
+#include "timer/text_forms.hpp"
 
 namespace {
 
@@ -55,9 +56,8 @@ std::string describe(const InputEvent& e) {
 }
 
 void draw_clock(CellBuffer& cells, int tenths) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d.%d", tenths / 600, (tenths / 10) % 60, tenths % 10);
-    cells.write_text(11, 7, text, kBlackOnLightRed);
+    cells.write_text(11, 7, talvorn::timer::clock_form(tenths / 600, tenths % 600),
+                     kBlackOnLightRed);
 }
 
 }  // namespace
