@@ -3,29 +3,9 @@
 
 #include <algorithm>
 
+#include "platform/cp437.hpp"
+
 namespace talvorn::bench {
-
-namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-}  // namespace
 
 VtScreen::VtScreen(int lines, int columns)
     : lines_(lines),
@@ -46,7 +26,7 @@ std::string VtScreen::text(int line, int column, int length) const {
     }
     for (int c = column - 1; c < column - 1 + length && c < columns_; ++c) {
         if (c >= 0) {
-            append_utf8(out, cell(line - 1, c));
+            platform::append_utf8(out, cell(line - 1, c));
         }
     }
     return out;
