@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz_input.hpp"
-#include "memory_file_system.hpp"
 #include "platform/keyed_file.hpp"
+#include "support/memory_file_system.hpp"
 #include "timer/control_record.hpp"
 
 using talvorn::fuzz::expect;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string key = input.bytes(2);
     const std::string before = input.rest();
 
-    talvorn::fuzz::MemoryFileSystem fs;
+    talvorn::testing::MemoryFileSystem fs;
     fs.files[kPath] = before;
     const auto outcome = talvorn::timer::update_control_record(fs, kPath, name, bib, time);
     const std::string& after = fs.files[kPath];

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "memory_file_system.hpp"
 #include "platform/line_sequential_file.hpp"
+#include "support/memory_file_system.hpp"
 #include "timer/results_file.hpp"
 
 using talvorn::fuzz::expect;
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> lines = talvorn::timer::results_lines(table);
     expect(lines == expected, "results_lines() is not one line per slot holding anything");
 
-    talvorn::fuzz::MemoryFileSystem fs;
+    talvorn::testing::MemoryFileSystem fs;
     const auto error = talvorn::platform::write_line_sequential_file(fs, "/mem/TALVORN.TXT", lines);
     expect(!error, "the results file could not be written to memory");
     std::string bytes;

@@ -53,7 +53,7 @@ SysValue<TempFile> FaultInjectingFileSystem::create_temp(const std::string& dire
     if (const auto fault = hit(FsCall::CreateTemp, directory + "/" + name_hint)) {
         return {{}, fault->error};
     }
-    auto made = real_.create_temp(directory, name_hint);
+    auto made = backing_.create_temp(directory, name_hint);
     if (made.ok()) {
         remember(made.value.handle, made.value.path);
     }
@@ -64,7 +64,7 @@ SysValue<FileHandle> FaultInjectingFileSystem::open_read(const std::string& path
     if (const auto fault = hit(FsCall::OpenRead, path)) {
         return {-1, fault->error};
     }
-    auto opened = real_.open_read(path);
+    auto opened = backing_.open_read(path);
     if (opened.ok()) {
         remember(opened.value, path);
     }
@@ -75,7 +75,7 @@ SysValue<FileHandle> FaultInjectingFileSystem::open_read_write(const std::string
     if (const auto fault = hit(FsCall::OpenReadWrite, path)) {
         return {-1, fault->error};
     }
-    auto opened = real_.open_read_write(path);
+    auto opened = backing_.open_read_write(path);
     if (opened.ok()) {
         remember(opened.value, path);
     }
@@ -90,7 +90,7 @@ SysValue<std::size_t> FaultInjectingFileSystem::read(FileHandle handle, void* da
         }
         size = std::min(size, *fault->short_count);
     }
-    return real_.read(handle, data, size);
+    return backing_.read(handle, data, size);
 }
 
 SysValue<std::size_t> FaultInjectingFileSystem::read_at(FileHandle handle, void* data,
@@ -101,7 +101,7 @@ SysValue<std::size_t> FaultInjectingFileSystem::read_at(FileHandle handle, void*
         }
         size = std::min(size, *fault->short_count);
     }
-    return real_.read_at(handle, data, size, offset);
+    return backing_.read_at(handle, data, size, offset);
 }
 
 SysValue<std::size_t> FaultInjectingFileSystem::write(FileHandle handle, const void* data,
@@ -112,7 +112,7 @@ SysValue<std::size_t> FaultInjectingFileSystem::write(FileHandle handle, const v
         }
         size = std::min(size, *fault->short_count);
     }
-    return real_.write(handle, data, size);
+    return backing_.write(handle, data, size);
 }
 
 SysValue<std::size_t> FaultInjectingFileSystem::write_at(FileHandle handle, const void* data,
@@ -123,35 +123,35 @@ SysValue<std::size_t> FaultInjectingFileSystem::write_at(FileHandle handle, cons
         }
         size = std::min(size, *fault->short_count);
     }
-    return real_.write_at(handle, data, size, offset);
+    return backing_.write_at(handle, data, size, offset);
 }
 
 SysStatus FaultInjectingFileSystem::truncate(FileHandle handle, std::uint64_t size) {
     if (const auto fault = hit(FsCall::Truncate, path_of(handle))) {
         return {fault->error};
     }
-    return real_.truncate(handle, size);
+    return backing_.truncate(handle, size);
 }
 
 SysValue<FileInfo> FaultInjectingFileSystem::info(FileHandle handle) {
     if (const auto fault = hit(FsCall::Info, path_of(handle))) {
         return {{}, fault->error};
     }
-    return real_.info(handle);
+    return backing_.info(handle);
 }
 
 SysStatus FaultInjectingFileSystem::sync(FileHandle handle) {
     if (const auto fault = hit(FsCall::Sync, path_of(handle))) {
         return {fault->error};
     }
-    return real_.sync(handle);
+    return backing_.sync(handle);
 }
 
 SysStatus FaultInjectingFileSystem::close(FileHandle handle) {
     const std::string path = path_of(handle);
     forget(handle);
     const auto fault = hit(FsCall::Close, path);
-    const SysStatus closed = real_.close(handle);
+    const SysStatus closed = backing_.close(handle);
     if (fault) {
         return {fault->error};
     }
@@ -162,28 +162,28 @@ SysStatus FaultInjectingFileSystem::rename(const std::string& from, const std::s
     if (const auto fault = hit(FsCall::Rename, to)) {
         return {fault->error};
     }
-    return real_.rename(from, to);
+    return backing_.rename(from, to);
 }
 
 SysStatus FaultInjectingFileSystem::unlink(const std::string& path) {
     if (const auto fault = hit(FsCall::Unlink, path)) {
         return {fault->error};
     }
-    return real_.unlink(path);
+    return backing_.unlink(path);
 }
 
 SysValue<FileInfo> FaultInjectingFileSystem::stat(const std::string& path) {
     if (const auto fault = hit(FsCall::Stat, path)) {
         return {{}, fault->error};
     }
-    return real_.stat(path);
+    return backing_.stat(path);
 }
 
 bool FaultInjectingFileSystem::is_writable_directory(const std::string& path) {
     if (hit(FsCall::WritableDirectory, path)) {
         return false;
     }
-    return real_.is_writable_directory(path);
+    return backing_.is_writable_directory(path);
 }
 
 SysStatus FaultInjectingFileSystem::data_sync(FileHandle handle) {
@@ -200,7 +200,7 @@ SysStatus FaultInjectingFileSystem::data_sync(FileHandle handle) {
     if (before) {
         before();
     }
-    const SysStatus status = real_.data_sync(handle);
+    const SysStatus status = backing_.data_sync(handle);
     if (after) {
         after();
     }
@@ -211,28 +211,28 @@ SysStatus FaultInjectingFileSystem::sync_directory(const std::string& path) {
     if (const auto fault = hit(FsCall::SyncDirectory, path)) {
         return {fault->error};
     }
-    return real_.sync_directory(path);
+    return backing_.sync_directory(path);
 }
 
 SysStatus FaultInjectingFileSystem::make_directory(const std::string& path, unsigned mode) {
     if (const auto fault = hit(FsCall::MakeDirectory, path)) {
         return {fault->error};
     }
-    return real_.make_directory(path, mode);
+    return backing_.make_directory(path, mode);
 }
 
 SysStatus FaultInjectingFileSystem::link(const std::string& from, const std::string& to) {
     if (const auto fault = hit(FsCall::Link, to)) {
         return {fault->error};
     }
-    return real_.link(from, to);
+    return backing_.link(from, to);
 }
 
 SysValue<FileInfo> FaultInjectingFileSystem::lstat(const std::string& path) {
     if (const auto fault = hit(FsCall::Lstat, path)) {
         return {{}, fault->error};
     }
-    return real_.lstat(path);
+    return backing_.lstat(path);
 }
 
 SysValue<std::vector<std::string>> FaultInjectingFileSystem::list_directory(
@@ -240,14 +240,14 @@ SysValue<std::vector<std::string>> FaultInjectingFileSystem::list_directory(
     if (const auto fault = hit(FsCall::ListDirectory, path)) {
         return {{}, fault->error};
     }
-    return real_.list_directory(path);
+    return backing_.list_directory(path);
 }
 
 SysValue<FileHandle> FaultInjectingFileSystem::open_or_create(const std::string& path) {
     if (const auto fault = hit(FsCall::OpenOrCreate, path)) {
         return {-1, fault->error};
     }
-    auto opened = real_.open_or_create(path);
+    auto opened = backing_.open_or_create(path);
     if (opened.ok()) {
         remember(opened.value, path);
     }
@@ -258,7 +258,7 @@ SysStatus FaultInjectingFileSystem::try_lock(FileHandle handle) {
     if (const auto fault = hit(FsCall::TryLock, path_of(handle))) {
         return {fault->error};
     }
-    return real_.try_lock(handle);
+    return backing_.try_lock(handle);
 }
 
 }  // namespace talvorn::testing

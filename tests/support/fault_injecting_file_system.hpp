@@ -73,11 +73,16 @@ inline Fault short_call(FsCall call, int nth, std::size_t count) {
     return fault;
 }
 
-// The real file system with failures planted on chosen calls. Handles are
-// real, so a close that "fails" still releases the descriptor. Calls may come
-// from more than one thread (the journal is written from the input reader).
+// A file system with failures planted on chosen calls: the real one, or the
+// one given (a MemoryFileSystem). Calls that are not failed go through to it,
+// so a close that "fails" still releases the handle. Calls may come from more
+// than one thread (the journal is written from the input reader).
 class FaultInjectingFileSystem final : public platform::FileSystem {
   public:
+    FaultInjectingFileSystem() = default;
+    // `backing` must outlive this one.
+    explicit FaultInjectingFileSystem(platform::FileSystem& backing) : backing_(backing) {}
+
     void add_fault(Fault fault) {
         const std::lock_guard lock(mutex_);
         faults_.push_back({std::move(fault), 0});
@@ -143,6 +148,7 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
 
     mutable std::mutex mutex_;
     platform::PosixFileSystem real_;
+    platform::FileSystem& backing_ = real_;
     std::vector<std::pair<FsCall, std::string>> history_;
     std::vector<Planned> faults_;
     std::array<int, kFsCallCount> counts_{};

@@ -7,12 +7,13 @@
 
 #include "platform/file_system.hpp"
 
-namespace talvorn::fuzz {
+namespace talvorn::testing {
 
 // A file system held in memory, with the POSIX calls' meaning: reads past
 // the end give 0 bytes, writes past it fill the gap with zeros, rename
 // replaces the target. Fuzz targets run thousands of saves a second on it,
-// with no disk and no sync in the way.
+// with no disk and no sync in the way; a FaultInjectingFileSystem can plant
+// failures on it as on the real one. One thread at a time.
 class MemoryFileSystem final : public platform::FileSystem {
   public:
     MemoryFileSystem() { directories.insert("/mem"); }
@@ -66,4 +67,4 @@ class MemoryFileSystem final : public platform::FileSystem {
     int next_temp_ = 0;
 };
 
-}  // namespace talvorn::fuzz
+}  // namespace talvorn::testing

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "memory_file_system.hpp"
+#include "support/memory_file_system.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-namespace talvorn::fuzz {
+namespace talvorn::testing {
 
 using platform::FileHandle;
 using platform::FileInfo;
@@ -247,4 +247,4 @@ SysStatus MemoryFileSystem::try_lock(FileHandle handle) {
     return {find(handle) == nullptr ? EBADF : 0};
 }
 
-}  // namespace talvorn::fuzz
+}  // namespace talvorn::testing
