@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -22,10 +21,6 @@ constexpr std::string_view kArchiveSuffix = ".journal";
 constexpr std::string_view kSetAsidePrefix = "set-aside-";
 constexpr int kNameAttempts = 1000;
 constexpr std::size_t kZeroChunk = 64 * 1024;
-
-bool is_absolute(const std::string& value) {
-    return !value.empty() && value.front() == '/';
-}
 
 tm local_time_of(std::int64_t wall_clock_ms, int& milliseconds) {
     std::int64_t seconds = wall_clock_ms / 1000;
@@ -143,27 +138,6 @@ bool holds_unusual(FileSystem& files, const fs::path& path) {
 }
 
 }  // namespace
-
-StateEnvironment read_state_environment() {
-    StateEnvironment environment;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME")) {
-        environment.xdg_state_home = xdg;
-    }
-    if (const char* home = std::getenv("HOME")) {
-        environment.home = home;
-    }
-    return environment;
-}
-
-std::optional<fs::path> journal_directory(const StateEnvironment& environment) {
-    if (is_absolute(environment.xdg_state_home)) {
-        return fs::path(environment.xdg_state_home) / "talvorn";
-    }
-    if (is_absolute(environment.home)) {
-        return fs::path(environment.home) / ".local" / "state" / "talvorn";
-    }
-    return std::nullopt;
-}
 
 std::string journal_timestamp(std::int64_t wall_clock_ms) {
     int ms = 0;

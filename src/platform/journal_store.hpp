@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_system.hpp"
+#include "platform/state_directory.hpp"  // where the directory comes from
 
 namespace talvorn::platform {
 
@@ -63,19 +64,6 @@ enum class JournalStatus {
     NotAFile,        // something other than a regular file stands under the name
     AlreadyRunning,  // another program holds the state directory's lock
 };
-
-// The two variables the state directory comes from; unset and empty are alike.
-struct StateEnvironment {
-    std::string xdg_state_home;
-    std::string home;
-};
-
-// The variables as this process has them.
-StateEnvironment read_state_environment();
-
-// $XDG_STATE_HOME/talvorn when that is absolute, else $HOME/.local/state/talvorn
-// when HOME is absolute; none otherwise (relative values are ignored).
-std::optional<std::filesystem::path> journal_directory(const StateEnvironment& environment);
 
 // Local time of a wall-clock instant as "2026-12-18T14:02:11.250".
 std::string journal_timestamp(std::int64_t wall_clock_ms);

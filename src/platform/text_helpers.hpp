@@ -18,6 +18,17 @@ inline std::string spaces(int count) {
     return std::string(count > 0 ? static_cast<std::size_t>(count) : 0, ' ');
 }
 
+// ASCII letters in lower case; every other byte as it was.
+inline std::string lower_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
 inline bool is_blank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }

@@ -33,10 +33,6 @@ void append_record(std::string& out, std::initializer_list<std::string_view> fie
     out += '\n';
 }
 
-std::string optional_number(const std::optional<int>& value) {
-    return value ? std::to_string(*value) : std::string();
-}
-
 }  // namespace
 
 std::string render_individual_csv(const Standings& standings) {
@@ -46,7 +42,7 @@ std::string render_individual_csv(const Standings& standings) {
     for (const auto& row : standings.individuals) {
         append_record(
             out, {std::to_string(row.place), bib_text(row.bib), row.name, row.club, row.category,
-                  optional_number(row.category_place), race_time(row.tenths)});
+                  number_text(row.category_place), race_time(row.tenths)});
     }
     return out;
 }
@@ -56,8 +52,8 @@ std::string render_teams_csv(const Standings& standings) {
     append_record(out, {"category", "place", "club", "points", "scorers"});
     for (const auto& category : standings.teams) {
         for (const auto& row : category) {
-            append_record(out, {row.category, optional_number(row.place), row.club,
-                                optional_number(row.points), scorers_text(row.scorers)});
+            append_record(out, {row.category, number_text(row.place), row.club,
+                                number_text(row.points), scorers_text(row.scorers)});
         }
     }
     return out;

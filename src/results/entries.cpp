@@ -3,21 +3,15 @@
 
 #include <optional>
 
+#include "platform/text_helpers.hpp"
 #include "results/csv_reader.hpp"
 
 namespace talvorn::results {
 
 namespace {
 
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
+using platform::is_digit;
+using platform::lower_ascii;
 
 std::string_view trim_blanks(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -35,7 +29,7 @@ std::optional<int> parse_bib(std::string_view text) {
     }
     int value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') {
+        if (!is_digit(c)) {
             return std::nullopt;
         }
         value = value * 10 + (c - '0');

@@ -11,10 +11,14 @@ namespace talvorn::results {
 
 enum class Format { Text, Csv, Html };
 
+// The texts of the cells, alike in every format.
+
 // "m:ss.t" below an hour, "h:mm:ss.t" from an hour on.
 std::string race_time(int tenths);
 // The race time, or empty when the line has none.
 std::string race_time(const std::optional<int>& tenths);
+// The number, or empty when there is none (a place or points not given).
+std::string number_text(const std::optional<int>& value);
 // The bib as a plain number; empty for a line with no bib.
 std::string bib_text(int bib);
 // The scorers' places separated by single spaces.

@@ -61,10 +61,6 @@ void append_row(std::string& out, const char* tag, std::initializer_list<Cell> c
     out += "</tr>\n";
 }
 
-std::string optional_number(const std::optional<int>& value) {
-    return value ? std::to_string(*value) : std::string();
-}
-
 }  // namespace
 
 std::string render_html(const Standings& standings, std::string_view title) {
@@ -88,7 +84,7 @@ std::string render_html(const Standings& standings, std::string_view title) {
     for (const auto& row : standings.individuals) {
         const std::string place = std::to_string(row.place);
         const std::string bib = bib_text(row.bib);
-        const std::string category_place = optional_number(row.category_place);
+        const std::string category_place = number_text(row.category_place);
         const std::string time = race_time(row.tenths);
         append_row(out, "td",
                    {{place, true},
@@ -116,8 +112,8 @@ std::string render_html(const Standings& standings, std::string_view title) {
         append_row(out, "th", {{"Place", true}, {"Club"}, {"Points", true}, {"Scorers"}});
         out += "</thead>\n<tbody>\n";
         for (const auto& row : standings.teams[c]) {
-            const std::string place = optional_number(row.place);
-            const std::string points = optional_number(row.points);
+            const std::string place = number_text(row.place);
+            const std::string points = number_text(row.points);
             const std::string scorers = scorers_text(row.scorers);
             append_row(out, "td", {{place, true}, {row.club}, {points, true}, {scorers}});
         }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/text_helpers.hpp"
+
 namespace talvorn::results {
 
 namespace {
@@ -24,14 +26,8 @@ constexpr option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-std::string lower_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
+using platform::is_digit;
+using platform::lower_ascii;
 
 std::optional<Format> format_named(const std::string& name) {
     const std::string lower = lower_ascii(name);
@@ -54,7 +50,7 @@ std::optional<int> small_number(const char* text, int lowest, int highest) {
     }
     int value = 0;
     for (char c : digits) {
-        if (c < '0' || c > '9') {
+        if (!is_digit(c)) {
             return std::nullopt;
         }
         value = value * 10 + (c - '0');

@@ -60,10 +60,6 @@ void append_table(std::string& out, const std::vector<Column>& columns,
     }
 }
 
-std::string optional_number(const std::optional<int>& value) {
-    return value ? std::to_string(*value) : std::string();
-}
-
 }  // namespace
 
 std::string render_text(const Standings& standings) {
@@ -77,7 +73,7 @@ std::string render_text(const Standings& standings) {
     rows.reserve(standings.individuals.size());
     for (const auto& row : standings.individuals) {
         rows.push_back({std::to_string(row.place), bib_text(row.bib), row.name, row.club,
-                        row.category, optional_number(row.category_place), race_time(row.tenths)});
+                        row.category, number_text(row.category_place), race_time(row.tenths)});
     }
     append_table(out, individual, rows);
     const std::vector<Column> team = {
@@ -90,7 +86,7 @@ std::string render_text(const Standings& standings) {
         out.append("\n").append(category.empty() ? "Teams" : "Teams: " + category).append("\n");
         std::vector<std::vector<std::string>> team_rows;
         for (const auto& row : standings.teams[c]) {
-            team_rows.push_back({optional_number(row.place), row.club, optional_number(row.points),
+            team_rows.push_back({number_text(row.place), row.club, number_text(row.points),
                                  scorers_text(row.scorers)});
         }
         append_table(out, team, team_rows);

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/failure_log.hpp"
-#include "platform/journal_store.hpp"
+#include "platform/state_directory.hpp"
 
 namespace talvorn::platform {
 

@@ -23,6 +23,10 @@ std::string race_time(const std::optional<int>& tenths) {
     return tenths ? race_time(*tenths) : std::string();
 }
 
+std::string number_text(const std::optional<int>& value) {
+    return value ? std::to_string(*value) : std::string();
+}
+
 std::string bib_text(int bib) {
     return bib == kNoBib ? std::string() : std::to_string(bib);
 }
