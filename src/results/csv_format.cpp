@@ -40,9 +40,8 @@ std::string render_individual_csv(const Standings& standings) {
     out.reserve(standings.individuals.size() * 64 + 64);
     append_record(out, {"place", "bib", "name", "club", "category", "category_place", "time"});
     for (const auto& row : standings.individuals) {
-        append_record(
-            out, {std::to_string(row.place), bib_text(row.bib), row.name, row.club, row.category,
-                  number_text(row.category_place), race_time(row.tenths)});
+        append_record(out, {std::to_string(row.place), bib_text(row.bib), row.name, row.club,
+                            row.category, number_text(row.category_place), race_time(row.tenths)});
     }
     return out;
 }
