@@ -5,10 +5,10 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/file_system.hpp"
+#include "platform/mount_table.hpp"
 
 namespace talvorn::platform {
 
@@ -25,15 +25,6 @@ struct DriveAEnvironment {
     std::optional<std::string> user;     // USER (or LOGNAME)
 };
 
-struct MountEntry {
-    std::string mount_point;
-    bool read_only = false;
-};
-
-// The mount table in the form of /proc/self/mounts (octal escapes undone),
-// read with getmntent(3).
-std::vector<MountEntry> parse_mounts(std::string_view text);
-
 // Whether this process may make files in a directory.
 using WritableCheck = std::function<bool(const std::string& directory)>;
 
@@ -42,8 +33,6 @@ DriveA locate_drive_a(const DriveAEnvironment& environment, const std::vector<Mo
 
 // The real inputs: this process's environment and /proc/self/mounts.
 DriveAEnvironment process_drive_a_environment();
-// The table of a file; none when it cannot be read.
-std::vector<MountEntry> read_mounts(const std::string& mounts_path = "/proc/self/mounts");
 DriveA locate_drive_a(FileSystem& fs);
 
 }  // namespace talvorn::platform
