@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,21 @@ namespace talvorn::platform {
 
 inline bool is_digit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// The value of 1 to `most_digits` decimal digits (nothing else); none otherwise.
+inline std::optional<int> small_decimal(std::string_view digits, std::size_t most_digits) {
+    if (digits.empty() || digits.size() > most_digits) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : digits) {
+        if (!is_digit(c)) {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 // `count` spaces (none for a count below 1).

@@ -31,6 +31,10 @@ std::string bib_text(int bib) {
     return bib == kNoBib ? std::string() : std::to_string(bib);
 }
 
+std::string team_heading(const std::string& category) {
+    return category.empty() ? "Teams" : "Teams: " + category;
+}
+
 std::string scorers_text(const std::vector<int>& scorers) {
     std::string text;
     for (int place : scorers) {

@@ -10,7 +10,6 @@ namespace talvorn::results {
 
 namespace {
 
-using platform::is_digit;
 using platform::lower_ascii;
 
 std::string_view trim_blanks(std::string_view text) {
@@ -23,18 +22,8 @@ std::string_view trim_blanks(std::string_view text) {
 }
 
 std::optional<int> parse_bib(std::string_view text) {
-    text = trim_blanks(text);
-    if (text.empty() || text.size() > 4) {
-        return std::nullopt;
-    }
-    int value = 0;
-    for (char c : text) {
-        if (!is_digit(c)) {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (value < kLowestBib || value > kHighestBib) {
+    const std::optional<int> value = platform::small_decimal(trim_blanks(text), 4);
+    if (!value || *value < kLowestBib || *value > kHighestBib) {
         return std::nullopt;
     }
     return value;

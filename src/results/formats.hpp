@@ -21,6 +21,8 @@ std::string race_time(const std::optional<int>& tenths);
 std::string number_text(const std::optional<int>& value);
 // The bib as a plain number; empty for a line with no bib.
 std::string bib_text(int bib);
+// The heading over a category's team table: "Teams", or "Teams: " and the category.
+std::string team_heading(const std::string& category);
 // The scorers' places separated by single spaces.
 std::string scorers_text(const std::vector<int>& scorers);
 

@@ -102,12 +102,7 @@ std::string render_html(const Standings& standings, std::string_view title) {
         }
         const std::string& category = standings.categories[c];
         out += "<h2>";
-        if (category.empty()) {
-            out += "Teams";
-        } else {
-            out += "Teams: ";
-            append_escaped(out, category);
-        }
+        append_escaped(out, team_heading(category));
         out += "</h2>\n<table>\n<thead>\n";
         append_row(out, "th", {{"Place", true}, {"Club"}, {"Points", true}, {"Scorers"}});
         out += "</thead>\n<tbody>\n";

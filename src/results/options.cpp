@@ -26,7 +26,6 @@ constexpr option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-using platform::is_digit;
 using platform::lower_ascii;
 
 std::optional<Format> format_named(const std::string& name) {
@@ -44,18 +43,8 @@ std::optional<Format> format_named(const std::string& name) {
 }
 
 std::optional<int> small_number(const char* text, int lowest, int highest) {
-    std::string_view digits(text);
-    if (digits.empty() || digits.size() > 3) {
-        return std::nullopt;
-    }
-    int value = 0;
-    for (char c : digits) {
-        if (!is_digit(c)) {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (value < lowest || value > highest) {
+    const std::optional<int> value = platform::small_decimal(text, 3);
+    if (!value || *value < lowest || *value > highest) {
         return std::nullopt;
     }
     return value;

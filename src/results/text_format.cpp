@@ -83,7 +83,7 @@ std::string render_text(const Standings& standings) {
             continue;
         }
         const std::string& category = standings.categories[c];
-        out.append("\n").append(category.empty() ? "Teams" : "Teams: " + category).append("\n");
+        out.append("\n").append(team_heading(category)).append("\n");
         std::vector<std::vector<std::string>> team_rows;
         for (const auto& row : standings.teams[c]) {
             team_rows.push_back({number_text(row.place), row.club, number_text(row.points),
