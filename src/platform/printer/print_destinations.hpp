@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/printer/paper_size.hpp"
@@ -35,10 +34,5 @@ struct PrintDestination {
 // with a chooser the one the operator picks. ok, no_scheduler, no_destination or cancelled.
 PrinterStatus find_print_destination(const PrinterEnvironment& environment,
                                      const DestinationChooser* chooser, PrintDestination& found);
-
-// Hands a PDF to the print system for `destination` as a job of one copy. ok only when the
-// scheduler has accepted the whole document in time.
-PrinterStatus submit_pdf(const PrinterEnvironment& environment, const std::string& destination,
-                         std::string_view title, std::string_view pdf);
 
 }  // namespace talvorn::platform

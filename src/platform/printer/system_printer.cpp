@@ -11,6 +11,7 @@
 #include "platform/failure_log.hpp"
 #include "platform/printer/paper_size.hpp"
 #include "platform/printer/pdf_renderer.hpp"
+#include "platform/printer/pdf_submission.hpp"
 #include "platform/printer/pending_file.hpp"
 
 namespace talvorn::platform {
