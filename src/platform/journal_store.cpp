@@ -2,11 +2,10 @@
 #include "platform/journal_store.hpp"
 
 #include "platform/atomic_file_writer.hpp"
+#include "platform/journal_names.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -16,78 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kArchivePrefix = "race-";
-constexpr std::string_view kArchiveSuffix = ".journal";
-constexpr std::string_view kSetAsidePrefix = "set-aside-";
 constexpr int kNameAttempts = 1000;
 constexpr std::size_t kZeroChunk = 64 * 1024;
-
-tm local_time_of(std::int64_t wall_clock_ms, int& milliseconds) {
-    std::int64_t seconds = wall_clock_ms / 1000;
-    std::int64_t ms = wall_clock_ms % 1000;
-    if (ms < 0) {
-        ms += 1000;
-        --seconds;
-    }
-    milliseconds = static_cast<int>(ms);
-    const time_t t = static_cast<time_t>(seconds);
-    tm local{};
-    localtime_r(&t, &local);
-    return local;
-}
-
-bool all_digits(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int number_of(std::string_view digits) {
-    int n = 0;
-    for (const char c : digits) {
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
-struct ArchiveName {
-    long long sequence = 0;
-    std::string_view stamp;  // YYYYMMDD-HHMMSS, local time at archiving
-};
-
-// The parts of an archive name "race-NNNNNN-YYYYMMDD-HHMMSS.journal"; none for
-// any other name, which is then never touched.
-std::optional<ArchiveName> parse_archive_name(std::string_view name) {
-    if (!name.starts_with(kArchivePrefix) || !name.ends_with(kArchiveSuffix)) {
-        return std::nullopt;
-    }
-    std::string_view rest = name.substr(
-        kArchivePrefix.size(), name.size() - kArchivePrefix.size() - kArchiveSuffix.size());
-    const std::size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 12) {
-        return std::nullopt;
-    }
-    const std::string_view digits = rest.substr(0, dash);
-    const std::string_view stamp = rest.substr(dash + 1);
-    if (stamp.size() != 15 || stamp[8] != '-') {
-        return std::nullopt;
-    }
-    if (!all_digits(digits) || !all_digits(stamp.substr(0, 8)) || !all_digits(stamp.substr(9))) {
-        return std::nullopt;
-    }
-    return ArchiveName{std::stoll(std::string(digits)), stamp};
-}
-
-// The wall-clock instant (ms) of an archive name's local-time stamp.
-std::int64_t stamp_wall_clock_ms(std::string_view stamp) {
-    tm t{};
-    t.tm_year = number_of(stamp.substr(0, 4)) - 1900;
-    t.tm_mon = number_of(stamp.substr(4, 2)) - 1;
-    t.tm_mday = number_of(stamp.substr(6, 2));
-    t.tm_hour = number_of(stamp.substr(9, 2));
-    t.tm_min = number_of(stamp.substr(11, 2));
-    t.tm_sec = number_of(stamp.substr(13, 2));
-    t.tm_isdst = -1;
-    return static_cast<std::int64_t>(mktime(&t)) * 1000;
-}
 
 struct ArchiveEntry {
     long long sequence;
@@ -110,22 +39,6 @@ std::vector<ArchiveEntry> list_archives(FileSystem& files, const fs::path& folde
     return out;
 }
 
-std::string stamp_of(std::int64_t wall_clock_ms) {
-    int ms = 0;
-    const tm t = local_time_of(wall_clock_ms, ms);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900,
-                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    return buffer;
-}
-
-std::string archive_name(long long sequence, std::int64_t wall_clock_ms) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%06lld", sequence);
-    return std::string(kArchivePrefix) + buffer + "-" + stamp_of(wall_clock_ms) +
-           std::string(kArchiveSuffix);
-}
-
 bool name_exists(FileSystem& files, const fs::path& path) {
     return files.lstat(path.string()).ok();
 }
@@ -138,15 +51,6 @@ bool holds_unusual(FileSystem& files, const fs::path& path) {
 }
 
 }  // namespace
-
-std::string journal_timestamp(std::int64_t wall_clock_ms) {
-    int ms = 0;
-    const tm t = local_time_of(wall_clock_ms, ms);
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", t.tm_year + 1900,
-                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms);
-    return buffer;
-}
 
 JournalStore::JournalStore(std::optional<fs::path> directory)
     : own_files_(std::make_unique<PosixFileSystem>()),
@@ -425,7 +329,7 @@ std::optional<fs::path> JournalStore::set_aside_if_unusual(std::int64_t wall_clo
     if (!made.ok() && made.error != EEXIST) {
         return std::nullopt;
     }
-    const std::string stem = std::string(kSetAsidePrefix) + stamp_of(wall_clock_ms) + "-";
+    const std::string stem = std::string(kSetAsidePrefix) + name_stamp(wall_clock_ms) + "-";
     for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
         const fs::path target = folder / (stem + std::to_string(attempt));
         if (name_exists(fs_, target)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_system.hpp"
+#include "platform/journal_names.hpp"
 #include "platform/state_directory.hpp"  // where the directory comes from
 
 namespace talvorn::platform {
@@ -64,9 +65,6 @@ enum class JournalStatus {
     NotAFile,        // something other than a regular file stands under the name
     AlreadyRunning,  // another program holds the state directory's lock
 };
-
-// Local time of a wall-clock instant as "2026-12-18T14:02:11.250".
-std::string journal_timestamp(std::int64_t wall_clock_ms);
 
 // The unfinished journal and its archive. Every failure comes back as a
 // status; nothing throws. One instance per program run. Every call is
