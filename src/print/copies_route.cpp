@@ -33,10 +33,7 @@ void CopiesRoute::handle(PrintRequest& request, const RequestWords& words) {
         file_status_ = spool_.open_output(spool_path());
         if (!file_status_.ok()) {
             // Without a spool of its own the job must not replay an older one.
-            spool_failed_ = true;
-            if (is_out_of_space(file_status_)) {
-                tell_out_of_disk_space(screen_);
-            }
+            lose_spool();
         }
     }
     if (storage_.job.end_mode == EndMode::None) {
@@ -56,11 +53,8 @@ void CopiesRoute::append(const PrintRequest& request) {
     file_status_ = spool_.write(request.to_record());
     if (!file_status_.ok()) {
         // The spool is lost as a whole: the first copy still prints, the others cannot.
-        spool_failed_ = true;
         spool_.close();
-        if (is_out_of_space(file_status_)) {
-            tell_out_of_disk_space(screen_);
-        }
+        lose_spool();
     }
 }
 
@@ -83,10 +77,7 @@ bool CopiesRoute::rewind() {
     }
     file_status_ = spool_.close();
     if (!file_status_.ok()) {
-        spool_failed_ = true;
-        if (is_out_of_space(file_status_)) {
-            tell_out_of_disk_space(screen_);
-        }
+        lose_spool();
         return false;
     }
     file_status_ = spool_.open_input(spool_path());
@@ -95,6 +86,13 @@ bool CopiesRoute::rewind() {
         return false;
     }
     return true;
+}
+
+void CopiesRoute::lose_spool() {
+    spool_failed_ = true;
+    if (is_out_of_space(file_status_)) {
+        tell_out_of_disk_space(screen_);
+    }
 }
 
 bool CopiesRoute::replay_pass(PrintRequest& request, bool last_pass) {

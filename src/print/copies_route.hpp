@@ -42,6 +42,9 @@ class CopiesRoute {
     bool replay_pass(PrintRequest& request, bool last_pass);
     // Makes the spool readable from its start; false when it cannot be.
     bool rewind();
+    // After a failed spool call (file_status_): no copy is replayed from the spool any more,
+    // and the operator is told when the disk is full.
+    void lose_spool();
 
     screen::ScreenServices& screen_;
     std::filesystem::path working_directory_;
