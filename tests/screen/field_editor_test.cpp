@@ -55,9 +55,9 @@ struct EditorCase {
     const char* name;
     std::string initial;
     Events events;
-    std::string value;              // after the last event
-    int cursor;                     // after the last event
-    std::optional<KeyRecord> ended; // on the last event, and on no event before it
+    std::string value;               // after the last event
+    int cursor;                      // after the last event
+    std::optional<KeyRecord> ended;  // on the last event, and on no event before it
     ItemKind kind = ItemKind::AlphanumericField;
     EntryOptions options{};
     std::function<void(KeySettings&)> settings{};
@@ -91,42 +91,40 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"OvertypesAndMovesOn", "abc   ", typed("XY"), "XYc   ", 2, std::nullopt},
         EditorCase{"EnterEndsNormally", "abc   ", typed("XY") + key(KeyName::Enter), "XYc   ", 2,
                    kEnter},
-        EditorCase{"PastTheEndOvertypesTheLastPosition", "      ", typed("ABCDEFGH"), "ABCDEH",
-                   5, std::nullopt},
+        EditorCase{"PastTheEndOvertypesTheLastPosition", "      ", typed("ABCDEFGH"), "ABCDEH", 5,
+                   std::nullopt},
         EditorCase{"EndWhenFullEndsOnTheLastPosition", "      ", typed("ABCDEF"), "ABCDEF", 5,
                    kFull, ItemKind::AlphanumericField, EntryOptions{.end_when_full = true}},
         EditorCase{"EndWhenFullEndsAOnePositionField", " ", typed("y"), "y", 0, kFull,
                    ItemKind::AlphanumericField, EntryOptions{.end_when_full = true}},
         EditorCase{"EndWhenFullWaitsForTheLastPosition", "      ", typed("ABCDE"), "ABCDE ", 5,
-                   std::nullopt, ItemKind::AlphanumericField,
-                   EntryOptions{.end_when_full = true}},
+                   std::nullopt, ItemKind::AlphanumericField, EntryOptions{.end_when_full = true}},
         EditorCase{"ControlCharactersAreNotTyped", "abc   ", typed("\x03\x1b\x7f"), "abc   ", 0,
                    std::nullopt},
         EditorCase{"ASpaceIsTyped", "abc   ", typed(" "), " bc   ", 1, std::nullopt},
-        EditorCase{"NumericFieldTakesDigitsOnly", "0001", typed("1a2-3 "), "1231", 3,
-                   std::nullopt, ItemKind::NumericField},
+        EditorCase{"NumericFieldTakesDigitsOnly", "0001", typed("1a2-3 "), "1231", 3, std::nullopt,
+                   ItemKind::NumericField},
         EditorCase{"NameTakesCodePageLetters", "      ", typed(cp437_from_utf8("é½Å")),
                    cp437_from_utf8("é½Å   "), 3, std::nullopt},
-        EditorCase{"FileNameTakesAsciiOnly", "      ", typed(cp437_from_utf8("aé½b")),
-                   "ab    ", 2, std::nullopt, ItemKind::AlphanumericField,
-                   EntryOptions{.ascii_only = true}},
-        EditorCase{"NoBreakSpaceIsNeverTyped", "      ", typed("\xFF"), "      ", 0,
-                   std::nullopt},
-        EditorCase{"NumericFieldTakesNoCodePageLetter", "0000", typed(cp437_from_utf8("é")),
-                   "0000", 0, std::nullopt, ItemKind::NumericField}),
+        EditorCase{"FileNameTakesAsciiOnly", "      ", typed(cp437_from_utf8("aé½b")), "ab    ", 2,
+                   std::nullopt, ItemKind::AlphanumericField, EntryOptions{.ascii_only = true}},
+        EditorCase{"NoBreakSpaceIsNeverTyped", "      ", typed("\xFF"), "      ", 0, std::nullopt},
+        EditorCase{"NumericFieldTakesNoCodePageLetter", "0000", typed(cp437_from_utf8("é")), "0000",
+                   0, std::nullopt, ItemKind::NumericField}),
     ::talvorn::testing::CaseName{});
 
 INSTANTIATE_TEST_SUITE_P(
     Removing, FieldEditorCases,
-    ::testing::Values(
-        EditorCase{"BackspaceRemovesThePreviousCharacter", "abcdef",
-                   key(KeyName::Right, 2) + key(KeyName::Backspace), "acdef ", 1, std::nullopt},
-        EditorCase{"BackspaceAtTheStartDoesNothing", "abcdef", key(KeyName::Backspace), "abcdef",
-                   0, std::nullopt},
-        EditorCase{"DeleteRemovesTheCharacterUnderTheCursor", "abcdef", key(KeyName::Delete),
-                   "bcdef ", 0, std::nullopt},
-        EditorCase{"DeleteAtTheLastPositionBlanksIt", "abcdef",
-                   key(KeyName::Right, 5) + key(KeyName::Delete), "abcde ", 5, std::nullopt}),
+    ::testing::Values(EditorCase{"BackspaceRemovesThePreviousCharacter", "abcdef",
+                                 key(KeyName::Right, 2) + key(KeyName::Backspace), "acdef ", 1,
+                                 std::nullopt},
+                      EditorCase{"BackspaceAtTheStartDoesNothing", "abcdef",
+                                 key(KeyName::Backspace), "abcdef", 0, std::nullopt},
+                      EditorCase{"DeleteRemovesTheCharacterUnderTheCursor", "abcdef",
+                                 key(KeyName::Delete), "bcdef ", 0, std::nullopt},
+                      EditorCase{"DeleteAtTheLastPositionBlanksIt", "abcdef",
+                                 key(KeyName::Right, 5) + key(KeyName::Delete), "abcde ", 5,
+                                 std::nullopt}),
     ::talvorn::testing::CaseName{});
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,16 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "Ybc   ", 1, std::nullopt},
         EditorCase{"LeftAtTheLeftEdgeEnds", "abc   ", key(KeyName::Left), "abc   ", 0,
                    KeyRecord{kEditingKey, kEditLeft}},
-        EditorCase{"RightInsideMoves", "abc   ", key(KeyName::Right, 5), "abc   ", 5,
-                   std::nullopt},
+        EditorCase{"RightInsideMoves", "abc   ", key(KeyName::Right, 5), "abc   ", 5, std::nullopt},
         EditorCase{"RightAtTheRightEdgeEnds", "abc   ", key(KeyName::Right, 6), "abc   ", 5,
                    KeyRecord{kEditingKey, kEditRight}},
         EditorCase{"LeftSetToEndEntriesEndsInside", "abc   ",
                    key(KeyName::Right) + key(KeyName::Left), "abc   ", 1,
                    KeyRecord{kEditingKey, kEditLeft}, ItemKind::AlphanumericField, EntryOptions{},
                    [](KeySettings& s) { s.apply(1, kEditingKey, kEditLeft, 1); }},
-        EditorCase{"IgnoredRightDoesNotMove", "abc   ", key(KeyName::Right, 7),
-                   "abc   ", 0, std::nullopt, ItemKind::AlphanumericField, EntryOptions{},
+        EditorCase{"IgnoredRightDoesNotMove", "abc   ", key(KeyName::Right, 7), "abc   ", 0,
+                   std::nullopt, ItemKind::AlphanumericField, EntryOptions{},
                    [](KeySettings& s) { s.apply(0, kEditingKey, kEditRight, 1); }},
         EditorCase{"UpEnds", "abc   ", key(KeyName::Up), "abc   ", 0,
                    KeyRecord{kEditingKey, kEditUp}},
@@ -165,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                    KeyRecord{kEditingKey, kEditPageDown}},
         EditorCase{"InsertEnds", "abc   ", key(KeyName::Insert), "abc   ", 0,
                    KeyRecord{kEditingKey, kEditInsert}},
-        EditorCase{"EscapeIsFunctionKeyZero", "abc   ", typed("Q") + key(KeyName::Escape),
-                   "Qbc   ", 1, KeyRecord{kFunctionKey, kEscapeKey}},
+        EditorCase{"EscapeIsFunctionKeyZero", "abc   ", typed("Q") + key(KeyName::Escape), "Qbc   ",
+                   1, KeyRecord{kFunctionKey, kEscapeKey}},
         EditorCase{"F3IsFunctionKeyThree", "abc   ", function_key(3), "abc   ", 0,
                    KeyRecord{kFunctionKey, 3}},
         EditorCase{"DisabledFunctionKeyIsIgnored", "abc   ", function_key(11), "abc   ", 0,
@@ -215,7 +212,8 @@ TEST(FieldEditor, EachStepSaysWhetherToDrawAndWhetherTheEntryEnded) {
 
     FieldEditor other(ItemKind::AlphanumericField, "ab", kLine, kColumn, settings, {});
     EXPECT_EQ(other.feed(key(KeyName::Enter)[0]), (EditStep{false, kEnter}));
-    EXPECT_EQ(other.feed(InputEvent{InputKind::Resize, {}, {}, 0}), (EditStep{false, std::nullopt}));
+    EXPECT_EQ(other.feed(InputEvent{InputKind::Resize, {}, {}, 0}),
+              (EditStep{false, std::nullopt}));
 }
 
 }  // namespace
