@@ -11,14 +11,13 @@ namespace talvorn::screen {
 namespace {
 
 constexpr EditStep kUnchanged{};
-constexpr EditStep kMoved{true, std::nullopt};
+constexpr EditStep kRedraw{true, std::nullopt};
 
 EditStep ends(KeyRecord status) {
     return EditStep{false, status};
 }
 
-}  // namespace
-
+// Is this a character a field of this kind takes?
 bool accepts_character(ItemKind kind, std::uint8_t c, bool ascii_only) {
     if (kind == ItemKind::NumericField) {
         return c >= '0' && c <= '9';
@@ -30,6 +29,8 @@ bool accepts_character(ItemKind kind, std::uint8_t c, bool ascii_only) {
     // that would pass for a blank.
     return !ascii_only && c >= 128 && c < 255;
 }
+
+}  // namespace
 
 FieldEditor::FieldEditor(ItemKind kind, std::string value, int line, int column,
                          const KeySettings& key_settings, EntryOptions options)
@@ -53,12 +54,12 @@ EditStep FieldEditor::feed(const InputEvent& event) {
 
 EditStep FieldEditor::feed_mouse(const MouseInput& m) {
     // Motion, releases and two buttons at once do nothing in a field.
-    if ((m.type & kMouseMoved) != 0 || !is_single_click(m.type)) {
+    if (!is_single_click(m.type)) {
         return kUnchanged;
     }
     if (m.line == line_ && m.column >= column_ && m.column < column_ + length()) {
         cursor_ = m.column - column_;
-        return kMoved;
+        return kRedraw;
     }
     if (key_settings_.editing_key_mode(kEditMouseClick) != EditingKeyMode::Ignored) {
         return ends(KeyRecord{kEditingKey, kEditMouseClick});
@@ -78,7 +79,7 @@ EditStep FieldEditor::feed_key(const KeyInput& key) {
             if (was_last && options_.end_when_full) {
                 return EditStep{true, KeyRecord{kNormalEnd, 1}};
             }
-            return kMoved;
+            return kRedraw;
         }
         case KeyName::Enter:
             return ends(KeyRecord{kNormalEnd, 0});
@@ -96,13 +97,13 @@ EditStep FieldEditor::feed_key(const KeyInput& key) {
             }
             --cursor_;
             remove_at(cursor_);
-            return kMoved;
+            return kRedraw;
         case KeyName::Delete:
             if (value_.empty()) {
                 return kUnchanged;
             }
             remove_at(cursor_);
-            return kMoved;
+            return kRedraw;
         default: {
             const auto number = editing_key_number(key.name);
             return number ? feed_editing_key(*number) : kUnchanged;
@@ -119,11 +120,11 @@ EditStep FieldEditor::feed_editing_key(std::uint8_t number) {
     const bool moves = mode == EditingKeyMode::MovesInField;
     if (moves && number == kEditLeft && cursor_ > 0) {
         --cursor_;
-        return kMoved;
+        return kRedraw;
     }
     if (moves && number == kEditRight && cursor_ < length() - 1) {
         ++cursor_;
-        return kMoved;
+        return kRedraw;
     }
     return ends(KeyRecord{kEditingKey, number});
 }

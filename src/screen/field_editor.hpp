@@ -60,7 +60,4 @@ class FieldEditor {
     int cursor_ = 0;
 };
 
-// Is this character one the field of this kind takes?
-bool accepts_character(ItemKind kind, std::uint8_t c, bool ascii_only);
-
 }  // namespace talvorn::screen

@@ -15,7 +15,8 @@ std::optional<std::uint8_t> editing_key_number(KeyName name);
 // The key record a key read outside an entry gives.
 KeyRecord key_record_of(const KeyInput& key);
 
-// A single button went down: a click (not a drag, nor two buttons at once).
+// A single button went down, with no motion: a click (not a drag, nor two
+// buttons at once, nor a release).
 bool is_single_click(std::uint16_t type);
 
 }  // namespace talvorn::screen

@@ -18,8 +18,7 @@ bool is_press(const InputEvent& e) {
 void RepeatPressGuard::handed_over(const InputEvent& event) {
     if (event.kind == InputKind::Key) {
         last_handed_press_.reset();
-    } else if (event.kind == InputKind::Mouse && (event.mouse.type & kMouseMoved) == 0 &&
-               is_single_click(event.mouse.type)) {
+    } else if (event.kind == InputKind::Mouse && is_single_click(event.mouse.type)) {
         last_handed_press_ = Press{event.stamp_us, event.mouse.line, event.mouse.column};
     }
 }

@@ -51,6 +51,10 @@ struct MousePosition {
 // The screen component all modules use: the 25 x 80 cells, described screens
 // with field entry, the key settings, and the keyboard and mouse routines.
 // One input stream feeds keys and mouse events in their order of arrival.
+// Its parts: screen_services.cpp (cells, described screens),
+// screen_services_input.cpp (the input stream, the keyboard),
+// screen_services_mouse.cpp (the mouse routines) and
+// screen_services_entry.cpp (field entry, with the field editor).
 class ScreenServices {
   public:
     ScreenServices(Terminal& terminal, const platform::Clock& clock);
@@ -112,7 +116,8 @@ class ScreenServices {
     // through the filter before the field sees it; an event the filter
     // returns true for is consumed and reaches neither the field nor the
     // caller. The timing screen takes SPACE this way, so that finishes keep
-    // coming under a pop-up. Keys read with read_key do not pass through it.
+    // coming under a pop-up. Outside an entry (read_key, read_mouse_event)
+    // the caller sees every event itself.
     void set_input_filter(InputFilter filter) { input_filter_ = std::move(filter); }
 
     // A pop-up or dialog has just closed (its cells are back). When the input

@@ -28,8 +28,7 @@ KeyRecord ScreenServices::edit_field(ScreenDescription& screen, std::size_t inde
                                      EntryOptions options) {
     ScreenItem& field = screen[index];
     const ItemPosition at = position_of(screen, index);
-    FieldEditor editor(field.kind, field.value, at.line - 1, at.column - 1, key_settings_,
-                       options);
+    FieldEditor editor(field.kind, field.value, at.line - 1, at.column - 1, key_settings_, options);
     draw_field(field, editor);
     for (;;) {
         const InputEvent event = next_entry_event();
@@ -60,7 +59,7 @@ InputEvent ScreenServices::next_entry_event() {
     if (event.kind == InputKind::Mouse) {
         const MouseInput& m = event.mouse;
         pointer_ = MousePosition{m.column, m.line};
-        if ((m.type & kMouseMoved) == 0 && is_single_click(m.type)) {
+        if (is_single_click(m.type)) {
             last_mouse_event_ = pointer_;
         }
     }

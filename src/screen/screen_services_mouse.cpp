@@ -52,7 +52,7 @@ int ScreenServices::read_mouse_event(MouseHandle /*handle*/, MouseEventRecord& r
     }
     const MouseInput& m = event->mouse;
     pointer_ = MousePosition{m.column, m.line};
-    if (is_single_click(m.type) && (m.type & kMouseMoved) == 0) {
+    if (is_single_click(m.type)) {
         last_mouse_event_ = pointer_;
     }
     repeat_press_guard_.handed_over(*event);
