@@ -18,7 +18,7 @@
 
 #include "support/race_log.hpp"
 #include "support/slip_simulator.hpp"
-#include "timer/stream_check.hpp"
+#include "timer/archive/stream_check.hpp"
 
 namespace {
 
