@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/journal_store.hpp"
+#include "platform/text_helpers.hpp"
 
 namespace talvorn::timer {
 
@@ -18,11 +19,6 @@ constexpr std::string_view kArchivePrefix = "race-";
 constexpr std::string_view kArchiveSuffix = ".journal";
 constexpr std::size_t kMostCounterDigits = 12;
 constexpr std::size_t kStampLength = 15;  // YYYYMMDD-HHMMSS
-
-bool all_digits(std::string_view s) {
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // "race-000012-20261218-140211.journal": 12 and "2026-12-18"; none for any
 // other name (set-aside files, a journal being written).
@@ -38,8 +34,8 @@ std::optional<KeptRace> archive_entry(const fs::path& folder, std::string_view n
     }
     const std::string_view counter = rest.substr(0, dash);
     const std::string_view stamp = rest.substr(dash + 1);
-    if (!all_digits(counter) || stamp.size() != kStampLength || stamp[8] != '-' ||
-        !all_digits(stamp.substr(0, 8)) || !all_digits(stamp.substr(9))) {
+    if (!platform::all_digits(counter) || stamp.size() != kStampLength || stamp[8] != '-' ||
+        !platform::all_digits(stamp.substr(0, 8)) || !platform::all_digits(stamp.substr(9))) {
         return std::nullopt;
     }
     KeptRace kept;
