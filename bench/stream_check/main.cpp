@@ -19,6 +19,7 @@
 #include "support/race_log.hpp"
 #include "support/slip_simulator.hpp"
 #include "timer/archive/stream_check.hpp"
+#include "timer/archive/stream_check_words.hpp"
 
 namespace {
 

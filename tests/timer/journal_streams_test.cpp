@@ -13,6 +13,7 @@
 #include "support/slip_simulator.hpp"
 #include "timer/archive/journal_streams.hpp"
 #include "timer/archive/stream_check.hpp"
+#include "timer/archive/stream_check_words.hpp"
 #include "timer/journal/race_recovery.hpp"
 
 namespace talvorn::timer {

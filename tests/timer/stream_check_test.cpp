@@ -13,6 +13,8 @@
 #include "support/race_log.hpp"
 #include "support/slip_simulator.hpp"
 #include "timer/archive/stream_check.hpp"
+#include "timer/archive/stream_check_words.hpp"
+#include "timer/archive/stream_repair.hpp"
 #include "timer/files/results_file.hpp"
 
 namespace talvorn::timer {

@@ -3,6 +3,8 @@
 
 #include "timer/archive/journal_streams.hpp"
 #include "timer/archive/stream_check.hpp"
+#include "timer/archive/stream_check_words.hpp"
+#include "timer/archive/stream_repair.hpp"
 #include "timer/files/results_file.hpp"
 
 namespace talvorn::timer {

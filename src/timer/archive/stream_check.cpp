@@ -315,27 +315,7 @@ void classify_lone_bib(const RaceStreams& s, int j, Finding& f) {
     }
 }
 
-std::string seconds_text(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", value);
-    return text;
-}
-
 }  // namespace
-
-const char* slip_words(SlipKind kind) {
-    switch (kind) {
-        case SlipKind::MissingTime:
-            return "missing time";
-        case SlipKind::ExtraTime:
-            return "extra time";
-        case SlipKind::MissingBib:
-            return "missing bib";
-        case SlipKind::ExtraBib:
-            return "extra bib";
-    }
-    return "";
-}
 
 StreamCheck check_streams(const RaceStreams& streams) {
     StreamCheck check;
@@ -392,65 +372,6 @@ StreamCheck check_streams(const RaceStreams& streams) {
     std::stable_sort(check.findings.begin(), check.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.place < b.place; });
     return check;
-}
-
-std::string finding_line(const Finding& f, const StreamCheck& check) {
-    std::string line = "place " + std::to_string(f.place) + ": " + slip_words(f.kind);
-    if (f.alternative) {
-        line += std::string(" (or ") + slip_words(*f.alternative) +
-                ": nothing tells them apart, so nothing recorded is dropped)";
-    }
-    std::string lags;
-    if (f.lag_before_s) {
-        lags = seconds_text(*f.lag_before_s) + " before";
-    }
-    if (f.lag_after_s) {
-        lags += (lags.empty() ? "" : " and ") + seconds_text(*f.lag_after_s) + " after";
-    }
-    if (!lags.empty()) {
-        line += "; lags " + lags + " once repaired";
-    }
-    if (f.recorded_lag_s) {
-        line += "; as recorded this place's lag is " + seconds_text(*f.recorded_lag_s);
-    }
-    if (f.clicked_before_time) {
-        line += "; a bib was clicked before its time was taken";
-    }
-    if (f.neighbour_gap_s) {
-        const bool time = f.kind == SlipKind::ExtraTime || f.kind == SlipKind::MissingBib;
-        line += std::string("; ") + (time ? "SPACE" : "click") + " " +
-                seconds_text(*f.neighbour_gap_s) + " from the nearest other";
-    }
-    line += "; the race's lag is " + seconds_text(check.typical_lag_s) + ", spread " +
-            seconds_text(check.lag_spread_s);
-    return line;
-}
-
-std::vector<FinishSlot> repaired_places(const RaceStreams& streams, const StreamCheck& check) {
-    std::vector<std::optional<SlipKind>> repair(check.steps.size());
-    for (const Finding& f : check.findings) {
-        repair[static_cast<std::size_t>(f.step)] = f.kind;
-    }
-    std::vector<FinishSlot> places;
-    for (std::size_t k = 0; k < check.steps.size(); ++k) {
-        const AlignedStep& step = check.steps[k];
-        if (repair[k] == SlipKind::ExtraTime || repair[k] == SlipKind::ExtraBib) {
-            continue;
-        }
-        FinishSlot slot;
-        if (step.time >= 0) {
-            const ClockReading t = streams.times[static_cast<std::size_t>(step.time)].time;
-            slot.minutes = static_cast<std::uint8_t>(t.minutes);
-            slot.seconds_tenths = static_cast<std::uint16_t>(t.seconds_tenths);
-        }
-        if (step.bib >= 0) {
-            const StreamBib& b = streams.bibs[static_cast<std::size_t>(step.bib)];
-            slot.bib = static_cast<std::uint16_t>(b.bib);
-            slot.cell = static_cast<std::uint16_t>(b.cell);
-        }
-        places.push_back(slot);
-    }
-    return places;
 }
 
 }  // namespace talvorn::timer

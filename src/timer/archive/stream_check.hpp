@@ -3,10 +3,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
+
 #include <vector>
 
-#include "timer/model/finish_table.hpp"
 #include "timer/model/race_clock.hpp"
 
 namespace talvorn::timer {
@@ -33,9 +32,6 @@ struct RaceStreams {
 };
 
 enum class SlipKind { MissingTime, ExtraTime, MissingBib, ExtraBib };
-
-// "missing time", "extra time", "missing bib", "extra bib".
-const char* slip_words(SlipKind kind);
 
 // One place where the streams part ways, and the repair proposed for it.
 struct Finding {
@@ -66,13 +62,5 @@ struct StreamCheck {
 
 // Lines the two streams up with the fewest edits that leave the lags regular.
 StreamCheck check_streams(const RaceStreams& streams);
-
-// "place 12: missing time; ..." with its evidence in words.
-std::string finding_line(const Finding& finding, const StreamCheck& check);
-
-// The race's places with the proposed edits applied: a missing time becomes
-// a place without a time (never an invented one), an extra time or bib is
-// dropped, a missing bib becomes 0000.
-std::vector<FinishSlot> repaired_places(const RaceStreams& streams, const StreamCheck& check);
 
 }  // namespace talvorn::timer
