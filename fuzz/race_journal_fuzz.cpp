@@ -9,7 +9,7 @@
 
 #include "fuzz_input.hpp"
 #include "timer/journal/journal_encoding.hpp"
-#include "timer/journal/race_recovery.hpp"
+#include "timer/journal/journal_reading.hpp"
 
 using talvorn::fuzz::expect;
 

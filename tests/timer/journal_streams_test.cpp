@@ -14,7 +14,7 @@
 #include "timer/archive/journal_streams.hpp"
 #include "timer/archive/stream_check.hpp"
 #include "timer/archive/stream_check_words.hpp"
-#include "timer/journal/race_recovery.hpp"
+#include "timer/journal/journal_reading.hpp"
 
 namespace talvorn::timer {
 namespace {

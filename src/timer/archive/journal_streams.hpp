@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "timer/archive/stream_check.hpp"
-#include "timer/journal/race_recovery.hpp"
+#include "timer/journal/journal_reading.hpp"
 
 namespace talvorn::timer {
 

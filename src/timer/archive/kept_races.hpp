@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/file_system.hpp"
-#include "timer/journal/race_recovery.hpp"
+#include "timer/journal/journal_reading.hpp"
 
 namespace talvorn::timer {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "timer/journal/race_recovery.hpp"
+#include "timer/journal/journal_reading.hpp"
 
 namespace talvorn::timer {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/clock.hpp"
-#include "timer/journal/race_recovery.hpp"
+#include "timer/journal/journal_reading.hpp"
 #include "timer/model/race_change.hpp"
 #include "timer/model/race_clock.hpp"
 #include "timer/model/race_keeper.hpp"
