@@ -106,6 +106,25 @@ TEST(FinishesUnderModal, SpaceOnTheSetUpScreenIsTypedIntoTheField) {
     EXPECT_EQ(session.program().state().settings.race_name.substr(0, 7), "A BRace");
 }
 
+// The timing screen takes SPACE from entries only while it runs: once a
+// restart has brought the set-up screen back, a space is typed into its field.
+TEST(FinishesUnderModal, AfterARestartASpaceIsTypedIntoTheSetUpField) {
+    HeadlessSession session;
+    begin_race(session.terminal)
+        .click(6, 66)
+        .advance_hundredths(500)
+        .space()
+        .click(24, 71)  // Restart
+        .type("y")
+        .enter()  // acknowledges "FILE SAVED SUCCESSFULLY"
+        .click(15, 27)
+        .type("A B")
+        .enter()
+        .escape();  // QUIT from the set-up screen
+    ASSERT_TRUE(session.run().has_value());
+    EXPECT_EQ(session.program().state().settings.race_name.substr(0, 3), "A B");
+}
+
 // A print system slow to answer that then says so in a pop-up, as when no
 // scheduler answers: it holds the loop for a while on the manual clock, and
 // the SPACE pressed meanwhile is read by the pop-up's entry, later than it came.
