@@ -11,7 +11,7 @@
 #include "fuzz_input.hpp"
 #include "platform/line_sequential_file.hpp"
 #include "support/memory_file_system.hpp"
-#include "timer/results_file.hpp"
+#include "timer/files/results_file.hpp"
 
 using talvorn::fuzz::expect;
 using talvorn::timer::FinishSlot;

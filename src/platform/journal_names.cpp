@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/journal_names.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -26,10 +25,6 @@ tm local_time_of(std::int64_t wall_clock_ms, int& milliseconds) {
     tm local{};
     localtime_r(&t, &local);
     return local;
-}
-
-bool all_digits(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), is_digit);
 }
 
 int number_of(std::string_view digits) {

@@ -23,7 +23,7 @@
 #include "platform/clock.hpp"
 #include "screen/cp437.hpp"
 #include "screen/ncurses_terminal.hpp"
-#include "timer/text_forms.hpp"
+#include "timer/model/text_forms.hpp"
 
 namespace {
 
