@@ -62,6 +62,10 @@ struct Case {
     CellLook expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CellLookTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CellLookTable, ShowsTheAttributeAsTheTerminalCan) {

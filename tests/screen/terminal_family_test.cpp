@@ -27,6 +27,10 @@ struct Case {
     TerminalFamily expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TerminalFamilyTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TerminalFamilyTable, FollowsTheTerminalType) {
