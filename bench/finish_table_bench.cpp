@@ -6,9 +6,9 @@
 
 #include "bench_support.hpp"
 #include "screen/cell_buffer.hpp"
-#include "timer/bib_grid_layout.hpp"
-#include "timer/finish_records.hpp"
-#include "timer/finish_table_view.hpp"
+#include "timer/model/finish_records.hpp"
+#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/screens/finish_table_view.hpp"
 
 namespace talvorn::bench {
 namespace {

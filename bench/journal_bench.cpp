@@ -20,8 +20,8 @@
 #include "platform/clock.hpp"
 #include "platform/file_system.hpp"
 #include "platform/journal_store.hpp"
-#include "timer/race_journal.hpp"
-#include "timer/race_recovery.hpp"
+#include "timer/journal/journal_reading.hpp"
+#include "timer/journal/race_journal.hpp"
 
 namespace {
 

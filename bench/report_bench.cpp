@@ -15,7 +15,7 @@
 #include "print/qel145wc.hpp"
 #include "screen/headless_terminal.hpp"
 #include "screen/screen_services.hpp"
-#include "timer/results_report.hpp"
+#include "timer/files/results_report.hpp"
 
 namespace talvorn::bench {
 namespace {

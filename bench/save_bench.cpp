@@ -12,10 +12,10 @@
 #include "platform/file_system.hpp"
 #include "platform/keyed_file.hpp"
 #include "platform/line_sequential_file.hpp"
-#include "timer/control_record.hpp"
-#include "timer/race_clock.hpp"
-#include "timer/results_file.hpp"
-#include "timer/save_results.hpp"
+#include "timer/files/control_record.hpp"
+#include "timer/files/results_file.hpp"
+#include "timer/files/save_results.hpp"
+#include "timer/model/race_clock.hpp"
 
 namespace talvorn::bench {
 namespace {

@@ -9,7 +9,7 @@
 #include "fuzz_input.hpp"
 #include "memory_file_system.hpp"
 #include "platform/keyed_file.hpp"
-#include "timer/control_record.hpp"
+#include "timer/files/control_record.hpp"
 
 using talvorn::fuzz::expect;
 using talvorn::platform::KeyedFile;

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz_input.hpp"
-#include "timer/journal_encoding.hpp"
-#include "timer/race_recovery.hpp"
+#include "timer/journal/journal_encoding.hpp"
+#include "timer/journal/journal_reading.hpp"
 
 using talvorn::fuzz::expect;
 

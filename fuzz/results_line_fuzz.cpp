@@ -11,7 +11,7 @@
 #include "fuzz_input.hpp"
 #include "memory_file_system.hpp"
 #include "platform/line_sequential_file.hpp"
-#include "timer/results_file.hpp"
+#include "timer/files/results_file.hpp"
 
 using talvorn::fuzz::expect;
 using talvorn::timer::FinishSlot;

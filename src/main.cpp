@@ -18,9 +18,9 @@
 #include "print/qel145wc.hpp"
 #include "screen/ncurses_terminal.hpp"
 #include "screen/screen_services.hpp"
-#include "timer/command_line.hpp"
-#include "timer/program_services.hpp"
-#include "timer/talvorn2.hpp"
+#include "timer/program/command_line.hpp"
+#include "timer/program/program_services.hpp"
+#include "timer/program/talvorn2.hpp"
 
 int main(int argc, char** argv) {
     using namespace talvorn;

@@ -18,7 +18,8 @@
 
 #include "support/race_log.hpp"
 #include "support/slip_simulator.hpp"
-#include "timer/stream_check.hpp"
+#include "timer/archive/stream_check.hpp"
+#include "timer/archive/stream_check_words.hpp"
 
 namespace {
 

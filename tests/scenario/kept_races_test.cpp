@@ -15,10 +15,10 @@
 #include "support/files.hpp"
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
-#include "timer/archive_commands.hpp"
-#include "timer/bib_grid_layout.hpp"
-#include "timer/command_line.hpp"
-#include "timer/journal_text.hpp"
+#include "timer/archive/archive_commands.hpp"
+#include "timer/journal/journal_text.hpp"
+#include "timer/program/command_line.hpp"
+#include "timer/screens/bib_grid_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

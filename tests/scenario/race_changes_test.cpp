@@ -14,8 +14,8 @@
 #include "support/fault_injecting_file_system.hpp"
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
-#include "timer/bib_grid_layout.hpp"
-#include "timer/race_recovery.hpp"
+#include "timer/journal/journal_reading.hpp"
+#include "timer/screens/bib_grid_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

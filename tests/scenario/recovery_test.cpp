@@ -8,9 +8,9 @@
 #include "platform/journal_store.hpp"
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
-#include "timer/bib_grid_layout.hpp"
-#include "timer/journal_text.hpp"
-#include "timer/results_file.hpp"
+#include "timer/files/results_file.hpp"
+#include "timer/journal/journal_text.hpp"
+#include "timer/screens/bib_grid_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

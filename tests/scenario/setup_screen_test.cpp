@@ -9,7 +9,7 @@
 #include "support/case_names.hpp"
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
-#include "timer/setup_screen_layout.hpp"
+#include "timer/screens/setup_screen_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

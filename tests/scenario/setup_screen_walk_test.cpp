@@ -7,7 +7,7 @@
 
 #include "support/headless_session.hpp"
 #include "support/region_walk.hpp"
-#include "timer/setup_screen_layout.hpp"
+#include "timer/screens/setup_screen_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

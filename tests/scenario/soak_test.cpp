@@ -26,11 +26,11 @@
 
 #include "screen/cp437.hpp"
 #include "support/headless_session.hpp"
-#include "timer/bib_grid_layout.hpp"
-#include "timer/clock_view.hpp"
-#include "timer/finish_table_view.hpp"
-#include "timer/results_file.hpp"
-#include "timer/timing_screen_layout.hpp"
+#include "timer/files/results_file.hpp"
+#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/screens/clock_view.hpp"
+#include "timer/screens/finish_table_view.hpp"
+#include "timer/screens/timing_screen_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

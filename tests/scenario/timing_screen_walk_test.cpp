@@ -9,9 +9,9 @@
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
 #include "support/region_walk.hpp"
-#include "timer/bib_grid_layout.hpp"
-#include "timer/finish_records.hpp"
-#include "timer/timing_screen_layout.hpp"
+#include "timer/model/finish_records.hpp"
+#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/screens/timing_screen_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "timer/journal_encoding.hpp"
-#include "timer/race_replay.hpp"
-#include "timer/stream_check.hpp"
+#include "timer/archive/stream_check.hpp"
+#include "timer/journal/journal_encoding.hpp"
+#include "timer/journal/race_replay.hpp"
 
 namespace talvorn::testing {
 

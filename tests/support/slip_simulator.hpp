@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/race_log.hpp"
-#include "timer/finish_table.hpp"
-#include "timer/stream_check.hpp"
+#include "timer/archive/stream_check.hpp"
+#include "timer/model/finish_table.hpp"
 
 namespace talvorn::testing {
 

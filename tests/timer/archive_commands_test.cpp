@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/archive_commands.hpp"
+#include "timer/archive/archive_commands.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "timer/command_line.hpp"
+#include "timer/program/command_line.hpp"
 
 namespace talvorn::timer {
 namespace {

@@ -15,10 +15,10 @@
 #include "support/fault_injecting_file_system.hpp"
 #include "support/files.hpp"
 #include "support/paths.hpp"
-#include "timer/arrival_listener.hpp"
-#include "timer/journal_encoding.hpp"
-#include "timer/race_journal.hpp"
-#include "timer/race_keeper.hpp"
+#include "timer/journal/arrival_listener.hpp"
+#include "timer/journal/journal_encoding.hpp"
+#include "timer/journal/race_journal.hpp"
+#include "timer/model/race_keeper.hpp"
 
 namespace talvorn::timer {
 namespace {

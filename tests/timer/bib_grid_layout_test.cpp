@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/bib_grid_layout.hpp"
+#include "timer/screens/bib_grid_layout.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
 
-#include "timer/finish_table.hpp"
+#include "timer/model/finish_table.hpp"
 
 namespace talvorn::timer {
 namespace {

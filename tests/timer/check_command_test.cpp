@@ -16,10 +16,10 @@
 #include "support/paths.hpp"
 #include "support/race_log.hpp"
 #include "support/slip_simulator.hpp"
-#include "timer/archive_commands.hpp"
-#include "timer/check_command.hpp"
-#include "timer/command_line.hpp"
-#include "timer/results_file.hpp"
+#include "timer/archive/archive_commands.hpp"
+#include "timer/archive/check_command.hpp"
+#include "timer/files/results_file.hpp"
+#include "timer/program/command_line.hpp"
 
 namespace talvorn::timer {
 namespace {

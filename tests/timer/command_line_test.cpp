@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/command_line.hpp"
+#include "timer/program/command_line.hpp"
 
 #include <gtest/gtest.h>
 

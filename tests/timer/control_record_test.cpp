@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/control_record.hpp"
+#include "timer/files/control_record.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "platform/journal_store.hpp"
 #include "support/files.hpp"
 #include "support/paths.hpp"
-#include "timer/race_journal.hpp"
-#include "timer/race_settings.hpp"
+#include "timer/journal/race_journal.hpp"
+#include "timer/model/race_settings.hpp"
 
 namespace talvorn::timer {
 namespace {

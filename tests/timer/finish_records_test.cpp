@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/finish_records.hpp"
+#include "timer/model/finish_records.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "timer/bib_grid_layout.hpp"
+#include "timer/screens/bib_grid_layout.hpp"
 
 namespace talvorn::timer {
 namespace {

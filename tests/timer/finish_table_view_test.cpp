@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/finish_table_view.hpp"
+#include "timer/screens/finish_table_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 #include "screen/attribute.hpp"
 #include "screen/cell_buffer.hpp"
-#include "timer/bib_grid_layout.hpp"
-#include "timer/clock_view.hpp"
-#include "timer/finish_records.hpp"
+#include "timer/model/finish_records.hpp"
+#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/screens/clock_view.hpp"
 
 namespace talvorn::timer {
 namespace {

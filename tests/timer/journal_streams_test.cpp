@@ -11,9 +11,10 @@
 #include "support/paths.hpp"
 #include "support/race_log.hpp"
 #include "support/slip_simulator.hpp"
-#include "timer/journal_streams.hpp"
-#include "timer/race_recovery.hpp"
-#include "timer/stream_check.hpp"
+#include "timer/archive/journal_streams.hpp"
+#include "timer/archive/stream_check.hpp"
+#include "timer/archive/stream_check_words.hpp"
+#include "timer/journal/journal_reading.hpp"
 
 namespace talvorn::timer {
 namespace {

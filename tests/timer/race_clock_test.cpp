@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/race_clock.hpp"
+#include "timer/model/race_clock.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/race_journal.hpp"
+#include "timer/journal/race_journal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include "platform/clock.hpp"
 #include "platform/journal_store.hpp"
 #include "support/paths.hpp"
-#include "timer/bib_grid_layout.hpp"
-#include "timer/finish_records.hpp"
-#include "timer/journal_encoding.hpp"
-#include "timer/journal_text.hpp"
-#include "timer/race_keeper.hpp"
-#include "timer/race_recovery.hpp"
-#include "timer/timing_changes.hpp"
+#include "timer/journal/journal_encoding.hpp"
+#include "timer/journal/journal_text.hpp"
+#include "timer/journal/race_recovery.hpp"
+#include "timer/model/finish_records.hpp"
+#include "timer/model/race_keeper.hpp"
+#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/screens/timing_changes.hpp"
 
 namespace talvorn::timer {
 namespace {

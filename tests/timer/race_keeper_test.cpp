@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/race_keeper.hpp"
+#include "timer/model/race_keeper.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/clock.hpp"
-#include "timer/journal_encoding.hpp"
-#include "timer/timing_changes.hpp"
+#include "timer/journal/journal_encoding.hpp"
+#include "timer/screens/timing_changes.hpp"
 
 namespace talvorn::timer {
 namespace {

@@ -13,11 +13,11 @@
 #include "platform/clock.hpp"
 #include "screen/cell_buffer.hpp"
 #include "support/paths.hpp"
-#include "timer/bib_grid_layout.hpp"
-#include "timer/finish_records.hpp"
-#include "timer/finish_table_view.hpp"
-#include "timer/race_clock.hpp"
-#include "timer/text_forms.hpp"
+#include "timer/model/finish_records.hpp"
+#include "timer/model/race_clock.hpp"
+#include "timer/model/text_forms.hpp"
+#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/screens/finish_table_view.hpp"
 
 namespace talvorn::timer {
 namespace {

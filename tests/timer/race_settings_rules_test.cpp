@@ -4,7 +4,7 @@
 #include <string>
 
 #include "support/case_names.hpp"
-#include "timer/race_settings_rules.hpp"
+#include "timer/model/race_settings_rules.hpp"
 
 namespace talvorn::timer {
 namespace {

@@ -15,7 +15,7 @@
 #include "support/cups_server.hpp"
 #include "support/files.hpp"
 #include "support/paths.hpp"
-#include "timer/results_report.hpp"
+#include "timer/files/results_report.hpp"
 
 namespace talvorn::timer {
 namespace {

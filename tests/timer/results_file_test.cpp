@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/results_file.hpp"
+#include "timer/files/results_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/case_names.hpp"
-#include "timer/results_report.hpp"
+#include "timer/files/results_report.hpp"
 
 namespace talvorn::timer {
 namespace {

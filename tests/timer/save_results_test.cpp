@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/save_results.hpp"
+#include "timer/files/save_results.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,10 @@
 #include "support/paths.hpp"
 #include "support/race_log.hpp"
 #include "support/slip_simulator.hpp"
-#include "timer/results_file.hpp"
-#include "timer/stream_check.hpp"
+#include "timer/archive/stream_check.hpp"
+#include "timer/archive/stream_check_words.hpp"
+#include "timer/archive/stream_repair.hpp"
+#include "timer/files/results_file.hpp"
 
 namespace talvorn::timer {
 namespace {

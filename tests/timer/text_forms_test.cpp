@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/text_forms.hpp"
+#include "timer/model/text_forms.hpp"
 
 #include <gtest/gtest.h>
 

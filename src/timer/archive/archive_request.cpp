@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "timer/archive/archive_request.hpp"
+
+#include <string_view>
+
+#include "platform/text_helpers.hpp"
+
+namespace talvorn::timer {
+
+namespace {
+
+constexpr std::string_view kCurrent = "current";
+constexpr std::size_t kMostNumberDigits = 12;
+
+ArchiveParse complaint(std::string text) {
+    return ArchiveParse{std::nullopt, std::move(text)};
+}
+
+// N as --races shows it, or "current" (which leaves the request's race unset).
+bool take_race_number(const std::string& number, ArchiveRequest& request) {
+    if (number == kCurrent) {
+        return true;
+    }
+    if (!platform::all_digits(number) || number.size() > kMostNumberDigits) {
+        return false;
+    }
+    request.race = std::stoll(number);
+    return true;
+}
+
+ArchiveParse race_number_complaint(const std::string& number) {
+    return complaint("race number '" + number +
+                     "' is not a number as --races shows it, nor 'current'");
+}
+
+}  // namespace
+
+std::optional<std::string> take_archive_option(ArchiveOptions& options, ArchiveOption option,
+                                               const char* value) {
+    switch (option) {
+        case ArchiveOption::Races:
+            if (options.races) {
+                return "option '--races' given twice";
+            }
+            options.races = true;
+            break;
+        case ArchiveOption::Force:
+            if (options.force) {
+                return "option '--force' given twice";
+            }
+            options.force = true;
+            break;
+        case ArchiveOption::Check:
+            if (options.check) {
+                return "option '--check' given twice";
+            }
+            options.check = true;
+            break;
+        case ArchiveOption::Repair:
+            if (options.repair) {
+                return "option '--repair' given twice";
+            }
+            options.repair = true;
+            break;
+        case ArchiveOption::Export:
+            if (options.export_number) {
+                return "option '--export' given twice";
+            }
+            options.export_number = value == nullptr ? "" : value;
+            break;
+    }
+    return std::nullopt;
+}
+
+ArchiveParse archive_request(const ArchiveOptions& options) {
+    ArchiveRequest request;
+    const std::vector<std::string>& operands = options.operands;
+    if (options.check) {
+        if (options.races || options.export_number || options.force || options.repair) {
+            return complaint("option '--check' goes alone");
+        }
+        request.kind = ArchiveRequest::Kind::CheckRace;
+        if (operands.size() > 1) {
+            return complaint("unexpected argument '" + operands[1] + "' (--check takes one race)");
+        }
+        if (operands.empty()) {
+            request.latest = true;
+        } else if (!take_race_number(operands.front(), request)) {
+            return race_number_complaint(operands.front());
+        }
+        return ArchiveParse{request, ""};
+    }
+    if (options.races) {
+        if (options.export_number || options.force || options.repair) {
+            return complaint("option '--races' goes alone");
+        }
+        if (!operands.empty()) {
+            return complaint("unexpected argument '" + operands.front() + "' (--races takes none)");
+        }
+        return ArchiveParse{request, ""};
+    }
+    if (!options.export_number) {
+        return complaint(std::string("option '") + (options.force ? "--force" : "--repair") +
+                         "' goes with '--export N'");
+    }
+    const std::string& number = *options.export_number;
+    request.kind = ArchiveRequest::Kind::ExportRace;
+    request.force = options.force;
+    request.repair = options.repair;
+    if (!take_race_number(number, request)) {
+        return race_number_complaint(number);
+    }
+    if (operands.size() > 1) {
+        // Options end at the first operand: "--force" after FILE is no option.
+        if (operands[1].starts_with('-')) {
+            return complaint("'" + operands[1] + "' after the FILE: give the options first");
+        }
+        return complaint("unexpected argument '" + operands[1] + "' (--export writes one FILE)");
+    }
+    if (!operands.empty()) {
+        if (operands.front().empty()) {
+            return complaint("the FILE to write has no name");
+        }
+        request.file = operands.front();
+    }
+    return ArchiveParse{request, ""};
+}
+
+}  // namespace talvorn::timer

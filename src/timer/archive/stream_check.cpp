@@ -1,0 +1,377 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "timer/archive/stream_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+namespace talvorn::timer {
+namespace {
+
+constexpr double kMicrosPerSecond = 1e6;
+
+// What an edit costs against what an irregular lag costs. One irregular lag
+// never pays for an edit; three in a row (a stream shifted by one) do.
+constexpr double kEditCost = 4.0;
+constexpr double kIrregularCap = 3.0;
+constexpr double kRegularDeviations = 2.0;  // within this many spreads of the race's lag
+constexpr double kIrregularSlope = 0.5;
+constexpr double kFitWeight = 0.05;
+constexpr double kBeforeTimeCost = 3.0;  // a bib clicked before its time was taken
+constexpr double kSpreadFloorS = 0.25;   // the clock and the hand are no finer than this
+
+// A key struck twice, a mouse button clicked twice: far quicker than a runner
+// after a runner or a hand finding the next bib on the grid.
+constexpr double kDoublePressS = 0.35;
+constexpr double kBunchS = 1.0;  // below this a second SPACE may still be a runner
+constexpr double kDoubleClickS = 0.4;
+constexpr double kQuickClickS = 0.8;  // below this a second click may still be a runner's
+constexpr double kDoubleHint = 1.5;   // the edit a double press or click suggests costs less
+constexpr int kBandMargin = 12;       // edits either way before the streams meet again
+constexpr double kBunchShare = 0.2;   // a double press is this much closer than the gaps around it
+
+struct LagModel {
+    double centre = 0;
+    double spread = 1;
+    bool before_time_irregular = false;  // the operator never clicks ahead of SPACE
+};
+
+double seconds(std::int64_t micros) {
+    return static_cast<double>(micros) / kMicrosPerSecond;
+}
+
+double lag_s(const RaceStreams& s, int time, int bib) {
+    return seconds(s.bibs[static_cast<std::size_t>(bib)].stamp_us -
+                   s.times[static_cast<std::size_t>(time)].stamp_us);
+}
+
+// Seconds from the entry before `index` (and after it, when `both`): the
+// smaller of the two.
+template <typename Entry>
+std::optional<double> nearest_gap_s(const std::vector<Entry>& entries, int index, bool both) {
+    std::optional<double> gap;
+    const auto i = static_cast<std::size_t>(index);
+    if (i > 0) {
+        gap = seconds(entries[i].stamp_us - entries[i - 1].stamp_us);
+    }
+    if (both && i + 1 < entries.size()) {
+        const double next = seconds(entries[i + 1].stamp_us - entries[i].stamp_us);
+        gap = gap ? std::min(*gap, next) : next;
+    }
+    return gap;
+}
+
+double median_of(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+LagModel model_of(double centre, double spread) {
+    LagModel model;
+    model.centre = centre;
+    model.spread = std::max(spread, kSpreadFloorS);
+    model.before_time_irregular = centre - 2 * model.spread > 0;
+    return model;
+}
+
+// Before anything is lined up: the lags of every time against the bibs a few
+// slots either side. The true pairs crowd around the operator's own lag while
+// the shifted ones scatter by the gaps between runners, so the narrowest
+// window that holds half as many lags as there are pairs sits on the true lag.
+LagModel first_guess(const RaceStreams& s) {
+    const int n = static_cast<int>(s.times.size());
+    const int m = static_cast<int>(s.bibs.size());
+    std::vector<double> lags;
+    for (int i = 0; i < n; ++i) {
+        for (int j = std::max(0, i - 2); j <= std::min(m - 1, i + 2); ++j) {
+            lags.push_back(lag_s(s, i, j));
+        }
+    }
+    if (lags.empty()) {
+        return model_of(0, 1);
+    }
+    std::sort(lags.begin(), lags.end());
+    const std::size_t window =
+        std::clamp<std::size_t>(static_cast<std::size_t>(std::min(n, m) / 2), 1, lags.size());
+    std::size_t best = 0;
+    for (std::size_t k = 0; k + window <= lags.size(); ++k) {
+        if (lags[k + window - 1] - lags[k] < lags[best + window - 1] - lags[best]) {
+            best = k;
+        }
+    }
+    const double centre = lags[best + window / 2];
+    // Half of a normal spread lies within 1.35 deviations' width.
+    const double spread = (lags[best + window - 1] - lags[best]) / 1.35;
+    return model_of(centre, spread);
+}
+
+// Once lined up: the median lag of the pairs and their median deviation.
+LagModel model_of_pairs(const RaceStreams& s, const std::vector<AlignedStep>& steps,
+                        const LagModel& fallback) {
+    std::vector<double> lags;
+    for (const AlignedStep& step : steps) {
+        if (step.time >= 0 && step.bib >= 0) {
+            lags.push_back(lag_s(s, step.time, step.bib));
+        }
+    }
+    if (lags.size() < 3) {
+        return fallback;
+    }
+    const double centre = median_of(lags);
+    std::vector<double> deviations;
+    for (const double lag : lags) {
+        deviations.push_back(std::fabs(lag - centre));
+    }
+    return model_of(centre, 1.4826 * median_of(deviations));
+}
+
+double pair_cost(const LagModel& model, double lag) {
+    const double deviations = std::fabs(lag - model.centre) / model.spread;
+    // Within the regular band a lag still fits better the nearer it is: a
+    // light pull that places an edit where the lags fit best, too light to
+    // pay for one.
+    double cost =
+        std::clamp((deviations - kRegularDeviations) * kIrregularSlope, 0.0, kIrregularCap) +
+        kFitWeight * std::min(deviations, kRegularDeviations) *
+            std::min(deviations, kRegularDeviations);
+    if (lag < 0 && model.before_time_irregular) {
+        cost += kBeforeTimeCost;
+    }
+    return cost;
+}
+
+double lone_time_cost(const RaceStreams& s, int i) {
+    const auto gap = nearest_gap_s(s.times, i, false);
+    return kEditCost - (gap && *gap < kDoublePressS ? kDoubleHint : 0);
+}
+
+double lone_bib_cost(const RaceStreams& s, int j) {
+    const auto gap = nearest_gap_s(s.bibs, j, false);
+    return kEditCost - (gap && *gap < kDoubleClickS ? kDoubleHint : 0);
+}
+
+// The cheapest way through the two streams: pair a time with a bib, or leave
+// one alone. A small table of (times taken, bibs taken).
+struct Alignment {
+    std::vector<AlignedStep> steps;
+    double cost = 0;
+    int edits = 0;
+};
+
+Alignment align(const RaceStreams& s, const LagModel& model) {
+    const int n = static_cast<int>(s.times.size());
+    const int m = static_cast<int>(s.bibs.size());
+    const auto width = static_cast<std::size_t>(m + 1);
+    enum Move : std::uint8_t { Pair, LoneTime, LoneBib };
+    std::vector<double> cost((static_cast<std::size_t>(n) + 1) * width, 0);
+    std::vector<std::uint8_t> move(cost.size(), Pair);
+    auto at = [width](int i, int j) { return static_cast<std::size_t>(i) * width + j; };
+    // Slips are few: the streams never part by more than the count apart and
+    // a margin, so the table is filled only in a band about that.
+    const int low = std::min(0, m - n) - kBandMargin;
+    const int high = std::max(0, m - n) + kBandMargin;
+    const double outside = std::numeric_limits<double>::infinity();
+    for (int i = 0; i <= n; ++i) {
+        for (int j = 0; j <= m; ++j) {
+            if (i == 0 && j == 0) {
+                continue;
+            }
+            if (j - i < low || j - i > high) {
+                cost[at(i, j)] = outside;
+                continue;
+            }
+            double best = std::numeric_limits<double>::infinity();
+            std::uint8_t chosen = Pair;
+            if (i > 0 && j > 0) {
+                best = cost[at(i - 1, j - 1)] + pair_cost(model, lag_s(s, i - 1, j - 1));
+            }
+            if (i > 0) {
+                const double c = cost[at(i - 1, j)] + lone_time_cost(s, i - 1);
+                if (c < best) {
+                    best = c;
+                    chosen = LoneTime;
+                }
+            }
+            if (j > 0) {
+                const double c = cost[at(i, j - 1)] + lone_bib_cost(s, j - 1);
+                if (c < best) {
+                    best = c;
+                    chosen = LoneBib;
+                }
+            }
+            cost[at(i, j)] = best;
+            move[at(i, j)] = chosen;
+        }
+    }
+    Alignment out;
+    out.cost = cost[at(n, m)];
+    std::vector<AlignedStep>& steps = out.steps;
+    for (int i = n, j = m; i > 0 || j > 0;) {
+        switch (move[at(i, j)]) {
+            case Pair:
+                --i;
+                --j;
+                steps.push_back({i, j});
+                break;
+            case LoneTime:
+                --i;
+                steps.push_back({i, -1});
+                ++out.edits;
+                break;
+            case LoneBib:
+                --j;
+                steps.push_back({-1, j});
+                ++out.edits;
+                break;
+        }
+    }
+    std::reverse(steps.begin(), steps.end());
+    return out;
+}
+
+// The median lag of the times against the bibs `offset` slots on.
+std::optional<double> offset_lag(const RaceStreams& s, int offset) {
+    std::vector<double> lags;
+    const int n = static_cast<int>(s.times.size());
+    const int m = static_cast<int>(s.bibs.size());
+    for (int i = std::max(0, -offset); i < n && i + offset < m; ++i) {
+        lags.push_back(lag_s(s, i, i + offset));
+    }
+    return lags.empty() ? std::nullopt : std::optional<double>(median_of(lags));
+}
+
+// Lines the streams up from a first idea of the operator's lag, then again
+// with the lag and spread of the pairs that came out.
+std::pair<Alignment, LagModel> line_up(const RaceStreams& s, const LagModel& start) {
+    const LagModel model = model_of_pairs(s, align(s, start).steps, start);
+    return {align(s, model), model};
+}
+
+std::optional<double> pair_lag(const RaceStreams& s, const std::vector<AlignedStep>& steps,
+                               std::size_t from, int direction) {
+    for (auto k = static_cast<std::ptrdiff_t>(from) + direction;
+         k >= 0 && k < static_cast<std::ptrdiff_t>(steps.size()); k += direction) {
+        const AlignedStep& step = steps[static_cast<std::size_t>(k)];
+        if (step.time >= 0 && step.bib >= 0) {
+            return lag_s(s, step.time, step.bib);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> recorded_lag(const RaceStreams& s, int place) {
+    const auto slot = static_cast<std::size_t>(place - 1);
+    if (slot < s.times.size() && slot < s.bibs.size()) {
+        return lag_s(s, place - 1, place - 1);
+    }
+    return std::nullopt;
+}
+
+// A time left alone: pressed twice, or its runner's bib never clicked. A
+// double press stands out only when the SPACEs before and after the pair are
+// far further off than the pair's own gap: inside a bunch it cannot be told
+// from a runner.
+void classify_lone_time(const RaceStreams& s, int i, Finding& f) {
+    const auto gap_at = [&s](int k) {
+        return k >= 1 && k < static_cast<int>(s.times.size())
+                   ? seconds(s.times[static_cast<std::size_t>(k)].stamp_us -
+                             s.times[static_cast<std::size_t>(k - 1)].stamp_us)
+                   : std::numeric_limits<double>::infinity();
+    };
+    f.neighbour_gap_s = nearest_gap_s(s.times, i, true);
+    const double gap = f.neighbour_gap_s.value_or(std::numeric_limits<double>::infinity());
+    const int second = gap_at(i) <= gap_at(i + 1) ? i : i + 1;  // the pair's second SPACE
+    const double around = std::min(gap_at(second - 1), gap_at(second + 1));
+    const bool much_closer = gap < kBunchShare * around;
+    if ((gap < kDoublePressS && much_closer) || s.bibs_on_grid == 0) {
+        f.kind = SlipKind::ExtraTime;
+    } else if (gap < kBunchS) {
+        // A bunch finish looks like a double press: keep the time.
+        f.kind = SlipKind::MissingBib;
+        f.alternative = SlipKind::ExtraTime;
+    } else {
+        f.kind = SlipKind::MissingBib;
+    }
+}
+
+// A bib left alone: clicked twice, or its runner's SPACE never pressed.
+void classify_lone_bib(const RaceStreams& s, int j, Finding& f) {
+    f.neighbour_gap_s = nearest_gap_s(s.bibs, j, true);
+    const double gap = f.neighbour_gap_s.value_or(std::numeric_limits<double>::infinity());
+    if (gap < kDoubleClickS) {
+        f.kind = SlipKind::ExtraBib;
+    } else if (gap < kQuickClickS) {
+        f.kind = SlipKind::MissingTime;
+        f.alternative = SlipKind::ExtraBib;
+    } else {
+        f.kind = SlipKind::MissingTime;
+    }
+}
+
+}  // namespace
+
+StreamCheck check_streams(const RaceStreams& streams) {
+    StreamCheck check;
+    // The first idea of the lag may sit on a shifted stretch (a short race of
+    // evenly spaced runners): each stretch's lag is tried. The line-up that
+    // wins is the cheapest, its pairs' spread counted against it as a
+    // likelihood would (a loose lag makes any pairing look regular).
+    const LagModel guess = first_guess(streams);
+    std::vector<LagModel> starts{guess};
+    for (int offset = -2; offset <= 2; ++offset) {
+        if (const auto lag = offset_lag(streams, offset)) {
+            starts.push_back(model_of(*lag, guess.spread));
+        }
+    }
+    std::optional<std::pair<Alignment, LagModel>> best;
+    double best_score = 0;
+    for (const LagModel& start : starts) {
+        auto tried = line_up(streams, start);
+        const auto pairs = static_cast<double>(tried.first.steps.size()) - tried.first.edits;
+        const double score =
+            tried.first.cost + pairs * std::log(tried.second.spread / kSpreadFloorS);
+        if (!best || score < best_score - 1e-9) {
+            best = std::move(tried);
+            best_score = score;
+        }
+    }
+    const LagModel model = best->second;
+    check.steps = std::move(best->first.steps);
+    check.typical_lag_s = model.centre;
+    check.lag_spread_s = model.spread;
+    for (std::size_t k = 0; k < check.steps.size(); ++k) {
+        const AlignedStep& step = check.steps[k];
+        if (step.time >= 0 && step.bib >= 0) {
+            continue;
+        }
+        Finding f;
+        f.step = static_cast<int>(k);
+        if (step.time >= 0) {
+            f.place = step.time + 1;
+            classify_lone_time(streams, step.time, f);
+        } else {
+            f.place = step.bib + 1;
+            classify_lone_bib(streams, step.bib, f);
+        }
+        f.lag_before_s = pair_lag(streams, check.steps, k, -1);
+        f.lag_after_s = pair_lag(streams, check.steps, k, +1);
+        f.recorded_lag_s = recorded_lag(streams, f.place);
+        for (int p = f.place; p < f.place + 5 && model.before_time_irregular; ++p) {
+            const auto lag = recorded_lag(streams, p);
+            f.clicked_before_time = f.clicked_before_time || (lag && *lag < 0);
+        }
+        check.findings.push_back(f);
+    }
+    std::stable_sort(check.findings.begin(), check.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.place < b.place; });
+    return check;
+}
+
+}  // namespace talvorn::timer

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <vector>
+
+#include "timer/model/race_clock.hpp"
+
+namespace talvorn::timer {
+
+// The two streams of a race as they stand at its end, corrections applied:
+// the n-th time and the n-th bib make place n. Every entry carries the
+// monotonic stamp of the key or click that made it, so the lag from a
+// runner's SPACE to the click on the runner's bib can be read back.
+struct StreamTime {
+    ClockReading time{};
+    std::int64_t stamp_us = 0;  // the SPACE's arrival
+};
+
+struct StreamBib {
+    int bib = 0;  // 9999 an unknown runner
+    int cell = 0;
+    std::int64_t stamp_us = 0;  // the click's arrival
+};
+
+struct RaceStreams {
+    std::vector<StreamTime> times;  // times[0] is time slot 1
+    std::vector<StreamBib> bibs;    // bibs[0] is bib slot 1
+    int bibs_on_grid = 0;           // bibs never clicked (or given back), still on the grid
+};
+
+enum class SlipKind { MissingTime, ExtraTime, MissingBib, ExtraBib };
+
+// One place where the streams part ways, and the repair proposed for it.
+struct Finding {
+    SlipKind kind = SlipKind::MissingBib;   // the repair proposed
+    std::optional<SlipKind> alternative;    // as likely, when nothing tells them apart
+    int place = 0;                          // the slot of the entry as the race stands
+    std::optional<double> lag_before_s;     // the pair just before, once repaired
+    std::optional<double> lag_after_s;      // the pair just after, once repaired
+    std::optional<double> recorded_lag_s;   // the pair at this place as recorded
+    std::optional<double> neighbour_gap_s;  // since the entry before it in its own stream
+    bool clicked_before_time = false;       // as recorded, a bib came before its time
+    int step = -1;                          // the step of StreamCheck::steps it stands for
+};
+
+// How the two streams line up: each step pairs a time with a bib, or leaves
+// one of them alone (a finding says which repair that is).
+struct AlignedStep {
+    int time = -1;  // index into RaceStreams::times, -1 none
+    int bib = -1;   // index into RaceStreams::bibs, -1 none
+};
+
+struct StreamCheck {
+    std::vector<Finding> findings;  // in place order
+    std::vector<AlignedStep> steps;
+    double typical_lag_s = 0;  // the race's own lag from SPACE to click
+    double lag_spread_s = 0;   // and how far it wanders
+};
+
+// Lines the two streams up with the fewest edits that leave the lags regular.
+StreamCheck check_streams(const RaceStreams& streams);
+
+}  // namespace talvorn::timer

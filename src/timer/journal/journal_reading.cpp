@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "timer/journal/journal_reading.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "timer/journal/journal_encoding.hpp"
+#include "timer/journal/journal_parsing.hpp"
+#include "timer/journal/journal_text.hpp"
+#include "timer/journal/journal_v1.hpp"
+#include "timer/journal/race_replay.hpp"
+
+namespace talvorn::timer {
+
+namespace {
+
+struct SplitText {
+    std::vector<std::string_view> lines;
+    bool torn = false;
+};
+
+SplitText split_lines(std::string_view text) {
+    // Space kept ahead by the store reads as NUL bytes after the last line.
+    while (!text.empty() && text.back() == '\0') {
+        text.remove_suffix(1);
+    }
+    SplitText out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) {
+            // A last line without its newline was cut short by a crash.
+            out.torn = true;
+            break;
+        }
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        out.lines.push_back(line);
+        at = end + 1;
+    }
+    return out;
+}
+
+// The version of a header line "TALVORN RACE JOURNAL n"; none for anything else.
+std::optional<int> header_version(std::string_view line) {
+    const std::string prefix = std::string(kJournalHeader) + " ";
+    if (!line.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    const std::string_view digits = line.substr(prefix.size());
+    int version = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), version);
+    if (error != std::errc{} || end != digits.data() + digits.size() || version < 1) {
+        return std::nullopt;
+    }
+    return version;
+}
+
+// SPACEs whose arrival was journalled by the reader of the terminal while
+// the main loop never took them (it was blocked, or killed first). The loop
+// takes input in the order it arrives and journals every SPACE it takes, so
+// an arrival is one it took when a SPACE or any other change that arrived
+// after it was journalled, or a SPACE of its own stamp (one each: two keys of
+// one read may share a stamp).
+class Arrivals {
+  public:
+    void arrived(std::int64_t stamp_us) { waiting_.push_back(stamp_us); }
+    void space_taken(std::int64_t stamp_us) {
+        change_taken(stamp_us);
+        ++taken_at_[stamp_us];
+    }
+    void change_taken(std::int64_t stamp_us) { last_taken_ = std::max(last_taken_, stamp_us - 1); }
+
+    // Records the ones never taken, as the loop would have, at their stamps.
+    void record_untaken(RaceReplay& replay) {
+        std::sort(waiting_.begin(), waiting_.end());
+        for (const std::int64_t stamp : waiting_) {
+            if (stamp <= last_taken_) {
+                continue;
+            }
+            if (auto at = taken_at_.find(stamp); at != taken_at_.end() && at->second > 0) {
+                --at->second;
+                continue;
+            }
+            RaceChange change{RecordTime{}, stamp, 0};
+            change.wall_ms =
+                replay.race().last_wall_ms - (replay.race().last_stamp_us - stamp) / 1000;
+            replay.apply(change);
+            if (std::get<RecordTime>(change.value).outcome == RecordTime::Outcome::Recorded) {
+                ++replay.race().arrivals_recorded;
+            }
+        }
+        waiting_.clear();
+        taken_at_.clear();
+        last_taken_ = INT64_MIN;
+    }
+
+  private:
+    std::vector<std::int64_t> waiting_;
+    std::map<std::int64_t, int> taken_at_;  // SPACEs taken, by stamp
+    std::int64_t last_taken_ = INT64_MIN;
+};
+
+JournalReading read_journal_v2(const std::vector<std::string_view>& lines) {
+    JournalReading out;
+    RaceReplay replay;
+    ReplayedRace& race = replay.race();
+    race.format = 2;
+    Arrivals arrivals;
+    bool has_race = false;
+    for (const std::string_view text : lines) {
+        std::optional<JournalLine> line = parse_journal_line(text);
+        if (!line) {
+            ++race.lines_unread;
+            continue;
+        }
+        RaceChange& change = line->change;
+        race.last_stamp_us = change.stamp_us;
+        race.last_wall_ms = change.wall_ms;
+        switch (line->kind) {
+            case JournalLine::Kind::Boot:
+                // A new run: stamps before it were of another time frame.
+                arrivals.record_untaken(replay);
+                race.boot_id = line->boot_id;
+                race.lines.emplace_back(text);
+                continue;
+            case JournalLine::Kind::Arrival:
+                arrivals.arrived(change.stamp_us);
+                race.lines.emplace_back(text);
+                continue;
+            case JournalLine::Kind::Change:
+                break;
+        }
+        if (const auto* new_race = std::get_if<NewRace>(&change.value)) {
+            if (!settings_pass_setup_checks(new_race->settings)) {
+                if (!has_race) {
+                    out.problem = JournalProblem::SettingsRefused;
+                    return out;
+                }
+                ++race.lines_unread;
+                continue;
+            }
+            has_race = true;
+            race.start_time = wall_clock_text(change.wall_ms).substr(11, 5);
+            race.start_date = wall_clock_text(change.wall_ms).substr(0, 10);
+        } else if (!has_race) {
+            ++race.lines_unread;
+            continue;
+        }
+        if (std::holds_alternative<RecordTime>(change.value)) {
+            arrivals.space_taken(change.stamp_us);
+        } else {
+            arrivals.change_taken(change.stamp_us);
+        }
+        replay.apply(change, std::string(text));
+    }
+    if (!has_race) {
+        out.problem = JournalProblem::NoRace;
+        return out;
+    }
+    arrivals.record_untaken(replay);
+    out.race = replay.finish();
+    return out;
+}
+
+}  // namespace
+
+JournalReading read_journal(std::string_view text) {
+    const SplitText split = split_lines(text);
+    JournalReading out;
+    if (split.lines.empty()) {
+        out.problem = JournalProblem::NotAJournal;
+        return out;
+    }
+    const std::optional<int> version = header_version(split.lines[0]);
+    if (!version) {
+        out.problem = JournalProblem::NotAJournal;
+        return out;
+    }
+    if (*version > kJournalFormatVersion) {
+        out.problem = JournalProblem::NewerFormat;
+        return out;
+    }
+    const std::vector<std::string_view> entries(split.lines.begin() + 1, split.lines.end());
+    out = *version == 1 ? read_journal_v1(entries) : read_journal_v2(entries);
+    if (out.race) {
+        out.race->torn_last_line = split.torn;
+    }
+    return out;
+}
+
+std::optional<ReplayedRace> replay_journal(std::string_view text) {
+    return read_journal(text).race;
+}
+
+}  // namespace talvorn::timer

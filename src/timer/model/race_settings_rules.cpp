@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "timer/model/race_settings_rules.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace talvorn::timer {
+
+namespace {
+
+bool is_printable(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 32 && byte < 127;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return upper(x) == upper(y); });
+}
+
+std::string_view without_trailing_blanks(std::string_view text) {
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+}  // namespace
+
+bool is_field_done(screen::KeyRecord status) {
+    using namespace screen;
+    switch (status.key_class) {
+        case kNormalEnd:
+            return status.code == 0 || status.code == 1;
+        case kEditingKey:
+            switch (status.code) {
+                case kEditBackTab:
+                case kEditRight:
+                case kEditDown:
+                case kEditTab:
+                case kEditHome:
+                case kEditEnd:
+                case kEditInsert:
+                case kEditMouseClick:
+                    return true;
+                default:
+                    return false;
+            }
+        default:
+            return false;
+    }
+}
+
+std::string name_field_value(std::string_view stored) {
+    std::string value = stored_name(stored);
+    value.resize(kNameFieldLength, ' ');
+    return value;
+}
+
+std::string stored_name(std::string_view field) {
+    std::string name(field.substr(0, std::min(field.size(), kNameLength)));
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !is_printable(c); }, ' ');
+    name.resize(kNameLength, ' ');
+    return name;
+}
+
+bool name_is_blank(std::string_view stored) {
+    return std::all_of(stored.begin(), stored.end(), [](char c) { return c == ' '; });
+}
+
+std::string normalise_bib(std::string_view field) {
+    std::string digits;
+    std::copy_if(field.begin(), field.end(), std::back_inserter(digits), is_digit);
+    if (digits.size() > kBibLength) {
+        digits.erase(0, digits.size() - kBibLength);
+    }
+    return std::string(kBibLength - digits.size(), '0') + digits;
+}
+
+int bib_number(std::string_view bib) {
+    int number = 0;
+    for (const char c : normalise_bib(bib)) {
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+RangeCheck check_bib_range(int starting_bib, int ending_bib) {
+    if (starting_bib >= ending_bib) {
+        return RangeCheck::EndNotAboveStart;
+    }
+    if (ending_bib - starting_bib > kMaximumBibSpan) {
+        return RangeCheck::RangeTooHigh;
+    }
+    return RangeCheck::Ok;
+}
+
+RangeCheck check_bib_range(const RaceSettings& settings) {
+    return check_bib_range(bib_number(settings.starting_bib), bib_number(settings.ending_bib));
+}
+
+RangeMessage range_message(RangeCheck check) {
+    switch (check) {
+        case RangeCheck::EndNotAboveStart:
+            return {"END MUST BE MORE THAN START NUMBER", ""};
+        case RangeCheck::RangeTooHigh:
+            return {"START -END RANGE TOO HIGH!", "999 IS MAXIMUM RANGE START - END"};
+        case RangeCheck::Ok:
+            break;
+    }
+    return {};
+}
+
+FileNameCheck check_file_save_name(std::string_view stored) {
+    if (name_is_blank(stored)) {
+        return FileNameCheck::Blank;
+    }
+    if (stored.find('/') != std::string_view::npos) {
+        return FileNameCheck::HasFolder;
+    }
+    const std::string_view typed = without_trailing_blanks(stored);
+    for (const std::string_view reserved : kReservedFileNames) {
+        if (same_ignoring_case(typed, reserved)) {
+            return FileNameCheck::Reserved;
+        }
+    }
+    return FileNameCheck::Ok;
+}
+
+SettingsMessage file_name_message(FileNameCheck check) {
+    switch (check) {
+        case FileNameCheck::HasFolder:
+            return {"NO FOLDERS IN THE FILE SAVE NAME", "THE FILE GOES IN THE CURRENT DIRECTORY"};
+        case FileNameCheck::Reserved:
+            return {"FILE NAME IS RESERVED", "CHOOSE ANOTHER FILE SAVE NAME"};
+        case FileNameCheck::Ok:
+        case FileNameCheck::Blank:
+            break;
+    }
+    return {};
+}
+
+SettingsCheck check_race_settings(const RaceSettings& settings) {
+    if (settings.race_name != stored_name(settings.race_name)) {
+        return SettingsCheck::RaceNameNotStored;
+    }
+    if (name_is_blank(settings.race_name)) {
+        return SettingsCheck::RaceNameBlank;
+    }
+    if (settings.file_save_name != stored_name(settings.file_save_name)) {
+        return SettingsCheck::FileNameNotStored;
+    }
+    switch (check_file_save_name(settings.file_save_name)) {
+        case FileNameCheck::Blank:
+            return SettingsCheck::FileNameBlank;
+        case FileNameCheck::HasFolder:
+            return SettingsCheck::FileNameHasFolder;
+        case FileNameCheck::Reserved:
+            return SettingsCheck::FileNameReserved;
+        case FileNameCheck::Ok:
+            break;
+    }
+    for (const std::string* bib : {&settings.starting_bib, &settings.ending_bib}) {
+        if (bib->size() != kBibLength || !std::all_of(bib->begin(), bib->end(), is_digit)) {
+            return SettingsCheck::BibNotStored;
+        }
+    }
+    switch (check_bib_range(settings)) {
+        case RangeCheck::EndNotAboveStart:
+            return SettingsCheck::EndNotAboveStart;
+        case RangeCheck::RangeTooHigh:
+            return SettingsCheck::RangeTooHigh;
+        case RangeCheck::Ok:
+            break;
+    }
+    return SettingsCheck::Ok;
+}
+
+}  // namespace talvorn::timer

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+
+#include "screen/screen_services.hpp"
+#include "timer/journal/race_journal.hpp"
+#include "timer/model/finish_corrections.hpp"
+#include "timer/model/finish_table.hpp"
+#include "timer/model/race_clock.hpp"
+#include "timer/model/race_keeper.hpp"
+#include "timer/model/race_settings.hpp"
+#include "timer/screens/mouse_poll.hpp"
+
+namespace talvorn::timer {
+
+// The program's one state, kept for the whole run.
+struct ProgramState {
+    explicit ProgramState(const platform::Clock& clock) : race_clock(clock) {}
+
+    RaceSettings settings;
+    RaceClock race_clock;
+    FinishTable table;
+    int background_colour = 7;  // used when the whole screen is cleared
+    screen::MouseHandle mouse_handle = 0;
+    bool mouse_present = false;
+    int program_status = 0;  // status of the last platform call
+    ClickRecord click;
+    CorrectionHistory corrections;   // what undo can put back
+    RaceJournal* journal = nullptr;  // every change of the race is written there first
+    RaceKeeper* keeper = nullptr;    // the one way the race changes
+};
+
+}  // namespace talvorn::timer

@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "timer/program/talvorn2.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "popups/err001.hpp"
+#include "popups/yes001.hpp"
+#include "timer/journal/race_recovery.hpp"
+#include "timer/program/race_exits.hpp"
+#include "timer/screens/setup_screen.hpp"
+#include "timer/screens/timing_screen.hpp"
+
+namespace talvorn::timer {
+
+namespace {
+
+constexpr std::string_view kAlreadyRunningLine1 = "TALVORN IS ALREADY RUNNING";
+constexpr std::string_view kAlreadyRunningLine2 = "CLOSE THE OTHER WINDOW FIRST";
+constexpr std::string_view kSetAsideLine1 = "THE RACE JOURNAL WAS NOT A FILE";
+constexpr std::string_view kSetAsideLine2 = "IT IS MOVED ASIDE TO THE ARCHIVE";
+// A second copy that refused to run ends with this status.
+constexpr int kAlreadyRunningStatus = 1;
+
+}  // namespace
+
+Talvorn2::Talvorn2(ProgramServices& services)
+    : services_(services),
+      screen_(services.screen),
+      state_(services.clock),
+      journal_store_(services.files, services.journal_directory),
+      journal_(journal_store_, services.clock, services.boot_id),
+      keeper_(RaceModel{state_.settings, state_.table, state_.race_clock, state_.corrections},
+              services.clock, &journal_) {
+    state_.journal = &journal_;
+    state_.keeper = &keeper_;
+}
+
+int Talvorn2::run() {
+    try {
+        // Inside: a termination while "NO MOUSE FOUND" waits ends as cleanly
+        // as anywhere else.
+        start_up();
+        if (!claim_state_directory()) {
+            shut_down();
+            return kAlreadyRunningStatus;
+        }
+        // However the run ends (even by an exception), the directory is free again after it.
+        const struct StateLockRelease {
+            platform::JournalStore& store;
+            ~StateLockRelease() { store.unlock_state(); }
+        } release{journal_store_};
+        bool recovered = offer_recovery();
+        while (recovered || set_up_entry() == SetupOutcome::StartRace) {
+            if (!recovered) {
+                show_journal_warning();  // the set-up screen's OK began the journal
+            }
+            recovered = false;
+            const TimingOutcome outcome = TimingScreen(services_, state_).run();
+            // The race ended normally: its journal goes to the archive.
+            journal_.end_race();
+            if (outcome == TimingOutcome::Exit) {
+                break;
+            }
+        }
+    } catch (const screen::TerminationRequested&) {
+        // The terminal is going away (SIGTERM, SIGHUP): the exit flow's silent
+        // save runs first, with no pop-up, since nobody is left to answer it.
+        // The journal is archived only when nothing of the race can be lost.
+        const bool saved =
+            !race_has_records(state_) ||
+            save_quietly(services_, state_, SaveMode::Silent).result != SaveResult::Failed;
+        if (saved && journal_.in_race()) {
+            journal_.end_race();
+        }
+    }
+    shut_down();
+    return state_.program_status;
+}
+
+void Talvorn2::start_up() {
+    screen_.terminal().start();
+    screen_.set_window_title("Talvorn");
+    apply_key_settings();
+    start_mouse();
+}
+
+void Talvorn2::apply_key_settings() {
+    using screen::kEditingKey;
+    using screen::kFunctionKey;
+    screen_.set_key_setting(3, kEditingKey, 56, 1);
+    screen_.set_key_setting(3, kEditingKey, 57, 1);
+    screen_.set_key_setting(1, kEditingKey, 85, 1);
+    screen_.set_key_setting(1, kEditingKey, 44, 1);
+    screen_.set_key_setting(0, kFunctionKey, 11, 53);
+    screen_.set_key_setting(0, kFunctionKey, 55, 44);
+    screen_.set_key_setting(1, kFunctionKey, 0, 11);
+    screen_.set_key_setting(1, kFunctionKey, 53, 2);
+    screen_.set_key_setting(3, kEditingKey, 3, 2);
+    screen_.set_key_setting(1, kEditingKey, 5, 8);
+    screen_.set_key_setting(3, kEditingKey, 27, 1);
+    screen_.set_mouse_support(true);
+    screen_.set_key_setting(2, '7', 8, 1);
+}
+
+void Talvorn2::start_mouse() {
+    std::uint16_t buttons = 0;
+    if (screen_.init_mouse(state_.mouse_handle, buttons) == 0) {
+        state_.mouse_present = true;
+        screen_.set_mouse_mask(state_.mouse_handle, 0x000F);
+        return;
+    }
+    state_.mouse_present = false;
+    popups::show_message(screen_, "NO MOUSE FOUND");
+}
+
+SetupOutcome Talvorn2::set_up_entry() {
+    // A Restart has already set the slots and the clock back (a race change).
+    screen_.clear_screen(state_.background_colour);
+    return SetupScreen(services_, state_).run();
+}
+
+// One state directory, one program: a second copy would be offered the first's
+// race and archive its journal. It says so and ends, touching no journal.
+bool Talvorn2::claim_state_directory() {
+    if (journal_store_.lock_state() == platform::JournalStatus::AlreadyRunning) {
+        popups::show_message(screen_, kAlreadyRunningLine1, kAlreadyRunningLine2);
+        return false;
+    }
+    if (journal_store_.set_aside_unusual(services_.clock.wall_clock_ms())) {
+        popups::show_message(screen_, kSetAsideLine1, kSetAsideLine2);
+    }
+    return true;
+}
+
+bool Talvorn2::offer_recovery() {
+    std::string text;
+    const platform::JournalStatus status = journal_store_.read_unfinished(text);
+    if (status == platform::JournalStatus::TooLarge) {
+        set_aside(kJournalTooLarge);
+        return false;
+    }
+    // A journal that cannot be opened at all (no state folder, no right to
+    // read it) stays where it is: the next race's journal archives it.
+    if (status != platform::JournalStatus::Ok) {
+        return false;
+    }
+    const JournalReading reading = read_journal(text);
+    if (!reading.race) {
+        set_aside(reading.problem == JournalProblem::NewerFormat ? kJournalNewer
+                                                                 : kJournalUnreadable);
+        return false;
+    }
+    const ReplayedRace& race = *reading.race;
+    if (!popups::ask_yes_no(screen_, kRecoverQuestion, recovery_summary(race))) {
+        journal_.archive_unfinished();
+        return false;
+    }
+    const RecoveryNotes notes = recover(race, state_.settings, state_.table, state_.corrections,
+                                        state_.race_clock, services_.clock, services_.boot_id);
+    journal_.resume_race(race.lines);
+    if (state_.race_clock.running()) {
+        // The clock's start in this run's stamps, after the boot line.
+        keeper_.apply(
+            RaceChange{ClockStart{state_.race_clock.read_base()}, state_.race_clock.start_us(), 0});
+    }
+    show_journal_warning();
+    if (notes.wall_clock_jumped) {
+        popups::show_message(screen_, kClockJumpedLine1, kClockJumpedLine2);
+    }
+    screen_.clear_screen(state_.background_colour);
+    return true;
+}
+
+void Talvorn2::set_aside(std::string_view line1) {
+    journal_.archive_unfinished();
+    popups::show_message(screen_, line1, kJournalKeptLine2);
+}
+
+void Talvorn2::show_journal_warning() {
+    if (journal_.take_warning()) {
+        popups::show_message(screen_, kJournalWarningLine1, kJournalWarningLine2);
+    }
+}
+
+void Talvorn2::shut_down() {
+    screen_.set_mouse_support(false);
+    state_.program_status = screen_.term_mouse(state_.mouse_handle);
+    state_.background_colour = 0;
+    screen_.clear_screen(state_.background_colour);
+    screen_.terminal().present(screen_.cells(), screen::CursorState{});
+    screen_.terminal().stop();
+}
+
+}  // namespace talvorn::timer

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "timer/model/race_change.hpp"
+#include "timer/program/program_services.hpp"
+#include "timer/program/program_state.hpp"
+#include "timer/screens/timing_screen_layout.hpp"
+
+namespace talvorn::timer {
+
+enum class TimingOutcome { Exit, Restart };
+
+// The operator's console while a race is timed: one loop advances the clock,
+// polls the mouse and then the keyboard, and sends each click to the first
+// region of the click table that it hits. Clicks and keys that change the
+// race become race changes, stamped with their arrival, and go to the
+// program's RaceKeeper; this screen only draws what they did.
+class TimingScreen {
+  public:
+    TimingScreen(ProgramServices& services, ProgramState& state);
+
+    TimingOutcome run();
+
+  private:
+    void enter();
+    // One pass of the loop; returns an outcome when the screen is left.
+    std::optional<TimingOutcome> pass();
+    std::optional<TimingOutcome> dispatch(TimingTarget target);
+    // A change the click or key asked for, stamped with its arrival.
+    void change(std::optional<ChangeValue> value, std::int64_t stamp_us);
+    void draw(const ChangeEffects& effects);
+    void draw_clock_fields();
+    // A SPACE that arrived while a pop-up or dialog was over this screen.
+    void handle_space_under_modal(std::int64_t stamp_us);
+    void redraw_after_modal();
+    void note_journal();
+    void show_page(const TableEffects& effects);
+    std::optional<std::int64_t> next_clock_change() const;
+    void advance_clock();
+
+    ProgramServices& services_;
+    ProgramState& state_;
+    screen::ScreenServices& screen_;
+    bool times_column_stale_ = false;
+    bool journal_warning_due_ = false;
+};
+
+}  // namespace talvorn::timer
