@@ -9,16 +9,6 @@ namespace talvorn::timer {
 
 namespace {
 
-void clear_time(FinishSlot& slot) {
-    slot.minutes = 0;
-    slot.seconds_tenths = 0;
-}
-
-void clear_bib(FinishSlot& slot) {
-    slot.bib = 0;
-    slot.cell = 0;
-}
-
 void note_cell(TableEffects& effects, int cell) {
     for (int& c : effects.grid_cells) {
         if (c == 0 || c == cell) {
@@ -36,6 +26,21 @@ void redraw_times(FinishTable& table, TableEffects& effects) {
 void redraw_bibs(FinishTable& table, TableEffects& effects) {
     table.bibs_top_slot = top_slot_for(table.next_bib_slot);
     effects.bibs_column = true;
+}
+
+// Moves one column's entries after slot s up by one, down to the first slot
+// that holds none; when the column ran to the last slot, that slot is emptied.
+template <typename MoveUp>
+void close_up(FinishTable& table, int s, bool (FinishSlot::*holds)() const, MoveUp move_up) {
+    int i = s;
+    for (; i < kSlotCount; ++i) {
+        const FinishSlot& next = table.slot(i + 1);
+        move_up(table.slot(i), next);
+        if (!(next.*holds)()) {
+            return;
+        }
+    }
+    move_up(table.slot(kSlotCount), FinishSlot{});
 }
 
 // Puts a slot's bib back into the cell it came from. Bib 9999 stands for an
@@ -248,19 +253,10 @@ TableEffects delete_time_at(FinishTable& table, int s) {
     if (s < 1 || s >= table.next_time_slot || !table.slot(s).has_time()) {
         return effects;
     }
-    int i = s;
-    for (; i < kSlotCount; ++i) {
-        FinishSlot& here = table.slot(i);
-        const FinishSlot& next = table.slot(i + 1);
+    close_up(table, s, &FinishSlot::has_time, [](FinishSlot& here, const FinishSlot& next) {
         here.minutes = next.minutes;
         here.seconds_tenths = next.seconds_tenths;
-        if (!next.has_time()) {
-            break;
-        }
-    }
-    if (i == kSlotCount) {
-        clear_time(table.slot(kSlotCount));
-    }
+    });
     --table.next_time_slot;
     redraw_times(table, effects);
     return effects;
@@ -276,19 +272,10 @@ TableEffects delete_bib_at(FinishTable& table, int s) {
         return effects;
     }
     give_back_to_grid(table, table.slot(s), effects);
-    int i = s;
-    for (; i < kSlotCount; ++i) {
-        FinishSlot& here = table.slot(i);
-        const FinishSlot& next = table.slot(i + 1);
+    close_up(table, s, &FinishSlot::has_bib, [](FinishSlot& here, const FinishSlot& next) {
         here.bib = next.bib;
         here.cell = next.cell;
-        if (!next.has_bib()) {
-            break;
-        }
-    }
-    if (i == kSlotCount) {
-        clear_bib(table.slot(kSlotCount));
-    }
+    });
     --table.next_bib_slot;
     table.change_pending = false;
     redraw_bibs(table, effects);
