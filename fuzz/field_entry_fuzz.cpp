@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = input.byte();
     const bool end_when_full = (flags & 1) != 0;
     const bool mouse = (flags & 2) != 0;
-    const bool space_handler = (flags & 4) != 0;
+    const bool space_filter = (flags & 4) != 0;
     const bool ascii_only = (flags & 8) != 0;
 
     talvorn::platform::ManualClock clock;
@@ -101,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint16_t buttons = 0;
         services.init_mouse(handle, buttons);
     }
-    if (space_handler) {
+    if (space_filter) {
         // As under a pop-up over the timing screen: spaces go elsewhere.
-        services.set_modal_space_handler([](std::int64_t) {});
+        services.set_input_filter([](const screen::InputEvent& e) { return screen::is_space(e); });
     }
     // Every cell different, so that a stray write shows.
     for (int l = 0; l < screen::kScreenLines; ++l) {

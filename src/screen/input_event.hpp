@@ -66,4 +66,9 @@ struct InputEvent {
     }
 };
 
+// SPACE, the key that records a finish.
+inline bool is_space(const InputEvent& e) {
+    return e.kind == InputKind::Key && e.key.name == KeyName::Character && e.key.character == ' ';
+}
+
 }  // namespace talvorn::screen

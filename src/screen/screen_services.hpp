@@ -12,9 +12,11 @@
 
 #include "platform/clock.hpp"
 #include "screen/cell_buffer.hpp"
+#include "screen/field_editor.hpp"
 #include "screen/input_event.hpp"
 #include "screen/key_record.hpp"
 #include "screen/key_settings.hpp"
+#include "screen/repeat_press_guard.hpp"
 #include "screen/screen_description.hpp"
 #include "screen/terminal.hpp"
 
@@ -29,15 +31,6 @@ class TerminationRequested : public std::runtime_error {
 
 using MouseHandle = std::uint32_t;
 
-struct EntryOptions {
-    // Typing into the field's last position ends the entry ("0" "1").
-    bool end_when_full = false;
-    // The field holds a file name: printable ASCII only, so that the name on
-    // disk is the same bytes in every locale. Other alphanumeric fields also
-    // take the letters and signs of code page 437 beyond ASCII (é, ü, Å, ½).
-    bool ascii_only = false;
-};
-
 // The platform's mouse event record. Type: bit 0 moved, bits 1-3 buttons 1-3 down.
 struct MouseEventRecord {
     std::uint16_t type = 0;
@@ -47,6 +40,9 @@ struct MouseEventRecord {
     std::int64_t stamp_us = 0;  // monotonic microseconds of its arrival
 };
 
+// Sees an input event before an entry does; true when it consumed the event.
+using InputFilter = std::function<bool(const InputEvent&)>;
+
 struct MousePosition {
     int column = 0;  // 0-based
     int row = 0;
@@ -55,6 +51,10 @@ struct MousePosition {
 // The screen component all modules use: the 25 x 80 cells, described screens
 // with field entry, the key settings, and the keyboard and mouse routines.
 // One input stream feeds keys and mouse events in their order of arrival.
+// Its parts: screen_services.cpp (cells, described screens),
+// screen_services_input.cpp (the input stream, the keyboard),
+// screen_services_mouse.cpp (the mouse routines) and
+// screen_services_entry.cpp (field entry, with the field editor).
 class ScreenServices {
   public:
     ScreenServices(Terminal& terminal, const platform::Clock& clock);
@@ -112,18 +112,21 @@ class ScreenServices {
     int set_window_title(std::string_view title);
     void bell();
 
-    // While set, a space typed into a field goes to this handler with its arrival
-    // stamp instead of into the field (finishes keep coming under a pop-up).
-    void set_modal_space_handler(std::function<void(std::int64_t stamp_us)> handler);
-    bool has_modal_space_handler() const { return static_cast<bool>(modal_space_handler_); }
+    // While set, every event an entry (accept, accept_range) takes goes
+    // through the filter before the field sees it; an event the filter
+    // returns true for is consumed and reaches neither the field nor the
+    // caller. The timing screen takes SPACE this way, so that finishes keep
+    // coming under a pop-up. Outside an entry (read_key, read_mouse_event)
+    // the caller sees every event itself.
+    void set_input_filter(InputFilter filter) { input_filter_ = std::move(filter); }
 
     // A pop-up or dialog has just closed (its cells are back). When the input
     // that closed it was a click, the next press, when it comes within
     // kRepeatPressUs of that click at the same cell, is the second half of a
     // double click and is dropped: it must not fall through onto the screen
     // underneath.
-    void pop_up_closed();
-    static constexpr std::int64_t kRepeatPressUs = 400'000;
+    void pop_up_closed() { repeat_press_guard_.pop_up_closed(queue_); }
+    static constexpr std::int64_t kRepeatPressUs = RepeatPressGuard::kRepeatPressUs;
 
     // Every input event, the moment it arrives (see Terminal::set_arrival_listener).
     void set_arrival_listener(ArrivalListener listener) {
@@ -135,12 +138,10 @@ class ScreenServices {
     void refresh();
     bool mouse_reported() const { return mouse_support_ && mouse_started_; }
     std::optional<InputEvent> take_first(InputKind kind);
-    // Notes what the caller was handed last, for pop_up_closed.
-    void handed_over(const InputEvent& event);
-    // True for the press that repeats the click that closed a pop-up; ends the guard.
-    bool is_repeat_press(const InputEvent& event);
-    KeyRecord key_record_of(const KeyInput& key) const;
+    // The next event of the stream for an entry, waiting for one.
+    InputEvent next_entry_event();
     KeyRecord edit_field(ScreenDescription& screen, std::size_t index, EntryOptions options);
+    void draw_field(const ScreenItem& field, const FieldEditor& editor);
 
     Terminal& terminal_;
     const platform::Clock& clock_;
@@ -156,15 +157,8 @@ class ScreenServices {
     MousePosition pointer_;
     MousePosition last_mouse_event_;
     std::int64_t last_key_stamp_us_ = 0;
-    std::function<void(std::int64_t)> modal_space_handler_;
-
-    struct Press {
-        std::int64_t stamp_us = 0;
-        int line = 0;
-        int column = 0;
-    };
-    std::optional<Press> last_handed_press_;  // none once a key was handed over after it
-    std::optional<Press> closing_press_;      // the click that closed a pop-up
+    InputFilter input_filter_;
+    RepeatPressGuard repeat_press_guard_;
 };
 
 }  // namespace talvorn::screen

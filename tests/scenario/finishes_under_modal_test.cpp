@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
+#include "popups/err001.hpp"
+#include "print/print_module.hpp"
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
 #include "timer/screens/bib_grid_layout.hpp"
@@ -101,6 +104,68 @@ TEST(FinishesUnderModal, SpaceOnTheSetUpScreenIsTypedIntoTheField) {
     session.terminal.click(15, 27).type("A B").enter().escape();
     ASSERT_TRUE(session.run().has_value());
     EXPECT_EQ(session.program().state().settings.race_name.substr(0, 7), "A BRace");
+}
+
+// The timing screen takes SPACE from entries only while it runs: once a
+// restart has brought the set-up screen back, a space is typed into its field.
+TEST(FinishesUnderModal, AfterARestartASpaceIsTypedIntoTheSetUpField) {
+    HeadlessSession session;
+    begin_race(session.terminal)
+        .click(6, 66)
+        .advance_hundredths(500)
+        .space()
+        .click(24, 71)  // Restart
+        .type("y")
+        .enter()  // acknowledges "FILE SAVED SUCCESSFULLY"
+        .click(15, 27)
+        .type("A B")
+        .enter()
+        .escape();  // QUIT from the set-up screen
+    ASSERT_TRUE(session.run().has_value());
+    EXPECT_EQ(session.program().state().settings.race_name.substr(0, 3), "A B");
+}
+
+// A print system slow to answer that then says so in a pop-up, as when no
+// scheduler answers: it holds the loop for a while on the manual clock, and
+// the SPACE pressed meanwhile is read by the pop-up's entry, later than it came.
+class SlowPrinterThatTellsTheOperator final : public print::PrintModule {
+  public:
+    explicit SlowPrinterThatTellsTheOperator(HeadlessSession& session) : session_(session) {}
+    int call(print::PrintRequest& /*request*/) override {
+        if (!told_) {
+            told_ = true;
+            session_.clock.advance_us(3'000'000);
+            popups::show_message(session_.screen, "Printer not Responding",
+                                 "Cancelling Report Print");
+        }
+        return 0;
+    }
+
+  private:
+    HeadlessSession& session_;
+    bool told_ = false;
+};
+
+TEST(FinishesUnderModal, ASpaceAPopUpReadsLateCountsFromItsPress) {
+    HeadlessSession session;
+    session.services.make_print_module = [&session] {
+        return std::make_unique<SlowPrinterThatTellsTheOperator>(session);
+    };
+    const std::int64_t gun = session.clock.monotonic_us();
+    begin_race(session.terminal)
+        .click(6, 66)
+        .advance_hundredths(1000)
+        .click(25, 61)  // *Print* at 00:10.0; the pop-up comes at 00:13.0
+        .space_at(gun + 11'040'000)
+        .then([](const CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 9, 15, 22), "Printer not Responding");
+        })
+        .enter()
+        .then([](const CellBuffer& cells) { EXPECT_EQ(text_at(cells, 12, 60, 11), "  1 00:11.0"); })
+        .escape();
+    ASSERT_TRUE(session.run().has_value());
+    EXPECT_EQ(session.program().state().table.next_time_slot, 2);
+    EXPECT_EQ(recorded_tenths(session, 1), 110);
 }
 
 }  // namespace

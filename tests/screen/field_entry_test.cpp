@@ -225,17 +225,67 @@ TEST(FieldEntry, ClickThatEndsTheEntryBecomesTheLastMouseEventPosition) {
     EXPECT_EQ(s.screen.last_mouse_event_position().column, 32);
 }
 
-TEST(FieldEntry, ModalSpaceHandlerTakesSpacesWithTheirStamps) {
+TEST(FieldEntry, InputFilterTakesSpacesWithTheirStamps) {
     Services s;
     ScreenDescription screen{alphanumeric_field(5, 10, 3, kBlackOnLightRed)};
     std::vector<std::int64_t> stamps;
-    s.screen.set_modal_space_handler([&](std::int64_t stamp) { stamps.push_back(stamp); });
+    s.screen.set_input_filter([&](const InputEvent& e) {
+        if (!is_space(e)) {
+            return false;
+        }
+        stamps.push_back(e.stamp_us);
+        return true;
+    });
     const std::int64_t start = s.clock.monotonic_us();
     s.terminal.advance_hundredths(5).space().type("a").enter();
     s.screen.accept(screen);
     ASSERT_EQ(stamps.size(), 1u);
     EXPECT_EQ(stamps[0], start + 50'000);
     EXPECT_EQ(screen[0].value, "a  ");
+}
+
+// The filter sees each event before the field: what it consumes never
+// reaches the field, and without it the field takes a space like any letter.
+// Keys read outside an entry do not pass through it.
+TEST(FieldEntry, InputFilterDecidesWhatTheFieldSees) {
+    for (const bool filtered : {true, false}) {
+        SCOPED_TRACE(filtered ? "with a filter" : "without a filter");
+        Services s;
+        ScreenDescription screen{alphanumeric_field(5, 10, 4, kBlackOnLightRed)};
+        std::vector<std::int64_t> taken;
+        if (filtered) {
+            s.screen.set_input_filter([&](const InputEvent& e) {
+                if (!is_space(e)) {
+                    return false;
+                }
+                taken.push_back(e.stamp_us);
+                return true;
+            });
+        }
+        const std::int64_t start = s.clock.monotonic_us();
+        s.terminal.type("a").advance_hundredths(3).space().type("b").enter().space();
+        EXPECT_EQ(s.screen.accept(screen), (KeyRecord{kNormalEnd, 0}));
+        EXPECT_EQ(screen[0].value, filtered ? "ab  " : "a b ");
+        EXPECT_EQ(s.screen.cells().at(4, 10).character, filtered ? 'b' : ' ');
+        EXPECT_EQ(taken, filtered ? std::vector<std::int64_t>{start + 30'000}
+                                  : std::vector<std::int64_t>{});
+        EXPECT_EQ(s.screen.read_key(), (KeyRecord{kDataKey, ' '}));
+    }
+}
+
+// A filter may take clicks as well: a click it consumes does not end the entry.
+TEST(FieldEntry, InputFilterCanTakeClicks) {
+    Services s;
+    ScreenDescription screen{alphanumeric_field(5, 10, 3, kBlackOnLightRed)};
+    int clicks = 0;
+    s.screen.set_input_filter([&](const InputEvent& e) {
+        clicks += e.kind == InputKind::Mouse ? 1 : 0;
+        return e.kind == InputKind::Mouse;
+    });
+    s.terminal.click(12, 40).type("x").enter();
+    EXPECT_EQ(s.screen.accept(screen), (KeyRecord{kNormalEnd, 0}));
+    EXPECT_EQ(screen[0].value, "x  ");
+    EXPECT_EQ(clicks, 2);  // the press and the release
 }
 
 TEST(KeySettings, StartUpRequestsChangeWhatKeysDo) {

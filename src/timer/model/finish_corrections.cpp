@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/model/finish_corrections.hpp"
 
+#include "timer/model/slot_columns.hpp"
+
 namespace talvorn::timer {
 
 namespace {
@@ -11,10 +13,7 @@ bool undo_delete_time(FinishTable& table, const Correction& c, TableEffects& eff
         return false;
     }
     for (int i = table.next_time_slot; i > c.slot; --i) {
-        FinishSlot& here = table.slot(i);
-        const FinishSlot& before = table.slot(i - 1);
-        here.minutes = before.minutes;
-        here.seconds_tenths = before.seconds_tenths;
+        copy_time(table.slot(i), table.slot(i - 1));
     }
     FinishSlot& slot = table.slot(c.slot);
     slot.minutes = static_cast<std::uint8_t>(c.time.minutes);
@@ -56,10 +55,7 @@ bool undo_delete_bib(FinishTable& table, const Correction& c, TableEffects& effe
     }
     take_off_grid(table, c.bib, cell, effects);
     for (int i = table.next_bib_slot; i > c.slot; --i) {
-        FinishSlot& here = table.slot(i);
-        const FinishSlot& before = table.slot(i - 1);
-        here.bib = before.bib;
-        here.cell = before.cell;
+        copy_bib(table.slot(i), table.slot(i - 1));
     }
     FinishSlot& slot = table.slot(c.slot);
     slot.bib = static_cast<std::uint16_t>(c.bib);

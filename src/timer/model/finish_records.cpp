@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "timer/model/slot_columns.hpp"
 #include "timer/screens/bib_grid_layout.hpp"
 
 namespace talvorn::timer {
@@ -30,8 +31,8 @@ void redraw_bibs(FinishTable& table, TableEffects& effects) {
 
 // Moves one column's entries after slot s up by one, down to the first slot
 // that holds none; when the column ran to the last slot, that slot is emptied.
-template <typename MoveUp>
-void close_up(FinishTable& table, int s, bool (FinishSlot::*holds)() const, MoveUp move_up) {
+void close_up(FinishTable& table, int s, bool (FinishSlot::*holds)() const,
+              void (*move_up)(FinishSlot&, const FinishSlot&)) {
     int i = s;
     for (; i < kSlotCount; ++i) {
         const FinishSlot& next = table.slot(i + 1);
@@ -253,10 +254,7 @@ TableEffects delete_time_at(FinishTable& table, int s) {
     if (s < 1 || s >= table.next_time_slot || !table.slot(s).has_time()) {
         return effects;
     }
-    close_up(table, s, &FinishSlot::has_time, [](FinishSlot& here, const FinishSlot& next) {
-        here.minutes = next.minutes;
-        here.seconds_tenths = next.seconds_tenths;
-    });
+    close_up(table, s, &FinishSlot::has_time, copy_time);
     --table.next_time_slot;
     redraw_times(table, effects);
     return effects;
@@ -272,10 +270,7 @@ TableEffects delete_bib_at(FinishTable& table, int s) {
         return effects;
     }
     give_back_to_grid(table, table.slot(s), effects);
-    close_up(table, s, &FinishSlot::has_bib, [](FinishSlot& here, const FinishSlot& next) {
-        here.bib = next.bib;
-        here.cell = next.cell;
-    });
+    close_up(table, s, &FinishSlot::has_bib, copy_bib);
     --table.next_bib_slot;
     table.change_pending = false;
     redraw_bibs(table, effects);

@@ -29,9 +29,15 @@ TimingScreen::TimingScreen(ProgramServices& services, ProgramState& state)
 
 TimingOutcome TimingScreen::run() {
     enter();
-    // While this screen is below a pop-up or dialog, SPACE still records finishes.
-    screen_.set_modal_space_handler(
-        [this](std::int64_t stamp_us) { handle_space_under_modal(stamp_us); });
+    // While this screen is below a pop-up or dialog, SPACE still records
+    // finishes: every entry there takes its events through this filter.
+    screen_.set_input_filter([this](const screen::InputEvent& event) {
+        if (!screen::is_space(event)) {
+            return false;
+        }
+        handle_space_under_modal(event.stamp_us);
+        return true;
+    });
     // A SPACE is handed to the journal's arrival writer the moment it
     // arrives, on whichever thread reads the terminal: a loop blocked in a
     // print or a save cannot lose it, and the reader never waits on a disk.
@@ -40,7 +46,7 @@ TimingOutcome TimingScreen::run() {
         screen::ScreenServices& screen;
         ~HandlerReset() {
             screen.set_arrival_listener(nullptr);
-            screen.set_modal_space_handler(nullptr);
+            screen.set_input_filter(nullptr);
         }
     } reset{screen_};
     for (;;) {
