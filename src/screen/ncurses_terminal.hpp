@@ -11,13 +11,6 @@
 
 namespace talvorn::screen {
 
-// Whether a terminal of this type takes xterm mouse tracking with SGR reports:
-// the xterm family and what emulates it (xterm*, tmux*, screen*, rxvt*,
-// alacritty*, kitty*, foot*, vte*, gnome*, konsole*, st, st-*, wezterm*,
-// putty*, mintty*), or any type whose terminfo entry names a mouse key
-// (kmous). Never the Linux console (its mouse goes through gpm) nor "dumb".
-bool terminal_reports_mouse(std::string_view term, bool terminfo_has_mouse_key);
-
 // The real terminal: the standard input and output of the process, through
 // ncurses (wide-character build). Draws the 25 x 80 cells at the top left of
 // the terminal; a smaller terminal shows a one-line notice instead until it is
@@ -27,6 +20,11 @@ bool terminal_reports_mouse(std::string_view term, bool terminfo_has_mouse_key);
 // each event with clock.monotonic_us() the moment it arrives and announces it
 // (Terminal::set_arrival_listener) before the main loop ever sees it; the
 // main thread keeps all drawing.
+//
+// The parts: terminal_family (what TERM promises), terminal_sequences (the
+// bytes written past the library), terminfo (the terminal description),
+// curses_canvas (drawing, with frame_diff and terminal_colours) and input_pump
+// (the reader thread's events handed to the main loop).
 //
 // Signals while started: crash signals restore the terminal and then end the
 // program; SIGTERM and SIGHUP only request termination, which read_input

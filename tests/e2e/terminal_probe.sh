@@ -206,8 +206,15 @@ check_resize() {
     e2e_tmux resize-window -t e2e -x 100 -y 30
     wait_for_line 2 " ┌──┐"
     wait_for_line 20 " RESIZE"
+    # Back to 80 x 25 straight from a larger size, without the notice between:
+    # the window is cleared, so every cell must be sent again. A key first, so
+    # that the RESIZE on line 20 is this resize's and not the text from before.
+    send_text "k"
+    wait_for_line 20 " KEY Character 107"
     e2e_tmux resize-window -t e2e -x 80 -y 25
-    wait_for_line 7 " Probe text"
+    wait_for_line 20 " RESIZE"
+    expect_equal "$(screen_line 2)" " ┌──┐" "$term: the frame redrawn after a resize"
+    expect_equal "$(screen_line 7)" " Probe text" "$term: the text redrawn after a resize"
 }
 
 # One column short, the screen is hidden under the notice: clicks are dropped

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "screen/terminal_sequences.hpp"
+
+#include <gtest/gtest.h>
+
+namespace talvorn::screen {
+namespace {
+
+TEST(TerminalSequences, TitleTakesTheTerminalsOwnFormElseOscZeroOnXtermLikeOnly) {
+    EXPECT_EQ(title_form("\x1b]2;", "\x1b\\", true), (TitleForm{"\x1b]2;", "\x1b\\"}));
+    EXPECT_EQ(title_form("\x1b]2;", "\a", false), (TitleForm{"\x1b]2;", "\a"}));
+    EXPECT_EQ(title_form("", "", true), (TitleForm{"\x1b]0;", "\a"}));
+    EXPECT_FALSE(title_form("", "\a", false).settable());
+
+    const TitleForm osc0 = title_form("", "", true);
+    EXPECT_EQ(title_sequence(osc0, "Talvorn"), "\x1b]0;Talvorn\a");
+    EXPECT_EQ(title_sequence(osc0, ""), "");
+    EXPECT_EQ(title_sequence(TitleForm{}, "Talvorn"), "");
+}
+
+TEST(TerminalSequences, TitleLeavesOutControlCharactersThatWouldEndItEarly) {
+    const TitleForm osc0{"\x1b]0;", "\a"};
+    EXPECT_EQ(title_sequence(osc0, "XC\a Race\x1b]0;\x7F\n\t"), "\x1b]0;XC Race]0;\a");
+    EXPECT_EQ(title_sequence(osc0, "Caf\xC3\xA9 \xB0"), "\x1b]0;Caf\xC3\xA9 \xB0\a");
+}
+
+TEST(TerminalSequences, RestoreUndoesOnlyWhatWasDone) {
+    const RestoreCapabilities caps{"<sgr0>", "<cnorm>", "<rmkx>", "<rmcup>"};
+    EXPECT_EQ(restore_sequence(caps, false, false), "<sgr0><cnorm><rmkx><rmcup>");
+    EXPECT_EQ(restore_sequence(caps, true, false),
+              "\x1b[?1003l\x1b[?1006l<sgr0><cnorm><rmkx><rmcup>");
+    // The title is popped while still on the alternate screen.
+    EXPECT_EQ(restore_sequence(caps, true, true),
+              "\x1b[?1003l\x1b[?1006l<sgr0><cnorm><rmkx>\x1b[23;0t<rmcup>");
+    EXPECT_EQ(restore_sequence(RestoreCapabilities{}, false, true), "\x1b[23;0t");
+}
+
+TEST(TerminalSequences, MouseReportingIsAnyEventTrackingWithSgrReports) {
+    EXPECT_EQ(mouse_reporting(true), "\x1b[?1003h\x1b[?1006h");
+    EXPECT_EQ(mouse_reporting(false), "\x1b[?1003l\x1b[?1006l");
+}
+
+}  // namespace
+}  // namespace talvorn::screen
