@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+
+#include "platform/local_time.hpp"
 
 namespace talvorn::platform {
 
@@ -19,23 +20,6 @@ void append_field(std::string& line, std::string_view field) {
         const auto byte = static_cast<unsigned char>(c);
         line += byte < 0x20 || byte == 0x7F ? '?' : c;
     }
-}
-
-std::string local_time_with_offset(std::int64_t wall_clock_ms) {
-    const std::time_t seconds = static_cast<std::time_t>(wall_clock_ms / 1000);
-    std::tm local{};
-    if (::localtime_r(&seconds, &local) == nullptr) {
-        return "?";
-    }
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
-    // %z gives "+0100"; the journal's form, and ISO 8601's, is "+01:00".
-    const int offset_minutes = static_cast<int>(local.tm_gmtoff / 60);
-    const int magnitude = (offset_minutes < 0 ? -offset_minutes : offset_minutes) % (100 * 60);
-    char offset[8];
-    std::snprintf(offset, sizeof offset, "%c%02d:%02d", offset_minutes < 0 ? '-' : '+',
-                  magnitude / 60, magnitude % 60);
-    return std::string(stamp) + offset;
 }
 
 bool make_folder(const std::filesystem::path& folder) {
@@ -61,7 +45,7 @@ FailureRecord failure_record(std::string_view context, const FileError& error) {
 }
 
 std::string failure_line(std::int64_t wall_clock_ms, const FailureRecord& record) {
-    std::string line = local_time_with_offset(wall_clock_ms);
+    std::string line = local_time_text(wall_clock_ms, {.utc_offset = true});
     line += '\t';
     append_field(line, record.operation);
     line += '\t';

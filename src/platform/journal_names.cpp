@@ -2,8 +2,8 @@
 #include "platform/journal_names.hpp"
 
 #include <cstdio>
-#include <ctime>
 
+#include "platform/local_time.hpp"
 #include "platform/text_helpers.hpp"
 
 namespace talvorn::platform {
@@ -12,20 +12,6 @@ namespace {
 
 constexpr std::string_view kArchivePrefix = "race-";
 constexpr std::string_view kArchiveSuffix = ".journal";
-
-tm local_time_of(std::int64_t wall_clock_ms, int& milliseconds) {
-    std::int64_t seconds = wall_clock_ms / 1000;
-    std::int64_t ms = wall_clock_ms % 1000;
-    if (ms < 0) {
-        ms += 1000;
-        --seconds;
-    }
-    milliseconds = static_cast<int>(ms);
-    const time_t t = static_cast<time_t>(seconds);
-    tm local{};
-    localtime_r(&t, &local);
-    return local;
-}
 
 int number_of(std::string_view digits) {
     int n = 0;
@@ -59,23 +45,21 @@ std::optional<ArchiveName> parse_archive_name(std::string_view name) {
 }
 
 std::int64_t stamp_wall_clock_ms(std::string_view stamp) {
-    tm t{};
-    t.tm_year = number_of(stamp.substr(0, 4)) - 1900;
-    t.tm_mon = number_of(stamp.substr(4, 2)) - 1;
-    t.tm_mday = number_of(stamp.substr(6, 2));
-    t.tm_hour = number_of(stamp.substr(9, 2));
-    t.tm_min = number_of(stamp.substr(11, 2));
-    t.tm_sec = number_of(stamp.substr(13, 2));
-    t.tm_isdst = -1;
-    return static_cast<std::int64_t>(mktime(&t)) * 1000;
+    return wall_clock_ms_of(LocalTime{
+        .year = number_of(stamp.substr(0, 4)),
+        .month = number_of(stamp.substr(4, 2)),
+        .day = number_of(stamp.substr(6, 2)),
+        .hour = number_of(stamp.substr(9, 2)),
+        .minute = number_of(stamp.substr(11, 2)),
+        .second = number_of(stamp.substr(13, 2)),
+    });
 }
 
 std::string name_stamp(std::int64_t wall_clock_ms) {
-    int ms = 0;
-    const tm t = local_time_of(wall_clock_ms, ms);
+    const LocalTime t = local_time_of(wall_clock_ms).value_or(LocalTime{});
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900,
-                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
     return buffer;
 }
 
@@ -84,15 +68,6 @@ std::string archive_name(long long sequence, std::int64_t wall_clock_ms) {
     std::snprintf(buffer, sizeof buffer, "%06lld", sequence);
     return std::string(kArchivePrefix) + buffer + "-" + name_stamp(wall_clock_ms) +
            std::string(kArchiveSuffix);
-}
-
-std::string journal_timestamp(std::int64_t wall_clock_ms) {
-    int ms = 0;
-    const tm t = local_time_of(wall_clock_ms, ms);
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", t.tm_year + 1900,
-                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms);
-    return buffer;
 }
 
 }  // namespace talvorn::platform

@@ -32,7 +32,4 @@ std::string name_stamp(std::int64_t wall_clock_ms);
 // "race-000042-20261218-140211.journal"
 std::string archive_name(long long sequence, std::int64_t wall_clock_ms);
 
-// Local time of a wall-clock instant as "2026-12-18T14:02:11.250".
-std::string journal_timestamp(std::int64_t wall_clock_ms);
-
 }  // namespace talvorn::platform

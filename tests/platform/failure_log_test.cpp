@@ -11,41 +11,20 @@
 #include <filesystem>
 
 #include "support/files.hpp"
+#include "support/in_time_zone.hpp"
 #include "support/paths.hpp"
 
 namespace talvorn::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::InTimeZone;
 using testing::read_bytes;
 using testing::TempDir;
 using testing::write_bytes;
 
 // 2026-12-18 12:00:00 UTC.
 constexpr std::int64_t kNoonUtcMs = 1'797'595'200'000;
-
-// Runs with a time zone given by a POSIX rule, so no zone files are needed.
-class InTimeZone {
-  public:
-    explicit InTimeZone(const char* rule) {
-        if (const char* old = std::getenv("TZ")) {
-            saved_ = old;
-        }
-        ::setenv("TZ", rule, 1);
-        ::tzset();
-    }
-    ~InTimeZone() {
-        if (saved_) {
-            ::setenv("TZ", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-  private:
-    std::optional<std::string> saved_;
-};
 
 TEST(FailureLine, LocalTimeWithItsOffsetThenOperationFileAndReason) {
     const FailureRecord record =

@@ -75,16 +75,6 @@ TEST(JournalDirectory, ComesFromXdgStateHomeElseHome) {
     }
 }
 
-TEST(JournalTimestamp, IsReadableLocalTimeToTheMillisecond) {
-    const std::string stamp = journal_timestamp(kWallMs);
-    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})")))
-        << stamp;
-    EXPECT_EQ(stamp.substr(stamp.size() - 4), ".250");
-    EXPECT_EQ(journal_timestamp(kWallMs + 999).substr(stamp.size() - 4), ".249");
-    EXPECT_EQ(journal_timestamp(kWallMs - 251).substr(stamp.size() - 4), ".999");
-    EXPECT_EQ(journal_timestamp(kWallMs - 251).substr(0, 16), stamp.substr(0, 16));
-}
-
 TEST(JournalStore, StartMakesThePrivateDirectoryAndTheJournal) {
     TempDir temp;
     const fs::path directory = temp.path() / "state" / "talvorn";

@@ -3,8 +3,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <ctime>
 
+#include "platform/local_time.hpp"
 #include "platform/text_helpers.hpp"
 #include "timer/model/text_forms.hpp"
 
@@ -97,23 +97,7 @@ std::string reading_text(ClockReading r) {
 }
 
 std::string wall_clock_text(std::int64_t wall_clock_ms) {
-    std::int64_t seconds = wall_clock_ms / 1000;
-    std::int64_t ms = wall_clock_ms % 1000;
-    if (ms < 0) {
-        ms += 1000;
-        --seconds;
-    }
-    const time_t t = static_cast<time_t>(seconds);
-    tm local{};
-    localtime_r(&t, &local);
-    const long offset_minutes = local.tm_gmtoff / 60;
-    const long magnitude = offset_minutes < 0 ? -offset_minutes : offset_minutes;
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, static_cast<int>(ms), offset_minutes < 0 ? '-' : '+',
-                  magnitude / 60, magnitude % 60);
-    return buffer;
+    return platform::local_time_text(wall_clock_ms, {.milliseconds = true, .utc_offset = true});
 }
 
 std::optional<std::vector<Token>> tokens_of(std::string_view body) {
@@ -233,16 +217,15 @@ std::optional<std::int64_t> local_stamp_of(std::string_view text) {
     if (!t) {
         return std::nullopt;
     }
-    tm local{};
-    local.tm_year = t->year - 1900;
-    local.tm_mon = t->month - 1;
-    local.tm_mday = t->day;
-    local.tm_hour = t->hour;
-    local.tm_min = t->minute;
-    local.tm_sec = t->second;
-    local.tm_isdst = -1;
-    const time_t seconds = mktime(&local);
-    return static_cast<std::int64_t>(seconds) * 1000 + t->millisecond;
+    return platform::wall_clock_ms_of(platform::LocalTime{
+        .year = t->year,
+        .month = t->month,
+        .day = t->day,
+        .hour = t->hour,
+        .minute = t->minute,
+        .second = t->second,
+        .millisecond = t->millisecond,
+    });
 }
 
 }  // namespace talvorn::timer
