@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/journal_names.hpp"
 #include "platform/journal_store.hpp"
-#include "platform/text_helpers.hpp"
 
 namespace talvorn::timer {
 
@@ -15,31 +15,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kArchivePrefix = "race-";
-constexpr std::string_view kArchiveSuffix = ".journal";
-constexpr std::size_t kMostCounterDigits = 12;
-constexpr std::size_t kStampLength = 15;  // YYYYMMDD-HHMMSS
-
 // "race-000012-20261218-140211.journal": 12 and "2026-12-18"; none for any
 // other name (set-aside files, a journal being written).
 std::optional<KeptRace> archive_entry(const fs::path& folder, std::string_view name) {
-    if (!name.starts_with(kArchivePrefix) || !name.ends_with(kArchiveSuffix)) {
+    const std::optional<platform::ArchiveName> archived = platform::parse_archive_name(name);
+    if (!archived) {
         return std::nullopt;
     }
-    const std::string_view rest = name.substr(
-        kArchivePrefix.size(), name.size() - kArchivePrefix.size() - kArchiveSuffix.size());
-    const std::size_t dash = rest.find('-');
-    if (dash == std::string_view::npos || dash > kMostCounterDigits) {
-        return std::nullopt;
-    }
-    const std::string_view counter = rest.substr(0, dash);
-    const std::string_view stamp = rest.substr(dash + 1);
-    if (!platform::all_digits(counter) || stamp.size() != kStampLength || stamp[8] != '-' ||
-        !platform::all_digits(stamp.substr(0, 8)) || !platform::all_digits(stamp.substr(9))) {
-        return std::nullopt;
-    }
+    const std::string_view stamp = archived->stamp;
     KeptRace kept;
-    kept.number = std::stoll(std::string(counter));
+    kept.number = archived->sequence;
     kept.path = folder / name;
     kept.archived_date = std::string(stamp.substr(0, 4)) + "-" + std::string(stamp.substr(4, 2)) +
                          "-" + std::string(stamp.substr(6, 2));
