@@ -69,6 +69,10 @@ bool AtomicFileWriter::commit() {
     return finish(false);
 }
 
+bool AtomicFileWriter::commit_as_new() {
+    return finish(false, false);
+}
+
 FileHandle AtomicFileWriter::commit_keeping_open() {
     const FileHandle handle = handle_;
     if (!finish(true)) {
@@ -77,7 +81,7 @@ FileHandle AtomicFileWriter::commit_keeping_open() {
     return handle;
 }
 
-bool AtomicFileWriter::finish(bool keep_open) {
+bool AtomicFileWriter::finish(bool keep_open, bool replace) {
     if (error_) {
         return false;
     }
@@ -94,7 +98,11 @@ bool AtomicFileWriter::finish(bool keep_open) {
             return fail("close", temp_path_, closed.error);
         }
     }
-    if (auto renamed = fs_.rename(temp_path_, target_.string()); !renamed.ok()) {
+    if (!replace) {
+        if (!link_in()) {
+            return false;
+        }
+    } else if (auto renamed = fs_.rename(temp_path_, target_.string()); !renamed.ok()) {
         return fail("rename " + temp_path_ + " to", target_.string(), renamed.error);
     }
     temp_path_.clear();
@@ -106,6 +114,33 @@ bool AtomicFileWriter::finish(bool keep_open) {
         return fail("sync the directory", directory, synced.error);
     }
     handle_ = -1;  // kept open: the caller has it now
+    return true;
+}
+
+bool AtomicFileWriter::link_in() {
+    const std::string target = target_.string();
+    const SysStatus linked = fs_.link(temp_path_, target);
+    if (linked.ok()) {
+        // The contents are under the name now; a temporary name left behind
+        // costs a stray file, not the write.
+        fs_.unlink(temp_path_);
+        return true;
+    }
+    if (linked.error == EEXIST) {
+        return fail("create", target, EEXIST);
+    }
+    // FAT and some network file systems have no hard links.
+    const bool no_links =
+        linked.error == EPERM || linked.error == EOPNOTSUPP || linked.error == ENOSYS;
+    if (!no_links) {
+        return fail("link " + temp_path_ + " to", target, linked.error);
+    }
+    if (fs_.lstat(target).ok()) {
+        return fail("create", target, EEXIST);
+    }
+    if (auto renamed = fs_.rename(temp_path_, target); !renamed.ok()) {
+        return fail("rename " + temp_path_ + " to", target, renamed.error);
+    }
     return true;
 }
 
@@ -129,9 +164,10 @@ bool AtomicFileWriter::fail(std::string operation, const std::string& path, int 
 }
 
 std::optional<FileError> replace_file(FileSystem& fs, const std::filesystem::path& target,
-                                      std::string_view contents) {
+                                      std::string_view contents, ExistingFile existing) {
     AtomicFileWriter writer(fs);
-    if (writer.open(target) && writer.write(contents) && writer.commit()) {
+    if (writer.open(target) && writer.write(contents) &&
+        (existing == ExistingFile::Keep ? writer.commit_as_new() : writer.commit())) {
         return std::nullopt;
     }
     return writer.error();

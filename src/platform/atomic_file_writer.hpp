@@ -35,6 +35,12 @@ class AtomicFileWriter {
     // False when any step failed; after a failed directory sync the new
     // contents are under the name but may not survive a power cut.
     bool commit();
+    // Like commit(), but a file already under the target's name is never
+    // replaced: the new file is linked in under the name, which fails with
+    // EEXIST when anything is there, and its temporary name is removed.
+    // Where the file system has no hard links the name is looked up and then
+    // renamed over, as the best it allows.
+    bool commit_as_new();
     // Appends up to `count` zero bytes, as far as the disk takes them: room for
     // later writes in place, not contents, so a refusal is no failure of the
     // file. Returns how many were written.
@@ -50,7 +56,9 @@ class AtomicFileWriter {
     const std::optional<FileError>& error() const { return error_; }
 
   private:
-    bool finish(bool keep_open);
+    bool finish(bool keep_open, bool replace = true);
+    // Puts the synced, closed temporary file under the target's name, keeping what is there.
+    bool link_in();
     bool fail(std::string operation, const std::string& path, int error_number);
 
     FileSystem& fs_;
@@ -60,8 +68,14 @@ class AtomicFileWriter {
     std::optional<FileError> error_;
 };
 
-// Writes `contents` as the whole of `target`. nullopt on success.
+// What a write does with a file already under the target's name.
+enum class ExistingFile { Replace, Keep };
+
+// Writes `contents` as the whole of `target`. nullopt on success. With
+// ExistingFile::Keep, a file under the name fails the write with EEXIST and
+// stays as it was, even one made while the write went on.
 std::optional<FileError> replace_file(FileSystem& fs, const std::filesystem::path& target,
-                                      std::string_view contents);
+                                      std::string_view contents,
+                                      ExistingFile existing = ExistingFile::Replace);
 
 }  // namespace talvorn::platform

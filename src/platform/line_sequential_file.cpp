@@ -52,12 +52,13 @@ FileStatus LineSequentialFile::failure() const {
 
 std::optional<FileError> write_line_sequential_file(FileSystem& fs,
                                                     const std::filesystem::path& path,
-                                                    const std::vector<std::string>& records) {
+                                                    const std::vector<std::string>& records,
+                                                    ExistingFile existing) {
     std::string contents;
     for (const auto& record : records) {
         contents += line_sequential_record(record);
     }
-    return replace_file(fs, path, contents);
+    return replace_file(fs, path, contents, existing);
 }
 
 }  // namespace talvorn::platform

@@ -44,9 +44,11 @@ std::string line_sequential_record(std::string_view record);
 
 // Creates `path` holding `records`, one line each, in as few writes as the
 // system allows (a save of 999 lines is one write). nullopt on success; on
-// failure the old file is as it was.
+// failure the old file is as it was. With ExistingFile::Keep a file under the
+// name is never replaced (the error is EEXIST).
 std::optional<FileError> write_line_sequential_file(FileSystem& fs,
                                                     const std::filesystem::path& path,
-                                                    const std::vector<std::string>& records);
+                                                    const std::vector<std::string>& records,
+                                                    ExistingFile existing = ExistingFile::Replace);
 
 }  // namespace talvorn::platform

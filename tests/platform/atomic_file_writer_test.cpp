@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -214,6 +215,59 @@ TEST(AtomicFileWriter, MissingDirectoryFailsWithItsReason) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->error_number, ENOENT);
     EXPECT_NE(error->describe().find("No such file or directory"), std::string::npos);
+}
+
+// A new file that must not take the place of one already there: also a file
+// made under the name between the look and the commit, on file systems with
+// hard links and (by their look-then-rename) on those without.
+TEST(AtomicFileWriter, ANewFileNeverReplacesOneUnderItsName) {
+    struct Case {
+        const char* what;
+        bool links_refused;
+        bool made_meanwhile;
+    };
+    const Case cases[] = {
+        {"nothing there", false, false},
+        {"a file made while writing", false, true},
+        {"no hard links, nothing there", true, false},
+        {"no hard links, a file made while writing", true, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        FaultInjectingFileSystem fs;
+        if (c.links_refused) {
+            fs.add_fault(fail_call(FsCall::Link, 0, EPERM));
+        }
+        const auto target = dir.path() / "EXPORT.TXT";
+        AtomicFileWriter writer(fs);
+        ASSERT_TRUE(writer.open(target)) << c.what;
+        ASSERT_TRUE(writer.write("new")) << c.what;
+        if (c.made_meanwhile) {
+            write_bytes(target, "someone else's");
+        }
+        EXPECT_EQ(writer.commit_as_new(), !c.made_meanwhile) << c.what;
+        EXPECT_EQ(read_bytes(target), c.made_meanwhile ? "someone else's" : "new") << c.what;
+        if (c.made_meanwhile) {
+            ASSERT_TRUE(writer.error()) << c.what;
+            EXPECT_EQ(writer.error()->error_number, EEXIST) << c.what;
+        }
+        EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"EXPORT.TXT"}) << c.what;
+    }
+}
+
+TEST(AtomicFileWriter, ANewFileIsSyncedLinkedInThenItsDirectorySynced) {
+    TempDir dir;
+    FaultInjectingFileSystem fs;
+    const auto target = dir.path() / "EXPORT.TXT";
+    ASSERT_EQ(replace_file(fs, target, "new", ExistingFile::Keep), std::nullopt);
+    std::vector<FsCall> order;
+    for (const auto& [call, path] : fs.history()) {
+        if (call == FsCall::Sync || call == FsCall::Link || call == FsCall::Rename ||
+            call == FsCall::SyncDirectory) {
+            order.push_back(call);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<FsCall>{FsCall::Sync, FsCall::Link, FsCall::SyncDirectory}));
 }
 
 }  // namespace

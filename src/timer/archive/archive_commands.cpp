@@ -2,6 +2,7 @@
 #include "timer/archive/archive_commands.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -148,7 +149,15 @@ int export_race(const ArchiveRequest& request, const std::vector<KeptRace>& kept
         repairs = ", " + std::to_string(repaired->edits) +
                   (repaired->edits == 1 ? " repair" : " repairs");
     }
-    if (const auto error = platform::write_line_sequential_file(places.files, target, lines)) {
+    // The look above gives the plain answer early; the write itself never
+    // replaces a file without --force, not even one made since.
+    const platform::ExistingFile existing =
+        request.force ? platform::ExistingFile::Replace : platform::ExistingFile::Keep;
+    if (const auto error =
+            platform::write_line_sequential_file(places.files, target, lines, existing)) {
+        if (error->error_number == EEXIST && !request.force) {
+            return fail(err, program_name, shown + " already exists; --force replaces it");
+        }
         return fail(err, program_name, error->describe());
     }
     out << race_called(request) << " written to " << shown << " (" << lines.size()
