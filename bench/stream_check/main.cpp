@@ -3,11 +3,14 @@
 // gaps taken from real finish logs, operators with lags of 1 to 10 s, and
 // exactly one slip at a random place, or none. Prints one "name value" line
 // per figure; with --misses, one line per race where the first finding is
-// not the slip planted.
+// not the slip planted; with --dump, every race's whole result (the lag, the
+// spread, a digest of the line-up and every finding), so that two builds can
+// be shown to give the same answers.
 //
-//   talvorn_stream_check_bench --logs DIR [--races N] [--seed S] [--misses]
+//   talvorn_stream_check_bench --logs DIR [--races N] [--seed S] [--misses] [--dump]
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +44,17 @@ const char* slip_name(Slip slip) {
     return "";
 }
 
+// The line-up as a number: two builds that differ in it differ here.
+std::uint64_t digest_of(const std::vector<talvorn::timer::AlignedStep>& steps) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const auto& step : steps) {
+        for (const int v : {step.time, step.bib}) {
+            h = (h ^ static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))) * 1099511628211ULL;
+        }
+    }
+    return h;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +62,7 @@ int main(int argc, char** argv) {
     int races = 10000;
     unsigned seed = 20261218;
     bool misses = false;
+    bool dump = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--logs" && i + 1 < argc) {
@@ -58,8 +73,11 @@ int main(int argc, char** argv) {
             seed = static_cast<unsigned>(std::atoi(argv[++i]));
         } else if (arg == "--misses") {
             misses = true;
+        } else if (arg == "--dump") {
+            dump = true;
         } else {
-            std::fprintf(stderr, "usage: %s --logs DIR [--races N] [--seed S] [--misses]\n",
+            std::fprintf(stderr,
+                         "usage: %s --logs DIR [--races N] [--seed S] [--misses] [--dump]\n",
                          argv[0]);
             return 2;
         }
@@ -92,6 +110,15 @@ int main(int argc, char** argv) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
         total_ms += ms;
+        if (dump) {
+            std::printf("race %d lag %.17g spread %.17g steps %zu %016llx findings %zu\n", r,
+                        check.typical_lag_s, check.lag_spread_s, check.steps.size(),
+                        static_cast<unsigned long long>(digest_of(check.steps)),
+                        check.findings.size());
+            for (const auto& f : check.findings) {
+                std::printf("  %s\n", talvorn::timer::finding_line(f, check).c_str());
+            }
+        }
         if (finishers >= 390) {
             sum_ms_400 += ms;
             max_ms_400 = std::max(max_ms_400, ms);
