@@ -165,42 +165,77 @@ struct Alignment {
     int edits = 0;
 };
 
-Alignment align(const RaceStreams& s, const LagModel& model) {
+enum Move : std::uint8_t { Pair, LoneTime, LoneBib };
+
+// What every line-up of one race shares: the cost of leaving each entry alone
+// (it does not hang on the lag) and the table, kept from one line-up to the
+// next so that none allocates.
+struct AlignTable {
+    std::vector<double> lone_time;
+    std::vector<double> lone_bib;
+    std::vector<double> cost;
+    std::vector<std::uint8_t> move;
+};
+
+AlignTable table_for(const RaceStreams& s) {
+    AlignTable table;
+    for (int i = 0; i < static_cast<int>(s.times.size()); ++i) {
+        table.lone_time.push_back(lone_time_cost(s, i));
+    }
+    for (int j = 0; j < static_cast<int>(s.bibs.size()); ++j) {
+        table.lone_bib.push_back(lone_bib_cost(s, j));
+    }
+    return table;
+}
+
+Alignment align(const RaceStreams& s, const LagModel& model, AlignTable& table) {
     const int n = static_cast<int>(s.times.size());
     const int m = static_cast<int>(s.bibs.size());
-    const auto width = static_cast<std::size_t>(m + 1);
-    enum Move : std::uint8_t { Pair, LoneTime, LoneBib };
-    std::vector<double> cost((static_cast<std::size_t>(n) + 1) * width, 0);
-    std::vector<std::uint8_t> move(cost.size(), Pair);
-    auto at = [width](int i, int j) { return static_cast<std::size_t>(i) * width + j; };
     // Slips are few: the streams never part by more than the count apart and
-    // a margin, so the table is filled only in a band about that.
+    // a margin, so the table holds only a band of diagonals about that. Row i
+    // keeps the cells j = i + low ... i + high, at column j - i - low.
     const int low = std::min(0, m - n) - kBandMargin;
     const int high = std::max(0, m - n) + kBandMargin;
-    const double outside = std::numeric_limits<double>::infinity();
+    const int width = high - low + 1;
+    const std::size_t cells = (static_cast<std::size_t>(n) + 1) * static_cast<std::size_t>(width);
+    if (table.cost.size() < cells) {
+        table.cost.resize(cells);
+        table.move.resize(cells);
+    }
+    double* const cost = table.cost.data();
+    std::uint8_t* const move = table.move.data();
+    auto at = [width, low](int i, int j) {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(j - i - low);
+    };
+    const double* const lone_time = table.lone_time.data();
+    const double* const lone_bib = table.lone_bib.data();
     for (int i = 0; i <= n; ++i) {
-        for (int j = 0; j <= m; ++j) {
+        const int first = std::max(0, i + low);
+        const int last = std::min(m, i + high);
+        for (int j = first; j <= last; ++j) {
             if (i == 0 && j == 0) {
+                cost[at(0, 0)] = 0;
+                move[at(0, 0)] = Pair;
                 continue;
             }
-            if (j - i < low || j - i > high) {
-                cost[at(i, j)] = outside;
-                continue;
-            }
+            // The cell above lies in the band unless j is its row's last
+            // diagonal, the cell to the left unless j is its row's first:
+            // beyond the band a cell costs without end and is never taken.
             double best = std::numeric_limits<double>::infinity();
             std::uint8_t chosen = Pair;
             if (i > 0 && j > 0) {
                 best = cost[at(i - 1, j - 1)] + pair_cost(model, lag_s(s, i - 1, j - 1));
             }
-            if (i > 0) {
-                const double c = cost[at(i - 1, j)] + lone_time_cost(s, i - 1);
+            if (i > 0 && j - i < high) {
+                const double c = cost[at(i - 1, j)] + lone_time[i - 1];
                 if (c < best) {
                     best = c;
                     chosen = LoneTime;
                 }
             }
-            if (j > 0) {
-                const double c = cost[at(i, j - 1)] + lone_bib_cost(s, j - 1);
+            if (j > 0 && j - i > low) {
+                const double c = cost[at(i, j - 1)] + lone_bib[j - 1];
                 if (c < best) {
                     best = c;
                     chosen = LoneBib;
@@ -213,6 +248,7 @@ Alignment align(const RaceStreams& s, const LagModel& model) {
     Alignment out;
     out.cost = cost[at(n, m)];
     std::vector<AlignedStep>& steps = out.steps;
+    steps.reserve(static_cast<std::size_t>(n + m));
     for (int i = n, j = m; i > 0 || j > 0;) {
         switch (move[at(i, j)]) {
             case Pair:
@@ -249,10 +285,39 @@ std::optional<double> offset_lag(const RaceStreams& s, int offset) {
 
 // Lines the streams up from a first idea of the operator's lag, then again
 // with the lag and spread of the pairs that came out.
-std::pair<Alignment, LagModel> line_up(const RaceStreams& s, const LagModel& start) {
-    const LagModel model = model_of_pairs(s, align(s, start).steps, start);
-    return {align(s, model), model};
-}
+//
+// Two starts can coincide, or come to the same pairs' lag (about one line-up
+// in eleven in the bench): a line-up from a lag already tried is taken from
+// the ones done, not made again, and comes out the same.
+class LineUps {
+  public:
+    explicit LineUps(const RaceStreams& s) : s_(s), table_(table_for(s)) {}
+
+    std::pair<Alignment, LagModel> line_up(const LagModel& start) {
+        const LagModel model = model_of_pairs(s_, aligned(start).steps, start);
+        return {aligned(model), model};
+    }
+
+  private:
+    static bool same(const LagModel& a, const LagModel& b) {
+        return a.centre == b.centre && a.spread == b.spread &&
+               a.before_time_irregular == b.before_time_irregular;
+    }
+
+    const Alignment& aligned(const LagModel& model) {
+        for (const auto& [tried, alignment] : done_) {
+            if (same(tried, model)) {
+                return alignment;
+            }
+        }
+        done_.emplace_back(model, align(s_, model, table_));
+        return done_.back().second;
+    }
+
+    const RaceStreams& s_;
+    AlignTable table_;
+    std::vector<std::pair<LagModel, Alignment>> done_;
+};
 
 std::optional<double> pair_lag(const RaceStreams& s, const std::vector<AlignedStep>& steps,
                                std::size_t from, int direction) {
@@ -332,8 +397,9 @@ StreamCheck check_streams(const RaceStreams& streams) {
     }
     std::optional<std::pair<Alignment, LagModel>> best;
     double best_score = 0;
+    LineUps line_ups(streams);
     for (const LagModel& start : starts) {
-        auto tried = line_up(streams, start);
+        auto tried = line_ups.line_up(start);
         const auto pairs = static_cast<double>(tried.first.steps.size()) - tried.first.edits;
         const double score =
             tried.first.cost + pairs * std::log(tried.second.spread / kSpreadFloorS);
