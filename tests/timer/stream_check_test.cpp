@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,58 @@ TEST(StreamCheck, TwoSlipsInOneRaceAreBothNamedInPlaceOrder) {
             }
             EXPECT_EQ(lines_of(repaired_places(race.streams, check)), lines_of(race.truth));
         }
+    }
+}
+
+TEST(StreamCheck, TwelveSlipsOfOneKindBeforeAnyOfTheOtherAreAllFollowed) {
+    // Twelve missed SPACEs and then twelve missed clicks leave the counts
+    // equal, yet between them the bibs run twelve slots ahead of the times:
+    // the line-up must let the streams part by twelve beyond their count
+    // difference, each way. Four hundred runners, every slip clear of bunches.
+    constexpr int kApart = 12;
+    std::mt19937 random(16);
+    std::vector<std::vector<testing::LoggedFinish>> logs;
+    for (const char* name : kRaces) {
+        logs.push_back(race_log(name));
+    }
+    const auto field = testing::field_from_logs(logs, 400, random);
+    std::vector<int> runners;
+    for (int r = 5; r < 395 && static_cast<int>(runners.size()) < 2 * kApart; ++r) {
+        if (!in_bunch(field, r) && !in_bunch(field, r + 1) &&
+            (runners.empty() || r - runners.back() >= 12)) {
+            runners.push_back(r);
+        }
+    }
+    ASSERT_EQ(runners.size(), 2u * kApart);
+    for (const bool times_first : {true, false}) {
+        std::vector<PlantedSlip> slips;
+        std::vector<ExpectedFinding> want;
+        int times_missed = 0, bibs_missed = 0;
+        for (int k = 0; k < 2 * kApart; ++k) {
+            const bool time_missed = (k < kApart) == times_first;
+            const int runner = runners[static_cast<std::size_t>(k)];
+            // A missing time stands at its bib's line, a missing bib at its
+            // time's line.
+            if (time_missed) {
+                slips.push_back({Slip::MissedSpace, runner});
+                want.push_back({SlipKind::MissingTime, runner + 1 - bibs_missed});
+                ++times_missed;
+            } else {
+                slips.push_back({Slip::MissedClick, runner});
+                want.push_back({SlipKind::MissingBib, runner + 1 - times_missed});
+                ++bibs_missed;
+            }
+        }
+        const Operator op{1.0, 0.2, 7};
+        const auto race = testing::simulate_race(field, op, slips);
+        const StreamCheck check = check_streams(race.streams);
+        SCOPED_TRACE(std::string(times_first ? "times" : "bibs") + " first\n" + described(check));
+        ASSERT_EQ(check.findings.size(), want.size());
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(check.findings[k].place, want[k].place) << k;
+            EXPECT_EQ(check.findings[k].kind, want[k].kind) << k;
+        }
+        EXPECT_EQ(lines_of(repaired_places(race.streams, check)), lines_of(race.truth));
     }
 }
 
