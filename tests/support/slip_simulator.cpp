@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::int64_t kStartUs = 1'000'000'000;  // the race clock's start, as a stamp
 constexpr std::int64_t kMicrosPerTenth = 100'000;
+constexpr std::int64_t kPressUs = 50'000;  // a finger presses a key no quicker than this
 
 std::int64_t micros(double seconds) {
     return static_cast<std::int64_t>(seconds * 1e6);
@@ -36,6 +37,9 @@ SimulatedRace simulate_race(const std::vector<LoggedFinish>& finishes, const Ope
     // The logs keep whole seconds: runners of one second cross in order within it.
     double previous_cross = 0;
     std::int64_t last_click = 0;
+    // SPACE goes down in the order the operator presses it, a repeat press
+    // included: the next press can come no sooner than a finger allows.
+    std::int64_t last_space = 0;
     for (std::size_t k = 0; k < finishes.size(); ++k) {
         const int runner = static_cast<int>(k);
         const LoggedFinish& f = finishes[k];
@@ -43,7 +47,9 @@ SimulatedRace simulate_race(const std::vector<LoggedFinish>& finishes, const Ope
         const double second = f.tenths / 10.0;
         const double cross = std::max(previous_cross + 0.05, second + 0.9 * unit(random));
         previous_cross = cross;
-        const std::int64_t space = kStartUs + micros(cross + 0.1 + 0.15 * unit(random));
+        const std::int64_t space =
+            std::max(kStartUs + micros(cross + 0.1 + 0.15 * unit(random)), last_space + kPressUs);
+        last_space = space;
         timer::FinishSlot truth;
         if (!planted(slips, Slip::MissedSpace, runner)) {
             race.streams.times.push_back({reading_at(space), space});
@@ -54,6 +60,7 @@ SimulatedRace simulate_race(const std::vector<LoggedFinish>& finishes, const Ope
         if (planted(slips, Slip::DoubleSpace, runner)) {
             const std::int64_t again = space + micros(0.08 + 0.2 * unit(random));
             race.streams.times.push_back({reading_at(again), again});
+            last_space = again;
         }
         const double lag = std::max(0.3, op.lag_s + jitter(random));
         const std::int64_t hand = micros(0.7 + 0.5 * unit(random));
