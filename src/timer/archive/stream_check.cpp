@@ -219,9 +219,9 @@ Alignment align(const RaceStreams& s, const LagModel& model, AlignTable& table) 
                 move[at(0, 0)] = Pair;
                 continue;
             }
-            // The cell above lies in the band unless j is its row's last
-            // diagonal, the cell to the left unless j is its row's first:
-            // beyond the band a cell costs without end and is never taken.
+            // The cell above lies in the band unless this one is on the
+            // band's highest diagonal, the cell to the left unless it is on
+            // the lowest: beyond the band a cell is never taken.
             double best = std::numeric_limits<double>::infinity();
             std::uint8_t chosen = Pair;
             if (i > 0 && j > 0) {
