@@ -5,7 +5,7 @@
 // Keys: t advances the clock digits (nothing else changes), c shows or hides
 // the cursor on them, m turns mouse reporting off or on, r stops and starts
 // the terminal again, S and A crash the program with SIGSEGV and SIGABRT,
-// b blocks the main loop for 1.5 s as a stalled print would ("BLOCKING" on
+// b blocks the main loop for 3 s as a stalled print would ("BLOCKING" on
 // line 24 meanwhile). Line 25 shows how long the newest key waited between
 // its arrival stamp and the loop taking it ("WAITED n ms").
 
@@ -117,7 +117,7 @@ int main() {
                 if (e.key.character == 'b') {
                     cells.write_text(23, 1, "BLOCKING", kGreyOnBlack);
                     terminal.present(cells, cursor);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
                     cells.fill(23, 0, kScreenColumns, ' ', kGreyOnBlack);
                     continue;
                 }

@@ -232,7 +232,8 @@ check_hidden_screen_takes_no_clicks() {
 }
 
 # A key pressed while the main loop is blocked is stamped when it arrives,
-# not when the loop gets round to it.
+# not when the loop gets round to it. The block lasts 3 s, so that a key sent
+# late on a loaded machine still lands inside it.
 check_stamp_at_arrival() {
     local term="$1"
     send_text "b"
@@ -263,7 +264,10 @@ full_run() {
     send_key Escape
     wait_for_text "PROBE END mouse=yes" 5
     local took=$(($(now_ms) - started))
-    [ "$took" -lt 1000 ] || fail "$term: Escape took ${took} ms to end the probe"
+    # A lone Escape ends after 25 ms of silence (the decoder's tests hold that
+    # on a driven clock); here only that it is not held for seconds, with room
+    # for a loaded machine.
+    [ "$took" -lt 3000 ] || fail "$term: Escape took ${took} ms to end the probe"
     expect_restored "$term" 0
     echo "ok: $term: drawing, colours, mouse, keys, bytes per update, cursor, restart, resize, hidden screen, stamps at arrival, Escape"
 }
