@@ -13,12 +13,9 @@ namespace {
 constexpr std::string_view kArchivePrefix = "race-";
 constexpr std::string_view kArchiveSuffix = ".journal";
 
+// The digits of a stamp parse_archive_name has already checked.
 int number_of(std::string_view digits) {
-    int n = 0;
-    for (const char c : digits) {
-        n = n * 10 + (c - '0');
-    }
-    return n;
+    return small_decimal(digits, digits.size()).value_or(0);
 }
 
 }  // namespace

@@ -37,31 +37,22 @@ ArchiveParse race_number_complaint(const std::string& number) {
 
 std::optional<std::string> take_archive_option(ArchiveOptions& options, ArchiveOption option,
                                                const char* value) {
+    const auto take_flag = [](bool& given, const char* name) -> std::optional<std::string> {
+        if (given) {
+            return std::string("option '") + name + "' given twice";
+        }
+        given = true;
+        return std::nullopt;
+    };
     switch (option) {
         case ArchiveOption::Races:
-            if (options.races) {
-                return "option '--races' given twice";
-            }
-            options.races = true;
-            break;
+            return take_flag(options.races, "--races");
         case ArchiveOption::Force:
-            if (options.force) {
-                return "option '--force' given twice";
-            }
-            options.force = true;
-            break;
+            return take_flag(options.force, "--force");
         case ArchiveOption::Check:
-            if (options.check) {
-                return "option '--check' given twice";
-            }
-            options.check = true;
-            break;
+            return take_flag(options.check, "--check");
         case ArchiveOption::Repair:
-            if (options.repair) {
-                return "option '--repair' given twice";
-            }
-            options.repair = true;
-            break;
+            return take_flag(options.repair, "--repair");
         case ArchiveOption::Export:
             if (options.export_number) {
                 return "option '--export' given twice";
