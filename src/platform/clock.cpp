@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "platform/local_time.hpp"
+
 namespace talvorn::platform {
 
 namespace {
@@ -37,10 +39,8 @@ std::int64_t SystemClock::time_of_day_hundredths_at(std::int64_t monotonic) cons
 }
 
 CalendarDate SystemClock::today() const {
-    const time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    const LocalTime now = local_time_of(wall_clock_ms()).value_or(LocalTime{});
+    return CalendarDate{now.year, now.month, now.day};
 }
 
 std::int64_t SystemClock::wall_clock_ms() const {
