@@ -82,8 +82,9 @@ void StationPublisher::set_status(CrewLink link, std::uint64_t behind, std::stri
 
 bool StationPublisher::wait_for_wake(std::chrono::milliseconds timeout) {
     pollfd descriptor{wake_fd_, POLLIN, 0};
-    const int ready = ::poll(&descriptor, 1, static_cast<int>(std::max<long long>(
-                                                 0, static_cast<long long>(timeout.count()))));
+    const int ready =
+        ::poll(&descriptor, 1,
+               static_cast<int>(std::max<long long>(0, static_cast<long long>(timeout.count()))));
     if (ready > 0) {
         std::uint64_t count = 0;
         [[maybe_unused]] const ssize_t got = ::read(wake_fd_, &count, sizeof count);
@@ -149,7 +150,8 @@ void StationPublisher::connect() {
     }
     for (const RedisReply& reply : *replies) {
         if (reply.is_error()) {
-            set_status(CrewLink::Refused, 0, "the crew server refused the station (" + reply.text + ")");
+            set_status(CrewLink::Refused, 0,
+                       "the crew server refused the station (" + reply.text + ")");
             drop_connection();
             return;
         }
