@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "crew/crew_password.hpp"
 #include "platform/boot_id.hpp"
 #include "platform/clock.hpp"
 #include "platform/drive_a.hpp"
@@ -27,6 +28,25 @@ int main(int argc, char** argv) {
     if (const auto status = timer::handle_command_line(argc, argv, std::cout, std::cerr)) {
         return *status;
     }
+    std::optional<timer::CrewSetup> crew;
+    if (auto station = timer::parse_command_line(argc, argv).station) {
+        // A password that cannot be used stops the station before the
+        // terminal is taken: the operator reads why, and fixes it.
+        crew::PasswordResult password =
+            crew::read_crew_password(crew::password_source_from_environment());
+        if (!password.error.empty()) {
+            std::fprintf(stderr, "talvorn2: %s\n", password.error.c_str());
+            return timer::kBadUsageStatus;
+        }
+        crew = timer::CrewSetup{std::move(*station), std::move(password.password)};
+    }
+    auto journal_directory = platform::journal_directory(platform::read_state_environment());
+    if (crew && !journal_directory) {
+        std::fprintf(stderr,
+                     "talvorn2: a crew station sends its race journal, and there is no state "
+                     "folder for one: set HOME or XDG_STATE_HOME\n");
+        return timer::kBadUsageStatus;
+    }
 
     platform::SystemClock clock;
     platform::PosixFileSystem files;
@@ -45,8 +65,9 @@ int main(int argc, char** argv) {
         .find_drive_a = [&files] { return platform::locate_drive_a(files); },
         .make_print_module =
             [&] { return print::make_print_module(screen, *printer, files, working_directory); },
-        .journal_directory = platform::journal_directory(platform::read_state_environment()),
+        .journal_directory = std::move(journal_directory),
         .boot_id = platform::read_boot_id(),
+        .crew = std::move(crew),
     };
     try {
         timer::Talvorn2 program(services);

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <vector>
 
+#include "timer/program/crew_options.hpp"
+
 #ifndef TALVORN_VERSION
 #error "TALVORN_VERSION must be defined by the build (cmake/Packaging.cmake)"
 #endif
@@ -42,7 +44,8 @@ std::string shown_name(std::string_view argv0) {
 std::string help_text(const std::string& name) {
     return "Usage: " + name +
            " [--help | --version | --races | --export N [--force] [--repair]\n"
-           "                 [FILE] | --check [N]]\n"
+           "                 [FILE] | --check [N] |\n"
+           "                 --crew redis://HOST[:PORT]/CREW --station NAME [--role ROLE]]\n"
            "Finish-line timer for cross-country races, in an 80 x 25 terminal.\n"
            "\n"
            "Started without arguments it shows the set-up screen. The mouse drives it;\n"
@@ -58,6 +61,10 @@ std::string help_text(const std::string& name) {
            "  --check [N]  find where race N's times and bibs part ways (no N: the\n"
            "             unfinished race, else the latest); status 0 sound, 3 findings,\n"
            "             1 unreadable\n"
+           "  --crew redis://HOST[:PORT]/CREW --station NAME [--role full|times|bibs]\n"
+           "             time as one station of a crew: every journal line goes to the\n"
+           "             crew's Redis server (password from TALVORN_CREW_PASSWORD_FILE\n"
+           "             or TALVORN_CREW_PASSWORD)\n"
            "\n"
            "See talvorn2(1) for the screens, the keys and the files written.\n";
 }
@@ -110,7 +117,11 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     constexpr int kForce = 5;
     constexpr int kCheck = 6;
     constexpr int kRepair = 7;
-    static constexpr std::array<option, 8> kOptions{{
+    constexpr int kCrew = 8;
+    constexpr int kStation = 9;
+    constexpr int kRole = 10;
+    constexpr int kPassword = 11;
+    static constexpr std::array<option, 12> kOptions{{
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
         {"races", no_argument, nullptr, kRaces},
@@ -118,9 +129,14 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
         {"force", no_argument, nullptr, kForce},
         {"check", no_argument, nullptr, kCheck},
         {"repair", no_argument, nullptr, kRepair},
+        {"crew", required_argument, nullptr, kCrew},
+        {"station", required_argument, nullptr, kStation},
+        {"role", required_argument, nullptr, kRole},
+        {"password", optional_argument, nullptr, kPassword},
         {nullptr, 0, nullptr, 0},
     }};
     ArchiveOptions archive;
+    CrewOptions crew_options;
 
     // No short options; "+" stops at the first operand; ":" tells a missing
     // value apart from an unknown option; the messages are ours.
@@ -146,7 +162,21 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
             return bad_usage(name, "unrecognized option '" + word + "'");
         }
         if (found == ':') {
+            const std::string word = argv[optind - 1];
+            if (word.starts_with("--") && word != "--export" && word.size() > 2) {
+                return bad_usage(name, "option '" + word + "' needs a value");
+            }
             return bad_usage(name, "option '--export' needs a race number");
+        }
+        if (found == kCrew || found == kStation || found == kRole || found == kPassword) {
+            const CrewOption which = found == kCrew      ? CrewOption::Crew
+                                     : found == kStation ? CrewOption::Station
+                                     : found == kRole    ? CrewOption::Role
+                                                         : CrewOption::Password;
+            if (const auto complaint = take_crew_option(crew_options, which, optarg)) {
+                return bad_usage(name, *complaint);
+            }
+            continue;
         }
         if (found == kRaces || found == kExport || found == kForce || found == kCheck ||
             found == kRepair) {
@@ -169,6 +199,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
                                        "' (give one option at most)");
         }
         asked = found;
+    }
+    if (crew_options.any() && (archive.any() || asked)) {
+        return bad_usage(name, "the crew options start the timer: give them alone");
     }
     if (archive.any()) {
         archive.operands.assign(argv.begin() + optind, argv.begin() + argc);
@@ -194,7 +227,13 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
         return CommandLine{CommandLineAction::ShowVersion,
                            "talvorn2 " + std::string(program_version()) + "\n", "", 0};
     }
-    return CommandLine{};
+    CrewParse crew = crew_station(crew_options);
+    if (!crew.complaint.empty()) {
+        return bad_usage(name, crew.complaint);
+    }
+    CommandLine result;
+    result.station = std::move(crew.station);
+    return result;
 }
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
