@@ -59,14 +59,14 @@ std::string name_problem(std::string_view what, std::string_view name) {
 
 AddressParse parse_crew_address(std::string_view text) {
     if (text.substr(0, kScheme.size()) != kScheme) {
-        return refuse("crew address \"" + std::string(text) + "\" does not start with redis://: " +
-                      std::string(kShape));
+        return refuse("crew address \"" + std::string(text) +
+                      "\" does not start with redis://: " + std::string(kShape));
     }
     std::string_view rest = text.substr(kScheme.size());
     const std::size_t slash = rest.find('/');
     if (slash == std::string_view::npos) {
-        return refuse("crew address \"" + std::string(text) + "\" names no crew: " +
-                      std::string(kShape));
+        return refuse("crew address \"" + std::string(text) +
+                      "\" names no crew: " + std::string(kShape));
     }
     std::string_view authority = rest.substr(0, slash);
     const std::string_view crew_name = rest.substr(slash + 1);
@@ -120,8 +120,8 @@ AddressParse parse_crew_address(std::string_view text) {
         }
     }
     if (address.host.empty()) {
-        return refuse("crew address \"" + std::string(text) + "\" names no host: " +
-                      std::string(kShape));
+        return refuse("crew address \"" + std::string(text) +
+                      "\" names no host: " + std::string(kShape));
     }
     if (!port_text.empty()) {
         const auto port = decimal(port_text);
@@ -132,8 +132,8 @@ AddressParse parse_crew_address(std::string_view text) {
         address.port = static_cast<int>(*port);
     }
     if (crew_name.empty()) {
-        return refuse("crew address \"" + std::string(text) + "\" names no crew: " +
-                      std::string(kShape));
+        return refuse("crew address \"" + std::string(text) +
+                      "\" names no crew: " + std::string(kShape));
     }
     if (std::string problem = name_problem("crew", crew_name); !problem.empty()) {
         return refuse(std::move(problem));

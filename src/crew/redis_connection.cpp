@@ -154,10 +154,10 @@ std::optional<RedisReply> RedisConnection::command(const std::vector<std::string
         // A server that answers with something other than Redis's protocol is
         // the wrong server; any other error is a lost link.
         failure_ = context_->err == REDIS_ERR_PROTOCOL ? LinkFailure::Refused : LinkFailure::Lost;
-        message_ = failure_ == LinkFailure::Refused
-                       ? std::string("the crew server does not speak Redis (") + context_->errstr +
-                             ")"
-                       : std::string("lost the crew server: ") + context_->errstr;
+        message_ =
+            failure_ == LinkFailure::Refused
+                ? std::string("the crew server does not speak Redis (") + context_->errstr + ")"
+                : std::string("lost the crew server: ") + context_->errstr;
         return std::nullopt;
     }
     auto* reply = static_cast<redisReply*>(raw);
