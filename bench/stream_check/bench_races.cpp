@@ -43,8 +43,9 @@ std::vector<TruePair> pairs_of(const testing::WrittenRace& w) {
         const auto j = std::find(w.bib_runner.begin(), w.bib_runner.end(), w.time_runner[i]);
         if (j != w.bib_runner.end()) {
             const timer::ClockReading t = w.streams.times[i].time;
-            pairs.emplace_back(t.minutes, t.seconds_tenths,
-                               w.streams.bibs[static_cast<std::size_t>(j - w.bib_runner.begin())].bib);
+            pairs.emplace_back(
+                t.minutes, t.seconds_tenths,
+                w.streams.bibs[static_cast<std::size_t>(j - w.bib_runner.begin())].bib);
         }
     }
     return pairs;
@@ -132,7 +133,8 @@ BenchRace road_race(RaceMaker& maker, JournalledRaces& journal, std::mt19937& ra
     std::vector<testing::PlantedSlip> slips;
     const int choice = static_cast<int>(random() % 5);
     if (choice < 4) {
-        slips.push_back({static_cast<testing::Slip>(choice), static_cast<int>(random() % finishers)});
+        slips.push_back(
+            {static_cast<testing::Slip>(choice), static_cast<int>(random() % finishers)});
     }
     const testing::SimulatedRace simulated = testing::simulate_race(field, op, slips);
     int highest = 0;
@@ -143,12 +145,14 @@ BenchRace road_race(RaceMaker& maker, JournalledRaces& journal, std::mt19937& ra
     const std::int64_t shift = start - kRoadStartUs;
     testing::OperatorRun run;
     for (const auto& t : simulated.streams.times) {
-        run.actions.push_back({testing::OperatorAction::Kind::Space, t.stamp_us + shift, 0, -1, -1, 0});
+        run.actions.push_back(
+            {testing::OperatorAction::Kind::Space, t.stamp_us + shift, 0, -1, -1, 0});
     }
     for (const auto& b : simulated.streams.bibs) {
         // A stray click lands on one of the 20 bibs past the field's.
         const int cell = b.bib > highest ? highest + 1 + b.bib % 19 : b.bib;
-        run.actions.push_back({testing::OperatorAction::Kind::Click, b.stamp_us + shift, cell, -1, -1, 0});
+        run.actions.push_back(
+            {testing::OperatorAction::Kind::Click, b.stamp_us + shift, cell, -1, -1, 0});
     }
     std::stable_sort(run.actions.begin(), run.actions.end(),
                      [](const auto& a, const auto& b) { return a.stamp_us < b.stamp_us; });
@@ -186,7 +190,7 @@ std::vector<BenchRace> next_run(RaceMaker& maker, std::mt19937& random) {
     std::vector<BenchRace> races;
     for (int k = 0; k < count; ++k) {
         using Ending = JournalledRaces::Ending;
-        const Ending ending = k + 1 < count        ? Ending::Restart
+        const Ending ending = k + 1 < count       ? Ending::Restart
                               : random() % 5 == 0 ? Ending::Unfinished
                                                   : Ending::Exit;
         races.push_back(maker.model == Model::CrossCountry
@@ -199,7 +203,7 @@ std::vector<BenchRace> next_run(RaceMaker& maker, std::mt19937& random) {
     }
     for (std::size_t k = 0; k < races.size(); ++k) {
         BenchRace& race = races[k];
-        const timer::RaceStreams written = std::move(*race.streams);
+        race.recorded = std::move(*race.streams);
         race.streams.reset();
         if (!kept[k].race) {
             continue;
@@ -208,7 +212,7 @@ std::vector<BenchRace> next_run(RaceMaker& maker, std::mt19937& random) {
             race.holds_restart_line = race.holds_restart_line || line.ends_with(" RESTART");
         }
         race.streams = timer::streams_of_race(*kept[k].race);
-        race.written_back = race.streams && same_streams(*race.streams, written);
+        race.written_back = race.streams && same_streams(*race.streams, race.recorded);
     }
     return races;
 }

@@ -30,6 +30,7 @@ struct BenchRace {
     std::vector<ExpectedSlip> slips;
     std::vector<TruePair> pairs;  // every runner that has both a time and a bib
     timer::OperatorKnowledge known;
+    timer::RaceStreams recorded;                // as the operator left them in the table
     std::optional<timer::RaceStreams> streams;  // as `--check` reads them; none when refused
     bool written_back = false;  // the streams read back are the ones the journal was given
     bool ended_with_restart = false;
@@ -46,8 +47,8 @@ const char* model_name(Model model);
 struct RaceMaker {
     Model model = Model::CrossCountry;
     std::vector<std::vector<testing::LoggedFinish>> road_logs;
-    int finishers = 0;        // cross-country: 0 draws 150 to 400
-    int slips = -1;           // cross-country: -1 draws 0 to 3
+    int finishers = 0;  // cross-country: 0 draws 150 to 400
+    int slips = -1;     // cross-country: -1 draws 0 to 3
     bool only_double_space = false;
     double gap_share_within_1s_sum = 0;  // cross-country fields made so far, for the report
     int fields = 0;

@@ -14,8 +14,8 @@ template <typename Call>
 auto timed(double& ms, Call call) {
     const auto start = std::chrono::steady_clock::now();
     auto result = call();
-    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-             .count();
+    ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
 

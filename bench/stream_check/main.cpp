@@ -46,17 +46,23 @@ struct Options {
     bool dump = false;
 };
 
-void show_race(const char* model, int number, const BenchRace& race, Judge judge, const Verdict& v) {
+void show_race(const char* model, int number, const BenchRace& race, Judge judge,
+               const Verdict& v) {
     std::printf("race %s %d: %d finishers, %zu slips", model, number, race.finishers,
                 race.slips.size());
     for (const ExpectedSlip& slip : race.slips) {
         std::printf(" %s@%d", slip.label, slip.place);
     }
     std::printf("%s; %s:%s\n", race.ended_with_restart ? " (ended with Restart)" : "",
-                judge_name(judge), v.refused ? " refused" : v.findings.empty() ? " no finding" : "");
+                judge_name(judge),
+                v.refused            ? " refused"
+                : v.findings.empty() ? " no finding"
+                                     : "");
     for (std::size_t k = 0; k < v.lines.size(); ++k) {
         std::printf("  %s%s\n", v.lines[k].c_str(),
-                    judge == Judge::Today ? "" : v.findings[k].sure ? "" : " [uncertain]");
+                    judge == Judge::Today ? ""
+                    : v.findings[k].sure  ? ""
+                                          : " [uncertain]");
     }
 }
 
@@ -91,6 +97,9 @@ ModelFigures run_model(Model model, const Options& o,
     int number = 0;
     while (number < o.races) {
         for (const BenchRace& race : next_run(maker, random)) {
+            if (number == o.races) {
+                break;  // a run of two races at the very end: its second is not counted
+            }
             figures.not_written_back += race.streams && !race.written_back ? 1 : 0;
             for (const Judge judge : kJudges) {
                 const Verdict v = judge_race(judge, race);
@@ -174,9 +183,10 @@ int main(int argc, char** argv) {
             continue;
         }
         const ModelFigures figures = run_model(model, o, logs);
-        const std::string prefix = std::string("stream_check_") +
-                                   (model == Model::CrossCountry ? "xc" : "road") + "_";
-        std::printf("%sgaps_within_1s_percent %.2f\n", prefix.c_str(), 100.0 * figures.gap_share_within_1s);
+        const std::string prefix =
+            std::string("stream_check_") + (model == Model::CrossCountry ? "xc" : "road") + "_";
+        std::printf("%sgaps_within_1s_percent %.2f\n", prefix.c_str(),
+                    100.0 * figures.gap_share_within_1s);
         std::printf("%snot_written_back %d\n", prefix.c_str(), figures.not_written_back);
         for (const auto& [judge, tally] : figures.tallies) {
             tally.print(stdout, prefix + judge_name(judge) + "_");

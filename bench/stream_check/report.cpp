@@ -33,8 +33,9 @@ void print_table(std::FILE* out, const ModelFigures& f) {
     const Tally& check = f.tallies.at(Judge::Check);
     const Tally& oracle = f.tallies.at(Judge::Oracle);
     const bool cross = f.model == Model::CrossCountry;
-    std::fprintf(out, "\nStream check, %s model: %d races (%d sound, %d of one slip, %d of 2-3), "
-                      "%d ended with Restart",
+    std::fprintf(out,
+                 "\nStream check, %s model: %d races (%d sound, %d of one slip, %d of 2-3), "
+                 "%d ended with Restart",
                  model_name(f.model), check.races, check.sound, check.single, check.multi,
                  check.restart_ended);
     if (cross) {
@@ -53,7 +54,9 @@ void print_table(std::FILE* out, const ModelFigures& f) {
          }},
         {"races where --repair leaves fewer right pairs than before", "0",
          [](const Tally& t, const DoubleSpaceFigures&) { return std::to_string(t.worse_repairs); },
-         [](const Tally& c, const Tally&, const DoubleSpaceFigures&) { return c.worse_repairs == 0; }},
+         [](const Tally& c, const Tally&, const DoubleSpaceFigures&) {
+             return c.worse_repairs == 0;
+         }},
         {"single-slip races: the slip named sure, place within one, kind or its look-alike",
          "80 % or more, within 5 points of the oracle",
          [](const Tally& t, const DoubleSpaceFigures&) {
@@ -65,11 +68,14 @@ void print_table(std::FILE* out, const ModelFigures& f) {
          }},
         {"races of 2 or 3 slips: each slip named within one place", "70 % or more",
          [](const Tally& t, const DoubleSpaceFigures&) {
-             return fixed(share(t.multi_all_named, t.multi), 1) + " % (slips: " +
-                    fixed(share(t.multi_slips_named, t.multi_slips), 1) + " %)";
+             if (t.multi == 0) {
+                 return std::string("-");
+             }
+             return fixed(share(t.multi_all_named, t.multi), 1) +
+                    " % (slips: " + fixed(share(t.multi_slips_named, t.multi_slips), 1) + " %)";
          },
          [](const Tally& c, const Tally&, const DoubleSpaceFigures&) {
-             return share(c.multi_all_named, c.multi) >= 70;
+             return c.multi == 0 || share(c.multi_all_named, c.multi) >= 70;
          }},
         {"right pairs after --repair, single-slip races (mean)", "97 % or more",
          [](const Tally& t, const DoubleSpaceFigures&) {
@@ -85,14 +91,16 @@ void print_table(std::FILE* out, const ModelFigures& f) {
         for (const Judge judge : kJudges) {
             const auto d = f.doubles.find(judge);
             std::fprintf(out, " %s |",
-                         row.shown(f.tallies.at(judge), d == f.doubles.end() ? DoubleSpaceFigures{} : d->second)
+                         row.shown(f.tallies.at(judge),
+                                   d == f.doubles.end() ? DoubleSpaceFigures{} : d->second)
                              .c_str());
         }
         const auto d = f.doubles.find(Judge::Check);
-        std::fprintf(out, " %s |\n",
-                     row.met(check, oracle, d == f.doubles.end() ? DoubleSpaceFigures{} : d->second)
-                         ? "PASS"
-                         : "MISS");
+        const DoubleSpaceFigures doubles = d == f.doubles.end() ? DoubleSpaceFigures{} : d->second;
+        const char* result = row.shown(check, doubles) == "-"  ? "-"
+                             : row.met(check, oracle, doubles) ? "PASS"
+                                                               : "MISS";
+        std::fprintf(out, " %s |\n", result);
     };
     for (const Row& row : rows) {
         print_row(row);
@@ -111,15 +119,18 @@ void print_table(std::FILE* out, const ModelFigures& f) {
     }
     print_row({"time per race of 390-400 finishers (median, max)", "under 10 ms",
                [](const Tally& t, const DoubleSpaceFigures&) {
-                   const double max = t.ms_400.empty() ? 0 : *std::max_element(t.ms_400.begin(), t.ms_400.end());
+                   const double max =
+                       t.ms_400.empty() ? 0 : *std::max_element(t.ms_400.begin(), t.ms_400.end());
                    return fixed(median_of(t.ms_400), 2) + " ms, " + fixed(max, 2) + " ms";
                },
                [](const Tally& c, const Tally&, const DoubleSpaceFigures&) {
-                   return !c.ms_400.empty() && *std::max_element(c.ms_400.begin(), c.ms_400.end()) < 10;
+                   return !c.ms_400.empty() &&
+                          *std::max_element(c.ms_400.begin(), c.ms_400.end()) < 10;
                }});
     std::fprintf(out, "\n| figure (as the issue's today table) | today | check | oracle |\n");
     std::fprintf(out, "| --- | --- | --- | --- |\n");
-    const auto plain = [&](const char* figure, const std::function<std::string(const Tally&)>& shown) {
+    const auto plain = [&](const char* figure,
+                           const std::function<std::string(const Tally&)>& shown) {
         std::fprintf(out, "| %s |", figure);
         for (const Judge judge : kJudges) {
             std::fprintf(out, " %s |", shown(f.tallies.at(judge)).c_str());
@@ -133,13 +144,19 @@ void print_table(std::FILE* out, const ModelFigures& f) {
           });
     plain("sound races with a finding, findings each", [](const Tally& t) {
         return fixed(share(t.sound_flagged, t.sound), 1) + " %, " +
-               fixed(t.sound_flagged > 0 ? static_cast<double>(t.sound_findings) / t.sound_flagged : 0, 1);
+               fixed(t.sound_flagged > 0 ? static_cast<double>(t.sound_findings) / t.sound_flagged
+                                         : 0,
+                     1);
+    });
+    plain("right pairs after --repair on sound races (100 % before)", [](const Tally& t) {
+        return fixed(100.0 * t.sound_right_after / std::max(1, t.sound), 1) + " %";
     });
     plain("races that ended with Restart: refused", [](const Tally& t) {
         return std::to_string(t.restart_refused) + " of " + std::to_string(t.restart_ended);
     });
     for (const auto& [label, counts] : check.single_by_label) {
-        const std::string figure = "single " + label + ": named sure, within one, kind or look-alike";
+        const std::string figure =
+            "single " + label + ": named sure, within one, kind or look-alike";
         plain(figure.c_str(), [label = label](const Tally& t) {
             const auto it = t.single_by_label.find(label);
             return it == t.single_by_label.end()

@@ -89,17 +89,20 @@ void Tally::add(const BenchRace& race, const Verdict& v) {
         sound_findings += static_cast<int>(v.findings.size());
     }
     // A refused race is left as it was recorded.
-    const auto before = race.streams ? recorded_lines(*race.streams) : std::vector<timer::FinishSlot>{};
+    const auto before = recorded_lines(race.recorded);
     const int right_before = right_pairs(race.pairs, before);
     const int right_after = v.refused ? right_before : right_pairs(race.pairs, v.repaired);
     worse_repairs += right_after < right_before ? 1 : 0;
     const auto whole = static_cast<double>(std::max<std::size_t>(1, race.pairs.size()));
+    if (race.slips.empty()) {
+        sound_right_after += right_after / whole;
+    }
     if (race.slips.size() == 1) {
         const ExpectedSlip& slip = race.slips[0];
         ++single;
-        const bool named_sure = std::any_of(v.findings.begin(), v.findings.end(), [&](const Named& f) {
-            return f.sure && names(f, slip, true);
-        });
+        const bool named_sure =
+            std::any_of(v.findings.begin(), v.findings.end(),
+                        [&](const Named& f) { return f.sure && names(f, slip, true); });
         single_sure_named += named_sure ? 1 : 0;
         auto& by_label = single_by_label[slip.label];
         by_label.first += named_sure ? 1 : 0;
@@ -136,7 +139,9 @@ void Tally::print(std::FILE* out, const std::string& p) const {
     line("sound", sound);
     line("sound_sure_flagged_percent", percent(sound_sure_flagged, sound));
     line("sound_flagged_percent", percent(sound_flagged, sound));
-    line("sound_findings_each", sound_flagged > 0 ? static_cast<double>(sound_findings) / sound_flagged : 0);
+    line("sound_findings_each",
+         sound_flagged > 0 ? static_cast<double>(sound_findings) / sound_flagged : 0);
+    line("sound_right_after_percent", percent(sound_right_after, sound));
     line("worse_repairs", worse_repairs);
     line("single", single);
     line("single_sure_named_percent", percent(single_sure_named, single));
@@ -148,7 +153,8 @@ void Tally::print(std::FILE* out, const std::string& p) const {
     line("multi_all_named_percent", percent(multi_all_named, multi));
     line("multi_slips_named_percent", percent(multi_slips_named, multi_slips));
     for (const auto& [label, counts] : single_by_label) {
-        line(("single_sure_named_" + label + "_percent").c_str(), percent(counts.first, counts.second));
+        line(("single_sure_named_" + label + "_percent").c_str(),
+             percent(counts.first, counts.second));
     }
     line("races_400", static_cast<double>(ms_400.size()));
     line("ms_400_median", median_of(ms_400));

@@ -28,10 +28,11 @@ struct Tally {
     int restart_ended = 0;
     int restart_refused = 0;
     int sound = 0;
-    int sound_flagged = 0;       // any finding
-    int sound_sure_flagged = 0;  // a sure finding
-    int sound_findings = 0;      // findings on the flagged ones
-    int worse_repairs = 0;       // races where --repair leaves fewer right pairs
+    int sound_flagged = 0;         // any finding
+    int sound_sure_flagged = 0;    // a sure finding
+    int sound_findings = 0;        // findings on the flagged ones
+    double sound_right_after = 0;  // share of right pairs after --repair, summed
+    int worse_repairs = 0;         // races where --repair leaves fewer right pairs
     int single = 0;
     int single_sure_named = 0;  // the slip named sure, within one place, kind or look-alike
     int single_first_exact = 0;
@@ -43,7 +44,7 @@ struct Tally {
     int multi_slips = 0;
     int multi_slips_named = 0;
     std::map<std::string, std::pair<int, int>> single_by_label;  // named sure, of
-    std::vector<double> ms_400;  // races of 390 finishers or more
+    std::vector<double> ms_400;                                  // races of 390 finishers or more
 
     void add(const BenchRace& race, const Verdict& verdict);
     // "name value" lines, each name starting with `prefix`.

@@ -326,8 +326,6 @@ class LineUps {
     std::vector<std::pair<LagModel, Alignment>> done_;
 };
 
-
-
 // A time left alone: pressed twice, or its runner's bib never clicked. A
 // double press stands out only when the SPACEs before and after the pair are
 // far further off than the pair's own gap: inside a bunch it cannot be told
@@ -422,7 +420,8 @@ StreamCheck check_streams(const RaceStreams& streams) {
     return check;
 }
 
-std::vector<timer::FinishSlot> repaired_places(const timer::RaceStreams& streams, const StreamCheck& check) {
+std::vector<timer::FinishSlot> repaired_places(const timer::RaceStreams& streams,
+                                               const StreamCheck& check) {
     std::vector<std::optional<timer::SlipKind>> repair(check.steps.size());
     for (const Finding& f : check.findings) {
         repair[static_cast<std::size_t>(f.step)] = f.kind;

@@ -10,8 +10,8 @@
 namespace talvorn::testing {
 namespace {
 
-constexpr double kPressS = 0.05;   // a finger presses a key no quicker than this
-constexpr double kKnotS = 5.0;     // the lag's baseline moves at these steps
+constexpr double kPressS = 0.05;  // a finger presses a key no quicker than this
+constexpr double kKnotS = 5.0;    // the lag's baseline moves at these steps
 constexpr double kLowestLagS = 1.0;
 constexpr double kHighestLagS = 12.0;
 constexpr double kBurstsPerKnot = kKnotS / 240.0;  // about one catch-up in four minutes
@@ -79,8 +79,9 @@ bool planned(const std::vector<Plan>& plans, decltype(Plan{}.slip) kind, int run
 }
 
 bool corrected(const std::vector<PlannedCorrection>& plans, OnTheSpot kind, int runner) {
-    return std::any_of(plans.begin(), plans.end(),
-                       [&](const PlannedCorrection& p) { return p.kind == kind && p.runner == runner; });
+    return std::any_of(plans.begin(), plans.end(), [&](const PlannedCorrection& p) {
+        return p.kind == kind && p.runner == runner;
+    });
 }
 
 class Simulation {
@@ -88,8 +89,8 @@ class Simulation {
     Simulation(const CrossingField& field, const OperatorTraits& traits, std::int64_t start_us)
         : traits_(traits),
           random_(traits.seed),
-          lag_(traits.start_lag_s,
-               field.runners.empty() ? 0 : field.runners.back().at_s + 60, random_),
+          lag_(traits.start_lag_s, field.runners.empty() ? 0 : field.runners.back().at_s + 60,
+               random_),
           start_us_(start_us) {
         std::set<int> finishers;
         for (const Crossing& c : field.runners) {
@@ -186,8 +187,7 @@ OperatorTraits random_operator(std::mt19937& random) {
     return traits;
 }
 
-std::vector<PlannedSlip> random_slips(const CrossingField& field, int count,
-                                      std::mt19937& random) {
+std::vector<PlannedSlip> random_slips(const CrossingField& field, int count, std::mt19937& random) {
     const int n = static_cast<int>(field.runners.size());
     std::vector<PlannedSlip> slips;
     for (int tries = 0; static_cast<int>(slips.size()) < count && tries < 1000; ++tries) {
@@ -245,7 +245,8 @@ OperatorRun operate(const CrossingField& field, const OperatorTraits& traits,
     for (int r = 0; r < static_cast<int>(field.runners.size()); ++r) {
         const Crossing& runner = field.runners[static_cast<std::size_t>(r)];
         // SPACE goes down in the order the finger presses it, a second press included.
-        const double space = std::max(runner.at_s + uniform(random, 0.05, 0.2), last_space + kPressS);
+        const double space =
+            std::max(runner.at_s + uniform(random, 0.05, 0.2), last_space + kPressS);
         last_space = space;
         if (!planned(slips, OperatorSlip::MissedSpace, r)) {
             sim.space(space, r);

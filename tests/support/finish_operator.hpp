@@ -22,7 +22,13 @@ enum class OperatorSlip { MissedSpace, DoubleSpace, MissedClick, StrayClick, Wro
 
 // Slips put right on the spot: the race stays sound, but each correction
 // takes its own time on the hand.
-enum class OnTheSpot { WrongReplaced, WrongDeleted, DoubleSpaceDeleted, UnknownRunner, DeleteUndone };
+enum class OnTheSpot {
+    WrongReplaced,
+    WrongDeleted,
+    DoubleSpaceDeleted,
+    UnknownRunner,
+    DeleteUndone
+};
 
 struct PlannedSlip {
     OperatorSlip slip = OperatorSlip::MissedSpace;
@@ -46,8 +52,7 @@ OperatorTraits random_operator(std::mt19937& random);
 // `count` slips of random kinds at runners well apart (never the first two or
 // the last three); half of the missed SPACEs and clicks fall on runners
 // within a second of another.
-std::vector<PlannedSlip> random_slips(const CrossingField& field, int count,
-                                      std::mt19937& random);
+std::vector<PlannedSlip> random_slips(const CrossingField& field, int count, std::mt19937& random);
 // 0 to 2 corrections on the spot, away from the slips.
 std::vector<PlannedCorrection> random_corrections(const CrossingField& field,
                                                   const std::vector<PlannedSlip>& slips,

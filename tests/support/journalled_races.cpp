@@ -141,9 +141,8 @@ WrittenRace JournalledRaces::write(const OperatorRun& run, int entries, std::int
             case Kind::Unknown: {
                 const bool click = a.kind == Kind::Click;
                 const int slot = w.table.next_bib_slot;
-                const bool changed =
-                    click ? w.apply(a.stamp_us, timer::AssignBib{a.cell}).changed
-                          : w.apply(a.stamp_us, timer::AddUnknown{1}).changed;
+                const bool changed = click ? w.apply(a.stamp_us, timer::AssignBib{a.cell}).changed
+                                           : w.apply(a.stamp_us, timer::AddUnknown{1}).changed;
                 if (changed) {
                     bibs.insert(bibs.begin() + (slot - 1), k);
                     const int bib = click ? std::get<timer::AssignBib>(w.last).bib
@@ -210,11 +209,10 @@ WrittenRace JournalledRaces::write(const OperatorRun& run, int entries, std::int
     }
     for (const int k : bibs) {
         const auto replaced = replaced_by.find(k);
-        const OperatorAction& a =
-            run.actions[static_cast<std::size_t>(replaced != replaced_by.end() ? replaced->second : k)];
+        const OperatorAction& a = run.actions[static_cast<std::size_t>(
+            replaced != replaced_by.end() ? replaced->second : k)];
         out.bib_runner.push_back(a.runner);
-        out.bib_baseline_s.push_back(
-            run.actions[static_cast<std::size_t>(k)].baseline_lag_s);
+        out.bib_baseline_s.push_back(run.actions[static_cast<std::size_t>(k)].baseline_lag_s);
     }
     int on_grid = 0;
     for (const timer::GridCell& cell : w.table.grid) {

@@ -16,9 +16,9 @@ namespace talvorn::testing {
 // One race as its journal was written, entry by entry: what the two streams
 // hold as the race stands, and who each entry really is.
 struct WrittenRace {
-    timer::RaceStreams streams;       // as the program's table holds them
-    std::vector<int> time_runner;     // each time's runner; -1 a second SPACE
-    std::vector<int> bib_runner;      // each bib's runner; -1 a stray click
+    timer::RaceStreams streams;          // as the program's table holds them
+    std::vector<int> time_runner;        // each time's runner; -1 a second SPACE
+    std::vector<int> bib_runner;         // each bib's runner; -1 a stray click
     std::vector<double> bib_baseline_s;  // the lag's baseline for each bib's runner
     bool ended_with_restart = false;
 };

@@ -82,7 +82,8 @@ TEST(FinishSimulator, FieldsHaveADenseMiddleALongTailAndHalfTheirGapsWithinASeco
         // The middle half takes far less time per runner than the last tenth.
         const std::size_t n = r.size();
         const double middle = (r[3 * n / 4].at_s - r[n / 4].at_s) / static_cast<double>(n / 2);
-        const double tail = (r[n - 1].at_s - r[9 * n / 10].at_s) / static_cast<double>(n - 1 - 9 * n / 10);
+        const double tail =
+            (r[n - 1].at_s - r[9 * n / 10].at_s) / static_cast<double>(n - 1 - 9 * n / 10);
         EXPECT_GT(tail, 2 * middle) << "field " << k;
         share += share_of_gaps_within(field, 1.0);
     }
@@ -98,6 +99,9 @@ TEST(FinishSimulator, TheHandIsAQueueSoThePackRaisesTheLag) {
     const auto& times = s.written.streams.times;
     ASSERT_EQ(bibs.size(), times.size());
     double highest_rise = 0;
+    const auto [low, high] =
+        std::minmax_element(s.written.bib_baseline_s.begin(), s.written.bib_baseline_s.end());
+    EXPECT_GT(*high - *low, 1.0) << "the lag's baseline never wandered";
     for (std::size_t k = 0; k < bibs.size(); ++k) {
         const double lag = static_cast<double>(bibs[k].stamp_us - times[k].stamp_us) / 1e6;
         EXPECT_GE(lag, 0.3) << "click " << k;
@@ -222,6 +226,10 @@ TEST(FinishSimulator, CorrectionsOnTheSpotLeaveASoundRaceAndTheirLinesInTheJourn
         ASSERT_EQ(kept.size(), 1u);
         ASSERT_TRUE(kept[0].race.has_value());
         EXPECT_NE(journal_text(kept[0]).find(c.line), std::string::npos);
+        // What the writer says the race holds is what --check reads from it.
+        const auto streams = timer::streams_of_race(*kept[0].race);
+        ASSERT_TRUE(streams.has_value());
+        EXPECT_TRUE(same(*streams, w.streams));
     }
 }
 
