@@ -40,6 +40,16 @@ int index_of(const std::vector<int>& runners, int runner) {
     return static_cast<int>(at - runners.begin());
 }
 
+// An entry put into its slot of the writer's copy of a stream; a slot the
+// copy cannot have means the copy no longer follows the program's table.
+template <typename Entry>
+void put_at(std::vector<Entry>& entries, std::size_t index, Entry entry) {
+    if (index > entries.size()) {
+        throw std::logic_error("the simulated streams no longer follow the race's table");
+    }
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(index), std::move(entry));
+}
+
 }  // namespace
 
 SlipInRace slip_in_race(const PlannedSlip& slip, const WrittenRace& race) {
@@ -131,9 +141,9 @@ WrittenRace JournalledRaces::write(const OperatorRun& run, int entries, std::int
                 w.apply(a.stamp_us, timer::RecordTime{});
                 const auto& recorded = std::get<timer::RecordTime>(w.last);
                 if (recorded.outcome == timer::RecordTime::Outcome::Recorded) {
-                    times.insert(times.begin() + (recorded.slot - 1), k);
-                    out.streams.times.insert(out.streams.times.begin() + (recorded.slot - 1),
-                                             {*recorded.reading, a.stamp_us});
+                    const auto at = static_cast<std::size_t>(recorded.slot - 1);
+                    put_at(times, at, k);
+                    put_at(out.streams.times, at, timer::StreamTime{*recorded.reading, a.stamp_us});
                 }
                 break;
             }
@@ -144,11 +154,11 @@ WrittenRace JournalledRaces::write(const OperatorRun& run, int entries, std::int
                 const bool changed = click ? w.apply(a.stamp_us, timer::AssignBib{a.cell}).changed
                                            : w.apply(a.stamp_us, timer::AddUnknown{1}).changed;
                 if (changed) {
-                    bibs.insert(bibs.begin() + (slot - 1), k);
+                    put_at(bibs, static_cast<std::size_t>(slot - 1), k);
                     const int bib = click ? std::get<timer::AssignBib>(w.last).bib
                                           : static_cast<int>(timer::kUnknownRunnerBib);
-                    out.streams.bibs.insert(out.streams.bibs.begin() + (slot - 1),
-                                            {bib, click ? a.cell : 0, a.stamp_us});
+                    put_at(out.streams.bibs, static_cast<std::size_t>(slot - 1),
+                           timer::StreamBib{bib, click ? a.cell : 0, a.stamp_us});
                 }
                 break;
             }
@@ -189,9 +199,8 @@ WrittenRace JournalledRaces::write(const OperatorRun& run, int entries, std::int
                     const Taken t = taken.back();
                     taken.pop_back();
                     if (!t.time) {
-                        bibs.insert(bibs.begin() + static_cast<std::ptrdiff_t>(t.at), t.action);
-                        out.streams.bibs.insert(
-                            out.streams.bibs.begin() + static_cast<std::ptrdiff_t>(t.at), t.bib);
+                        put_at(bibs, t.at, t.action);
+                        put_at(out.streams.bibs, t.at, t.bib);
                     }
                 }
                 break;
