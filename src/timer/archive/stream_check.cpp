@@ -382,7 +382,7 @@ void classify_lone_bib(const RaceStreams& s, int j, Finding& f) {
 
 }  // namespace
 
-StreamCheck check_streams(const RaceStreams& streams) {
+StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* /*known*/) {
     StreamCheck check;
     // The first idea of the lag may sit on a shifted stretch (a short race of
     // evenly spaced runners): each stretch's lag is tried. The line-up that
@@ -429,6 +429,7 @@ StreamCheck check_streams(const RaceStreams& streams) {
         f.lag_before_s = pair_lag(streams, check.steps, k, -1);
         f.lag_after_s = pair_lag(streams, check.steps, k, +1);
         f.recorded_lag_s = recorded_lag(streams, f.place);
+        f.sure = true;  // every finding is repaired until the check can tell how sure it is
         for (int p = f.place; p < f.place + 5 && model.before_time_irregular; ++p) {
             const auto lag = recorded_lag(streams, p);
             f.clicked_before_time = f.clicked_before_time || (lag && *lag < 0);
