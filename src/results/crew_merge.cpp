@@ -99,8 +99,7 @@ class Merger {
         tell_findings();
         tell_duplicate_bibs();
         if (race_.places.size() > static_cast<std::size_t>(timer::kSlotCount)) {
-            add({0, primary_.name,
-                 std::to_string(race_.places.size()) + " places",
+            add({0, primary_.name, std::to_string(race_.places.size()) + " places",
                  "the first " + std::to_string(timer::kSlotCount),
                  "a results file holds no more places"});
             race_.places.resize(static_cast<std::size_t>(timer::kSlotCount));
@@ -203,7 +202,8 @@ class Merger {
         const std::string b = backup_ ? backup_->name : "";
         for (const PressNote& n : times_.notes) {
             const std::string p_time =
-                n.primary >= 0 ? reading_words(ptimes[static_cast<std::size_t>(n.primary)].time) : "";
+                n.primary >= 0 ? reading_words(ptimes[static_cast<std::size_t>(n.primary)].time)
+                               : "";
             const std::string b_time =
                 n.backup >= 0 ? reading_words(btimes[static_cast<std::size_t>(n.backup)].time) : "";
             const std::string on_primary = reading_words(n.backup_on_primary);
@@ -217,36 +217,44 @@ class Merger {
                          p + " has no press within 0.5 s of " + b + "'s: " + p + " missed it"});
                     break;
                 case PressNoteKind::BackupMissed:
-                    add({place_of_merged(n.merged), pair_names(), p + " " + p_time + "; " + b + " none",
-                         p_time + ", " + p + "'s",
+                    add({place_of_merged(n.merged), pair_names(),
+                         p + " " + p_time + "; " + b + " none", p_time + ", " + p + "'s",
                          b + " has no press within 0.5 s of " + p + "'s: " + b + " missed it"});
                     break;
                 case PressNoteKind::PrimaryDouble: {
                     ++race_.doubles;
-                    const int place = n.merged >= 0
-                                          ? place_of_merged(n.merged)
-                                          : place_at_stamp(ptimes[static_cast<std::size_t>(n.primary)].stamp_us);
+                    const int place =
+                        n.merged >= 0
+                            ? place_of_merged(n.merged)
+                            : place_at_stamp(ptimes[static_cast<std::size_t>(n.primary)].stamp_us);
                     add({place, pair_names(),
-                         p + " " + p_time + " " + seconds_words(n.gap_s) + " from its press before or after; " + b + " one press",
-                         kept ? p_time + ", kept: the bibs show a runner here" : "nothing: the press is left out",
-                         kept ? p + " pressed twice, or two runners came that close and " + b + " missed one"
+                         p + " " + p_time + " " + seconds_words(n.gap_s) +
+                             " from its press before or after; " + b + " one press",
+                         kept ? p_time + ", kept: the bibs show a runner here"
+                              : "nothing: the press is left out",
+                         kept ? p + " pressed twice, or two runners came that close and " + b +
+                                    " missed one"
                               : p + " pressed twice (a double press): " + b + " has one press"});
                     break;
                 }
                 case PressNoteKind::BackupDouble: {
                     ++race_.doubles;
-                    const int place = n.merged >= 0
-                                          ? place_of_merged(n.merged)
-                                          : place_at_stamp(btimes[static_cast<std::size_t>(n.backup)].stamp_us +
-                                                           times_.offset_us.value_or(0));
+                    const int place =
+                        n.merged >= 0
+                            ? place_of_merged(n.merged)
+                            : place_at_stamp(btimes[static_cast<std::size_t>(n.backup)].stamp_us +
+                                             times_.offset_us.value_or(0));
                     if (kept) {
                         ++race_.filled;
                     }
                     add({place, pair_names(),
-                         p + " one press; " + b + " " + b_time + " " + seconds_words(n.gap_s) + " from its press before or after",
-                         kept ? on_primary + ", " + b + "'s press on " + p + "'s clock: the bibs show a runner here"
+                         p + " one press; " + b + " " + b_time + " " + seconds_words(n.gap_s) +
+                             " from its press before or after",
+                         kept ? on_primary + ", " + b + "'s press on " + p +
+                                    "'s clock: the bibs show a runner here"
                               : "nothing: " + b + "'s second press is left out",
-                         kept ? p + " missed a runner who came that close, or " + b + " pressed twice"
+                         kept ? p + " missed a runner who came that close, or " + b +
+                                    " pressed twice"
                               : b + " pressed twice (a double press): " + p + " has one press"});
                     break;
                 }
@@ -255,7 +263,8 @@ class Merger {
                          p + " " + p_time + "; " + b + " " + on_primary + " on " + p + "'s clock",
                          p_time + ", " + p + "'s",
                          "the presses are " + seconds_words(std::abs(n.gap_s)) +
-                             " apart, more than the timers' usual " + seconds_words(times_.spread_s)});
+                             " apart, more than the timers' usual " +
+                             seconds_words(times_.spread_s)});
                     break;
             }
         }
@@ -275,7 +284,8 @@ class Merger {
             std::string recorded;
             std::string stations = primary_.name;
             if (step.time >= 0) {
-                recorded = "time " + reading_words(streams_.times[static_cast<std::size_t>(step.time)].time);
+                recorded = "time " +
+                           reading_words(streams_.times[static_cast<std::size_t>(step.time)].time);
             }
             if (step.bib >= 0) {
                 const std::string source = bib_station(step.bib);
@@ -283,7 +293,8 @@ class Merger {
                     stations += ", " + source;
                 }
                 recorded += (recorded.empty() ? "" : "; ") + std::string("bib ") +
-                            bib_words(streams_.bibs[static_cast<std::size_t>(step.bib)].bib) + " (" + source + ")";
+                            bib_words(streams_.bibs[static_cast<std::size_t>(step.bib)].bib) +
+                            " (" + source + ")";
             } else if (!bib_sources_.empty()) {
                 recorded += "; no bib";
             }
@@ -319,8 +330,10 @@ class Merger {
                 continue;
             }
             if (seen[static_cast<std::size_t>(bib)] != 0) {
-                add({static_cast<int>(k) + 1, primary_.name, "bib " + bib_words(bib) + " also at place " +
-                     std::to_string(seen[static_cast<std::size_t>(bib)]), "both places",
+                add({static_cast<int>(k) + 1, primary_.name,
+                     "bib " + bib_words(bib) + " also at place " +
+                         std::to_string(seen[static_cast<std::size_t>(bib)]),
+                     "both places",
                      "one runner cannot finish twice: one of the two is another runner's"});
             } else {
                 seen[static_cast<std::size_t>(bib)] = static_cast<int>(k) + 1;

@@ -23,16 +23,16 @@ struct Conflict {
 };
 
 struct MergedRace {
-    std::string primary;              // the station whose clock the times are on
-    std::string backup;               // "" without one
+    std::string primary;  // the station whose clock the times are on
+    std::string backup;   // "" without one
     std::vector<std::string> bib_sources;
-    timer::RaceSettings settings;     // the primary's
+    timer::RaceSettings settings;           // the primary's
     std::vector<timer::FinishSlot> places;  // places[0] is place 1
-    std::vector<Conflict> conflicts;  // in place order
-    std::optional<double> offset_s;   // backup's monotonic clock + offset = the primary's
-    int matched = 0;                  // presses both timers have
-    int filled = 0;                   // places the primary missed, timed from the backup
-    int doubles = 0;                  // double presses named
+    std::vector<Conflict> conflicts;        // in place order
+    std::optional<double> offset_s;         // backup's monotonic clock + offset = the primary's
+    int matched = 0;                        // presses both timers have
+    int filled = 0;                         // places the primary missed, timed from the backup
+    int doubles = 0;                        // double presses named
 };
 
 // Merges a crew's stations: times from the primary (named, or the first full or

@@ -67,9 +67,9 @@ int run_merge_desk(const Options& options, DeskServices& services) {
         return fail(services, *message);
     }
     const MergedRace& race = std::get<MergedRace>(merged);
-    const std::string results_path =
-        options.merged.empty() ? timer::typed_file_name(race.settings.file_save_name)
-                               : options.merged;
+    const std::string results_path = options.merged.empty()
+                                         ? timer::typed_file_name(race.settings.file_save_name)
+                                         : options.merged;
     if (results_path.empty()) {
         return fail(services, "the primary's race names no results file: give --merged FILE");
     }
@@ -77,7 +77,8 @@ int run_merge_desk(const Options& options, DeskServices& services) {
     for (const auto& input : files) {
         for (const std::string& output : {results_path, conflicts}) {
             if (same_file(output, input)) {
-                return fail(services, output + ": is the journal " + input + ", which it would replace");
+                return fail(services,
+                            output + ": is the journal " + input + ", which it would replace");
             }
         }
     }

@@ -81,7 +81,8 @@ std::variant<StationSource, std::string> parse_station_source(std::string_view o
     const auto equals = operand.find('=');
     const auto colon = operand.find(':', equals == std::string_view::npos ? 0 : equals);
     if (equals == std::string_view::npos || colon == std::string_view::npos) {
-        return shown + " is not NAME=ROLE:FILE (a station journal, e.g. finish=full:finish.journal)";
+        return shown +
+               " is not NAME=ROLE:FILE (a station journal, e.g. finish=full:finish.journal)";
     }
     StationSource source;
     source.name = std::string(operand.substr(0, equals));

@@ -17,18 +17,18 @@ std::string merged_results_text(const MergedRace& race) {
 }
 
 std::string conflicts_text(const MergedRace& race) {
-    std::string text = "merged " + std::to_string(race.places.size()) + " places: times from " +
-                       race.primary;
+    std::string text =
+        "merged " + std::to_string(race.places.size()) + " places: times from " + race.primary;
     if (!race.backup.empty()) {
         char offset[64] = "";
         if (race.offset_s) {
-            std::snprintf(offset, sizeof offset, ", its clock %+.3f s from %s's",
-                          -*race.offset_s, race.primary.c_str());
+            std::snprintf(offset, sizeof offset, ", its clock %+.3f s from %s's", -*race.offset_s,
+                          race.primary.c_str());
         }
         text += " checked against " + race.backup + std::string(offset) + " (" +
-                std::to_string(race.matched) + " presses on both, " +
-                std::to_string(race.filled) + " filled from " + race.backup + ", " +
-                std::to_string(race.doubles) + " double presses)";
+                std::to_string(race.matched) + " presses on both, " + std::to_string(race.filled) +
+                " filled from " + race.backup + ", " + std::to_string(race.doubles) +
+                " double presses)";
     }
     text += "; bibs from ";
     if (race.bib_sources.empty()) {
@@ -40,8 +40,8 @@ std::string conflicts_text(const MergedRace& race) {
     text += "; " + std::to_string(race.conflicts.size()) + " conflicts\n";
     for (const Conflict& c : race.conflicts) {
         text += (c.place > 0 ? "place " + std::to_string(c.place) : std::string("race")) + " [" +
-                c.stations + "]: recorded " + c.recorded + " | took " + c.took + " | why: " +
-                c.why + "\n";
+                c.stations + "]: recorded " + c.recorded + " | took " + c.took +
+                " | why: " + c.why + "\n";
     }
     return text;
 }

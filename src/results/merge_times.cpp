@@ -209,8 +209,12 @@ void add_primary(TimeMerge& merge, const std::vector<timer::StreamTime>& primary
                                    reading_at(primary, b.stamp_us + offset).value_or(b.time)});
         }
     } else if (auto gap = double_gap(primary, pairing.backup_of, i)) {
-        merge.notes.push_back({PressNoteKind::PrimaryDouble, index, -1,
-                               rules.keep_doubtful ? merged : -1, seconds(*gap), {}});
+        merge.notes.push_back({PressNoteKind::PrimaryDouble,
+                               index,
+                               -1,
+                               rules.keep_doubtful ? merged : -1,
+                               seconds(*gap),
+                               {}});
         if (rules.keep_doubtful) {
             merge.times.push_back({p.time, p.stamp_us, TimeSource::PrimaryOnly, index, -1, true});
         }
@@ -221,8 +225,8 @@ void add_primary(TimeMerge& merge, const std::vector<timer::StreamTime>& primary
 }
 
 void add_backup(TimeMerge& merge, const std::vector<timer::StreamTime>& primary,
-                const std::vector<timer::StreamTime>& backup, const Pairing& pairing,
-                std::size_t j, std::int64_t offset, const TimeMergeRules& rules) {
+                const std::vector<timer::StreamTime>& backup, const Pairing& pairing, std::size_t j,
+                std::int64_t offset, const TimeMergeRules& rules) {
     const auto& b = backup[j];
     const int index = static_cast<int>(j);
     const std::int64_t on_primary = b.stamp_us + offset;
@@ -295,8 +299,8 @@ TimeMerge merge_times(const std::vector<timer::StreamTime>& primary,
         if (i >= n) {
             backup_next = true;
         } else if (j < m && pairing.primary_of[j] < 0) {
-            backup_next = pairing.backup_of[i] >= 0 ||
-                          (*backup)[j].stamp_us + offset < primary[i].stamp_us;
+            backup_next =
+                pairing.backup_of[i] >= 0 || (*backup)[j].stamp_us + offset < primary[i].stamp_us;
         }
         if (!backup_next) {
             add_primary(merge, primary, *backup, pairing, i, offset, differ_s, rules);

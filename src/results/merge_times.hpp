@@ -43,13 +43,14 @@ struct PressNote {
     int primary = -1;  // index into the primary's times
     int backup = -1;   // index into the backup's times
     int merged = -1;   // index into TimeMerge::times, -1 when the press was left out
-    double gap_s = 0;  // for a double: from the neighbour it doubles; for TimesDiffer: the difference
+    double gap_s =
+        0;  // for a double: from the neighbour it doubles; for TimesDiffer: the difference
     timer::ClockReading backup_on_primary{};  // the backup's press read on the primary's clock
 };
 
 struct TimeMerge {
-    std::vector<MergedTime> times;  // in stamp order
-    std::vector<PressNote> notes;   // in the order of the merged times
+    std::vector<MergedTime> times;          // in stamp order
+    std::vector<PressNote> notes;           // in the order of the merged times
     std::optional<std::int64_t> offset_us;  // backup stamp + offset = primary stamp
     int matched = 0;                        // presses both timers have
     double spread_s = 0;                    // how far the matched presses' differences wander

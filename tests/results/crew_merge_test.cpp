@@ -42,8 +42,8 @@ struct CrewPlan {
 
 struct Crew {
     std::vector<Station> stations;
-    std::vector<int> bibs;              // by finish order
-    std::vector<int> primary_tenths;    // the primary's reading had it pressed for each runner
+    std::vector<int> bibs;            // by finish order
+    std::vector<int> primary_tenths;  // the primary's reading had it pressed for each runner
 };
 
 Station station(const std::string& name, StationRole role, const std::string& text) {
@@ -72,8 +72,10 @@ Crew make_crew(const CrewPlan& plan) {
     for (int k = 0; k < plan.runners; ++k) {
         const double gap_s = unit(random) < 0.5 ? 0.15 + 0.8 * unit(random) : 1 + 6 * unit(random);
         cross += static_cast<std::int64_t>(gap_s * 1e6);
-        const std::int64_t p_press = cross + 150'000 + static_cast<std::int64_t>(40'000 * unit(random));
-        const std::int64_t b_press = cross + 200'000 + static_cast<std::int64_t>(60'000 * unit(random));
+        const std::int64_t p_press =
+            cross + 150'000 + static_cast<std::int64_t>(40'000 * unit(random));
+        const std::int64_t b_press =
+            cross + 200'000 + static_cast<std::int64_t>(60'000 * unit(random));
         crew.bibs.push_back(bibs[static_cast<std::size_t>(k)]);
         crew.primary_tenths.push_back(static_cast<int>((p_press - kPrimaryStartUs) / 100'000));
         if (!plan.primary.missed.contains(k)) {
@@ -110,8 +112,7 @@ Crew make_crew(const CrewPlan& plan) {
 
 MergedRace merged(const Crew& crew, std::optional<std::string> primary = std::nullopt) {
     auto result = merge_stations(crew.stations, primary);
-    EXPECT_TRUE(std::holds_alternative<MergedRace>(result))
-        << std::get<std::string>(result);
+    EXPECT_TRUE(std::holds_alternative<MergedRace>(result)) << std::get<std::string>(result);
     return std::holds_alternative<MergedRace>(result) ? std::get<MergedRace>(result) : MergedRace{};
 }
 
@@ -168,10 +169,10 @@ TEST(CrewMerge, AgreeingStationsMergeToTheRaceWithNothingToTell) {
 struct SlipCase {
     const char* name;
     void (*slip)(CrewPlan&);
-    int place;           // where the conflict is told
-    const char* words;   // part of what it says
-    int right;           // places right after the merge
-    int places;          // places merged
+    int place;          // where the conflict is told
+    const char* words;  // part of what it says
+    int right;          // places right after the merge
+    int places;         // places merged
 };
 
 class CrewMergeSlips : public ::testing::TestWithParam<SlipCase> {};
@@ -189,29 +190,28 @@ TEST_P(CrewMergeSlips, EachSlipIsMendedWhereTheStationsShowItAndTold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Slips, CrewMergeSlips,
-    ::testing::Values(
-        SlipCase{"primary_missed", [](CrewPlan& p) { p.primary.missed = {40}; }, 41,
-                 "finish missed it", 120, 120},
-        SlipCase{"backup_missed", [](CrewPlan& p) { p.backup.missed = {40}; }, 41,
-                 "backup missed it", 120, 120},
-        SlipCase{"primary_double", [](CrewPlan& p) { p.primary.doubled = {40}; }, 42,
-                 "pressed twice", 120, 120},
-        SlipCase{"backup_double", [](CrewPlan& p) { p.backup.doubled = {40}; }, 42,
-                 "pressed twice", 120, 120},
-        SlipCase{"both_missed_different_runners",
-                 [](CrewPlan& p) {
-                     p.primary.missed = {10, 70};
-                     p.backup.missed = {30};
-                 },
-                 71, "finish missed it", 120, 120},
-        SlipCase{"bib_missed", [](CrewPlan& p) { p.bibs_missed = {60}; }, 61, "without a bib",
-                 119, 120},
-        SlipCase{"double_without_bibs",
-                 [](CrewPlan& p) {
-                     p.primary.doubled = {40};
-                     p.bibs_station = false;
-                 },
-                 42, "a double press", 0, 120}),
+    ::testing::Values(SlipCase{"primary_missed", [](CrewPlan& p) { p.primary.missed = {40}; }, 41,
+                               "finish missed it", 120, 120},
+                      SlipCase{"backup_missed", [](CrewPlan& p) { p.backup.missed = {40}; }, 41,
+                               "backup missed it", 120, 120},
+                      SlipCase{"primary_double", [](CrewPlan& p) { p.primary.doubled = {40}; }, 42,
+                               "pressed twice", 120, 120},
+                      SlipCase{"backup_double", [](CrewPlan& p) { p.backup.doubled = {40}; }, 42,
+                               "pressed twice", 120, 120},
+                      SlipCase{"both_missed_different_runners",
+                               [](CrewPlan& p) {
+                                   p.primary.missed = {10, 70};
+                                   p.backup.missed = {30};
+                               },
+                               71, "finish missed it", 120, 120},
+                      SlipCase{"bib_missed", [](CrewPlan& p) { p.bibs_missed = {60}; }, 61,
+                               "without a bib", 119, 120},
+                      SlipCase{"double_without_bibs",
+                               [](CrewPlan& p) {
+                                   p.primary.doubled = {40};
+                                   p.bibs_station = false;
+                               },
+                               42, "a double press", 0, 120}),
     testing::CaseName());
 
 TEST(CrewMerge, BibsComeFromTheFullStationsClicksWithoutAChuteRecorder) {
@@ -290,8 +290,9 @@ TEST(CrewMerge, TheResultsFileIsTheTimersOwnLineForm) {
     const std::string text = merged_results_text(race);
     ASSERT_EQ(text.size(), 3u * 18u);
     EXPECT_EQ(text.substr(16, 2), "\r\n");
-    EXPECT_NE(conflicts_text(race).find("merged 3 places: times from finish checked against backup"),
-              std::string::npos)
+    EXPECT_NE(
+        conflicts_text(race).find("merged 3 places: times from finish checked against backup"),
+        std::string::npos)
         << conflicts_text(race);
 }
 
