@@ -92,6 +92,7 @@ class Merger {
             }
         } else {
             check_ = timer::check_streams(streams_);
+            keep_times_both_timers_have();
             race_.places = timer::repaired_places(streams_, check_);
             map_places();
         }
@@ -148,6 +149,39 @@ class Merger {
             left += entered.count(bib) == 0 ? 1 : 0;
         }
         streams_.bibs_on_grid = left;
+    }
+
+    // A time the check leaves without a bib is an extra time or a missing bib;
+    // two hands do not both press twice for one runner, so a time both timers
+    // have stays, without a bib.
+    // When a doubtful press (one timer's, a double press's gap away) is the
+    // step beside it, that press is the extra one: the two trade places.
+    void keep_times_both_timers_have() {
+        auto doubtful = [&](int time) {
+            return time >= 0 && times_.times[static_cast<std::size_t>(time)].doubtful;
+        };
+        for (timer::Finding& f : check_.findings) {
+            auto& step = check_.steps[static_cast<std::size_t>(f.step)];
+            if (f.kind != timer::SlipKind::ExtraTime || step.time < 0 ||
+                times_.times[static_cast<std::size_t>(step.time)].source != TimeSource::Both) {
+                continue;
+            }
+            for (const int side : {f.step - 1, f.step + 1}) {
+                if (side < 0 || static_cast<std::size_t>(side) >= check_.steps.size()) {
+                    continue;
+                }
+                auto& beside = check_.steps[static_cast<std::size_t>(side)];
+                if (doubtful(beside.time) && std::abs(beside.time - step.time) == 1) {
+                    std::swap(beside.time, step.time);
+                    break;
+                }
+            }
+            if (times_.times[static_cast<std::size_t>(step.time)].source == TimeSource::Both) {
+                f.kind = timer::SlipKind::MissingBib;
+                f.alternative.reset();
+                both_timers_kept_.insert(f.step);
+            }
+        }
     }
 
     // Which merged place each step, time and bib of the check's line-up became.
@@ -317,6 +351,9 @@ class Merger {
             if (const auto colon = why.find(": "); colon != std::string::npos) {
                 why = why.substr(colon + 2);
             }
+            if (both_timers_kept_.contains(f.step)) {
+                why += "; both timers pressed for it, so it is no double press";
+            }
             add({place_of_step_[static_cast<std::size_t>(f.step)], stations, recorded, took,
                  "the bib check: " + why});
         }
@@ -352,6 +389,7 @@ class Merger {
     timer::StreamCheck check_;
     std::vector<int> place_of_time_;  // per merged time: its place, negative when dropped
     std::vector<int> place_of_step_;
+    std::set<int> both_timers_kept_;  // steps the check would have dropped as extra times
     MergedRace race_;
 };
 

@@ -100,8 +100,8 @@ TEST_F(MergeDeskTest, WritesTheMergedResultsFileAndItsConflictsBesideIt) {
 }
 
 TEST_F(MergeDeskTest, WithEntriesTheUsualOutputComesFromTheMergedFile) {
-    std::vector<std::string> words = {"--entries", "entries.csv", "--merged", "RACE.TXT",
-                                      "--primary", "finish"};
+    std::vector<std::string> words = {"--entries", "entries.csv", "--merged",
+                                      "RACE.TXT",  "--primary",   "finish"};
     words.insert(words.end(), kCrew.begin(), kCrew.end());
     ASSERT_EQ(run(words), 0) << err_.str();
     EXPECT_TRUE(std::filesystem::exists("RACE-conflicts.txt"));
