@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The layers' dependency rule, checked on every build (cmake -P):
 #
-#   timer -> print, popups -> screen, platform;  results -> platform
+#   timer -> crew, print, popups -> screen, platform;  results -> crew, platform;
+#   crew -> platform
 #   results -> the timer's race logic (the files of the talvorn_race library)
 #
 # The race logic is the part of the timer that the results desk links: the
@@ -14,10 +15,11 @@
 #
 # A file of a layer may include headers of its own folder and of the folders
 # below it only; only src/screen/ includes curses; only src/platform/ includes
-# cairo, pango, fontconfig, CUPS or libpaper. A breach stops the build with the
-# file, the line and the rule. The layers' libraries link what they may use,
-# but every header sits under one include root, so without this check a
-# platform file could include a timer header and still build.
+# cairo, pango, fontconfig, CUPS or libpaper; only src/crew/ includes hiredis.
+# A breach stops the build with the file, the line and the rule. The layers'
+# libraries link what they may use, but every header sits under one include
+# root, so without this check a platform file could include a timer header and
+# still build.
 #
 # Usage: cmake -DSOURCE_DIR=<src> -DSTAMP=<file> -P CheckLayers.cmake
 
@@ -32,9 +34,10 @@ set(allowed_platform "")
 set(allowed_screen platform)
 set(allowed_popups screen platform)
 set(allowed_print popups screen platform)
-set(allowed_timer print popups screen platform)
-set(allowed_results platform)
-set(layers platform screen popups print timer results)
+set(allowed_crew platform)
+set(allowed_timer crew print popups screen platform)
+set(allowed_results crew platform)
+set(layers platform screen popups print crew timer results)
 
 # Paths below src/ of the race logic's files (keep in step with CMakeLists.txt).
 set(race_files "^timer/(model/[^/]+|journal/[^/]+|archive/stream_[^/]+|archive/journal_streams\\.[ch]pp|files/results_file\\.[ch]pp|screens/(timing_changes|bib_grid_layout)\\.[ch]pp)$")
@@ -51,6 +54,7 @@ endfunction()
 
 set(curses_headers "^(n?curses(w)?/|n?curses\\.h$|term\\.h$|form\\.h$|panel\\.h$|menu\\.h$|ncursesw?/)")
 set(printing_headers "^(cairo|pango/|fontconfig/|cups/|paper\\.h$|glib)")
+set(redis_headers "^(hiredis/|hiredis\\.h$)")
 
 set(breaches "")
 foreach(layer IN LISTS layers)
@@ -84,6 +88,9 @@ foreach(layer IN LISTS layers)
         endif()
         if(header MATCHES "${printing_headers}" AND NOT layer STREQUAL "platform")
           list(APPEND breaches "${shown}: ${line}: only src/platform/ uses the printing libraries")
+        endif()
+        if(header MATCHES "${redis_headers}" AND NOT layer STREQUAL "crew")
+          list(APPEND breaches "${shown}: ${line}: only src/crew/ uses hiredis")
         endif()
       endif()
     endforeach()

@@ -16,6 +16,7 @@ constexpr std::string_view kStyle =
     "th,td{padding:.15em .35em;text-align:left;vertical-align:top;overflow-wrap:anywhere;"
     "border-bottom:1px solid #ccc}"
     "th{background:#eee}"
+    ".warnings{border:1px solid #c00;padding:.3em .3em .3em 1.5em}"
     ".n{text-align:right;white-space:nowrap}"
     "@media (max-width:480px){body{padding:4px}table{font-size:.75em}"
     "th,td{padding:.1em .2em}}"
@@ -71,7 +72,17 @@ std::string render_html(const Standings& standings, std::string_view title) {
     append_escaped(out, title);
     out.append("</title>\n<style>").append(kStyle).append("</style>\n</head>\n<body>\n<h1>");
     append_escaped(out, title);
-    out += "</h1>\n<h2>Individual results</h2>\n<table>\n<thead>\n";
+    out += "</h1>\n";
+    if (!standings.warnings.empty()) {
+        out += "<ul class=\"warnings\">\n";
+        for (const auto& warning : standings.warnings) {
+            out += "<li>";
+            append_escaped(out, warning);
+            out += "</li>\n";
+        }
+        out += "</ul>\n";
+    }
+    out += "<h2>Individual results</h2>\n<table>\n<thead>\n";
     append_row(out, "th",
                {{"Place", true},
                 {"Bib", true},

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -10,8 +11,10 @@
 #include "platform/file_watcher.hpp"
 #include "results/control_file.hpp"
 #include "results/entries.hpp"
+#include "results/entry_columns.hpp"
 #include "results/finishes.hpp"
 #include "results/formats.hpp"
+#include "results/results_file_lookup.hpp"
 #include "results/standings.hpp"
 #include "results/whole_file.hpp"
 
@@ -20,6 +23,8 @@ namespace talvorn::results {
 namespace {
 
 constexpr std::string_view kProgram = "talvorn-results: ";
+// Far more than any entry list of 100,000 rows holds.
+constexpr std::uint64_t kMostEntriesBytes = 64ULL * 1024 * 1024;
 
 struct Rendered {
     std::string main;
@@ -31,7 +36,7 @@ class Desk {
     Desk(const Options& options, DeskServices& services) : options_(options), services_(services) {}
 
     int run() {
-        if (!load_entries() || !find_results_file() || !output_spares_inputs()) {
+        if (!load_entries() || !choose_results_file() || !output_spares_inputs()) {
             return 1;
         }
         platform::FileWatcher watcher;
@@ -40,7 +45,10 @@ class Desk {
         if (options_.watch && !watcher.start(results_path_)) {
             return report(watcher.error()->describe());
         }
-        if (!produce()) {
+        if (options_.watch && !services_.fs.stat(results_path_).ok()) {
+            // Started before the gun: the timer's first save brings the first page.
+            tell(results_path_ + ": not saved yet; waiting for it");
+        } else if (!produce()) {
             return 1;
         }
         while (options_.watch) {
@@ -65,8 +73,16 @@ class Desk {
         return 1;
     }
 
+    // A warning is said once, however many saves repeat it under --watch.
+    void tell(const std::string& message) {
+        if (told_.insert(message).second) {
+            report(message);
+        }
+    }
+
     bool load_entries() {
-        auto text = read_whole_file(services_.fs, options_.entries);
+        auto text = read_whole_file(services_.fs, options_.entries, kMostEntriesBytes,
+                                    "too large for an entry list (over 64 MiB)");
         if (auto* error = std::get_if<InputError>(&text)) {
             report(error->describe());
             return false;
@@ -77,32 +93,30 @@ class Desk {
             return false;
         }
         entries_ = std::move(std::get<Entries>(parsed));
+        for (const auto& note : entries_.notes) {
+            tell("warning: " + options_.entries + ": " + note);
+        }
         return true;
     }
 
-    bool find_results_file() {
+    bool choose_results_file() {
         if (!options_.results.empty()) {
             results_path_ = options_.results;
             return true;
         }
-        const std::string control(kControlFileName);
-        auto bytes = read_whole_file(services_.fs, control);
-        if (auto* error = std::get_if<InputError>(&bytes)) {
+        auto found = find_results_file({services_.fs, services_.find_drive_a, options_.watch});
+        if (auto* error = std::get_if<InputError>(&found)) {
             report(error->describe());
             return false;
         }
-        auto named =
-            bibs_file_from_control(std::get<std::string>(bytes), control, services_.find_drive_a);
-        if (auto* error = std::get_if<InputError>(&named)) {
-            report(error->describe());
-            return false;
-        }
-        results_path_ = std::get<std::string>(named);
+        results_path_ = std::get<std::string>(found);
         return true;
     }
 
     // An output named like an input would replace it: a slip of the hand
     // (-o TALVORN.TXT for -o talvorn.txt) must not cost the race its finishes.
+    // The timer's control file counts as an input, under any spelling of its
+    // name: a new one would be taken by the timer as the organiser's own.
     bool output_spares_inputs() {
         if (options_.output.empty()) {
             return true;
@@ -111,8 +125,13 @@ class Desk {
         if (options_.format == Format::Csv && options_.teams_asked) {
             outputs.push_back(teams_csv_path(options_.output));
         }
+        const std::string control(kControlFileName);
         for (const auto& output : outputs) {
-            for (const std::string& input : {results_path_, options_.entries}) {
+            if (folded(std::filesystem::path(output).filename().string()) == folded(control)) {
+                report(output + ": is the input " + control + ", which it would replace");
+                return false;
+            }
+            for (const std::string& input : {results_path_, options_.entries, control}) {
                 std::error_code error;
                 if (std::filesystem::equivalent(output, input, error)) {
                     report(output + ": is the input " + input + ", which it would replace");
@@ -124,7 +143,10 @@ class Desk {
     }
 
     bool produce() {
-        auto text = read_whole_file(services_.fs, results_path_);
+        auto text = read_whole_file(services_.fs, results_path_, kMostResultsBytes,
+                                    "too large for the timer's results file (at most " +
+                                        std::to_string(kMostPlaces) + " places, " +
+                                        std::to_string(kMostResultsBytes) + " bytes)");
         if (auto* error = std::get_if<InputError>(&text)) {
             report(error->describe());
             return false;
@@ -137,7 +159,7 @@ class Desk {
         const Standings standings =
             compute_standings(entries_, std::get<std::vector<Finish>>(finishes), options_.rules);
         for (const auto& warning : standings.warnings) {
-            services_.err << kProgram << "warning: " << results_path_ << ": " << warning << '\n';
+            tell("warning: " + results_path_ + ": " + warning);
         }
         return write(render(standings));
     }
@@ -192,6 +214,7 @@ class Desk {
     DeskServices& services_;
     Entries entries_;
     std::string results_path_;
+    std::set<std::string> told_;
 };
 
 }  // namespace

@@ -91,6 +91,12 @@ std::string render_text(const Standings& standings) {
         }
         append_table(out, team, team_rows);
     }
+    if (!standings.warnings.empty()) {
+        out += "\nWarnings\n";
+        for (const auto& warning : standings.warnings) {
+            out.append(warning).append("\n");
+        }
+    }
     return out;
 }
 

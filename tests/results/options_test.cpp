@@ -68,6 +68,25 @@ TEST(CommandLine, FormatFromTheOutputNameUnlessToldOtherwise) {
     EXPECT_EQ(teams_csv_path("race.CSV"), "race-teams.CSV");
 }
 
+TEST(CommandLine, OptionsInAnyOrderAndTwoDashesEndThem) {
+    const std::vector<std::string> cases[] = {
+        {"RACE.TXT", "--entries", "e.csv", "-o", "r.csv"},
+        {"--entries", "e.csv", "RACE.TXT", "--teams", "3", "-o", "r.csv"},
+        {"-o", "r.csv", "RACE.TXT", "--entries=e.csv"},
+    };
+    for (const auto& words : cases) {
+        auto parsed = parse(words);
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed))
+            << std::get<UsageError>(parsed).message;
+        EXPECT_EQ(std::get<Options>(parsed).results, "RACE.TXT");
+        EXPECT_EQ(std::get<Options>(parsed).entries, "e.csv");
+    }
+    // After "--" a name that starts with a dash is the results file.
+    auto dashed = parse({"--entries", "e.csv", "--", "--race.txt"});
+    ASSERT_TRUE(std::holds_alternative<Options>(dashed));
+    EXPECT_EQ(std::get<Options>(dashed).results, "--race.txt");
+}
+
 TEST(CommandLine, UsageErrors) {
     const std::vector<std::string> cases[] = {
         {},                                           // no --entries

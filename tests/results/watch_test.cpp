@@ -113,12 +113,19 @@ class Program {
         return messages_.find(text) != std::string::npos;
     }
 
+    // Everything read from standard error so far.
+    const std::string& messages() const { return messages_; }
+
     // Sends `signal` and returns the exit status (-1 when killed by a signal).
     int stop(int signal) {
         kill(pid_, signal);
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;
+        char buffer[1024];
+        for (ssize_t got; (got = read(err_, buffer, sizeof buffer)) > 0;) {
+            messages_.append(buffer, static_cast<std::size_t>(got));
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -188,6 +195,45 @@ TEST(WatchMode, EachReplacementRewritesThePageAndSigtermEndsIt) {
     expect_page_of(page, 6);
     EXPECT_EQ(directory_names(dir.path()),
               (std::set<std::string>{"RACE.TXT", "entries.csv", "live.html"}));
+}
+
+TEST(WatchMode, StartedBeforeTheFirstSaveItWaits) {
+    TempDir dir;
+    const auto race = dir.path() / "RACE.TXT";
+    const auto page = dir.path() / "live.html";
+    write_bytes(dir.path() / "entries.csv", kEntries);
+    DirectoryEvents events(dir.path());
+    Program program({"--entries", (dir.path() / "entries.csv").string(), "--watch", "-o",
+                     page.string(), race.string()});
+    ASSERT_TRUE(program.wait_for_message(race.string() + ": not saved yet; waiting for it\n"));
+    EXPECT_FALSE(std::filesystem::exists(page));
+    replace(race, race_of(2));
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    expect_page_of(page, 2);
+    EXPECT_EQ(program.stop(SIGTERM), 0);
+    EXPECT_EQ(program.messages(),
+              "talvorn-results: " + race.string() + ": not saved yet; waiting for it\n");
+}
+
+TEST(WatchMode, AWarningIsToldOnceHoweverManySavesRepeatIt) {
+    TempDir dir;
+    const auto race = dir.path() / "RACE.TXT";
+    const auto page = dir.path() / "live.html";
+    write_bytes(dir.path() / "entries.csv", kEntries);
+    const std::string twice = race_of(2) + "0001     13 00.0\r\n";
+    write_bytes(race, twice);
+    DirectoryEvents events(dir.path());
+    Program program({"--entries", (dir.path() / "entries.csv").string(), "--watch", "-o",
+                     page.string(), race.string()});
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    for (int save = 0; save < 3; ++save) {
+        replace(race, twice + "0004     14 00.0\r\n");
+        ASSERT_TRUE(events.wait_for_rename("live.html"));
+    }
+    EXPECT_EQ(program.stop(SIGTERM), 0);
+    EXPECT_EQ(program.messages(), "talvorn-results: warning: " + race.string() +
+                                      ": bib 1 finished again at place 3 (first at place 1): "
+                                      "only its first finish counts\n");
 }
 
 TEST(WatchMode, SigintEndsItToo) {
