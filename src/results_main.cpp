@@ -5,6 +5,7 @@
 
 #include "platform/drive_a.hpp"
 #include "platform/file_system.hpp"
+#include "results/merge_desk.hpp"
 #include "results/options.hpp"
 #include "results/results_desk.hpp"
 
@@ -24,5 +25,6 @@ int main(int argc, char* argv[]) {
     platform::PosixFileSystem fs;
     results::DeskServices services{fs, [&fs] { return platform::locate_drive_a(fs); }, std::cout,
                                    std::cerr};
-    return results::run_results_desk(options, services);
+    return options.merge ? results::run_merge_desk(options, services)
+                         : results::run_results_desk(options, services);
 }

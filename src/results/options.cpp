@@ -11,7 +11,18 @@ namespace talvorn::results {
 
 namespace {
 
-enum LongOnly { kEntries = 256, kFormat, kTitle, kTeams, kRescore, kPushers, kWatch };
+enum LongOnly {
+    kEntries = 256,
+    kFormat,
+    kTitle,
+    kTeams,
+    kRescore,
+    kPushers,
+    kWatch,
+    kMerge,
+    kPrimary,
+    kMerged
+};
 
 constexpr option kOptions[] = {
     {"entries", required_argument, nullptr, kEntries},
@@ -22,6 +33,9 @@ constexpr option kOptions[] = {
     {"rescore", no_argument, nullptr, kRescore},
     {"pushers", required_argument, nullptr, kPushers},
     {"watch", no_argument, nullptr, kWatch},
+    {"merge", no_argument, nullptr, kMerge},
+    {"primary", required_argument, nullptr, kPrimary},
+    {"merged", required_argument, nullptr, kMerged},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -65,10 +79,50 @@ std::optional<Format> format_of_name(const std::string& output) {
     return std::nullopt;
 }
 
+// The output's format: --format, else the output's name, else text.
+std::variant<Format, UsageError> output_format(const Options& options,
+                                               const std::optional<Format>& format) {
+    if (format) {
+        return *format;
+    }
+    if (options.output.empty()) {
+        return Format::Text;
+    }
+    if (auto named = format_of_name(options.output)) {
+        return *named;
+    }
+    return UsageError{"cannot tell the format from the name \"" + options.output +
+                      "\": name it .txt, .csv or .html, or give --format"};
+}
+
+// --merge: every operand a station journal; --entries only for standings.
+std::variant<Options, UsageError> merge_options(Options options, int argc, char* const argv[],
+                                                const std::optional<Format>& format) {
+    for (int k = optind; k < argc; ++k) {
+        options.stations.emplace_back(argv[k]);
+    }
+    if (options.stations.empty()) {
+        return UsageError{"--merge needs the station journals: NAME=ROLE:FILE ..."};
+    }
+    if (options.watch) {
+        return UsageError{"--watch does not go with --merge of journal files"};
+    }
+    if (options.entries.empty() && (!options.output.empty() || options.teams_asked)) {
+        return UsageError{"-o and the team options need --entries ENTRIES.csv"};
+    }
+    auto chosen = output_format(options, format);
+    if (auto* error = std::get_if<UsageError>(&chosen)) {
+        return *error;
+    }
+    options.format = std::get<Format>(chosen);
+    return options;
+}
+
 }  // namespace
 
 std::string usage_text() {
     return "Usage: talvorn-results --entries ENTRIES.csv [options] [RESULTS-FILE]\n"
+           "       talvorn-results --merge [--primary NAME] [options] NAME=ROLE:FILE...\n"
            "Turns the timer's results file and an entry list into individual and team\n"
            "results. Without RESULTS-FILE, the bibs file named in the \"I1\" record of\n"
            "TVCTL.DAT in the current directory is read (\"A:\\NAME\" on drive A:).\n"
@@ -89,6 +143,15 @@ std::string usage_text() {
            "                    places without scoring (default 2)\n"
            "  --watch           write the output again each time the results file is\n"
            "                    replaced, until SIGINT or SIGTERM\n"
+           "  --merge           merge a crew's station journals, given as operands\n"
+           "                    NAME=ROLE:FILE (ROLE full, times or bibs), into one\n"
+           "                    results file and a list of conflicts; --entries is\n"
+           "                    then optional\n"
+           "  --primary NAME    with --merge, the timer whose times stand (default: the\n"
+           "                    first full or times station to start its clock)\n"
+           "  --merged FILE     with --merge, the merged results file (default: the\n"
+           "                    primary's file save name); its conflicts go to\n"
+           "                    NAME-conflicts.txt beside it\n"
            "  -h, --help        show this help and exit\n"
            "\n"
            "Exit status: 0 done, 1 bad input (nothing written), 2 usage error.\n";
@@ -156,6 +219,18 @@ std::variant<Options, UsageError> parse_options(int argc, char* const argv[]) {
             case kWatch:
                 options.watch = true;
                 break;
+            case kMerge:
+                options.merge = true;
+                break;
+            case kPrimary:
+                options.primary = optarg;
+                break;
+            case kMerged:
+                options.merged = optarg;
+                if (options.merged.empty()) {
+                    return UsageError{"--merged needs a file name"};
+                }
+                break;
             case 'h':
                 options.help = true;
                 return options;
@@ -167,6 +242,12 @@ std::variant<Options, UsageError> parse_options(int argc, char* const argv[]) {
                 }
                 return UsageError{"unknown option " + std::string(argv[optind - 1])};
         }
+    }
+    if (options.merge) {
+        return merge_options(std::move(options), argc, argv, format);
+    }
+    if (options.primary || !options.merged.empty()) {
+        return UsageError{"--primary and --merged go with --merge"};
     }
     if (optind < argc - 1) {
         return UsageError{"only one results file may be given"};

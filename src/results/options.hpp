@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "results/formats.hpp"
 #include "results/standings.hpp"
@@ -20,6 +21,11 @@ struct Options {
     bool teams_asked = false;  // --teams, --rescore or --pushers given
     bool watch = false;
     bool help = false;
+    // --merge: the operands are station journals, NAME=ROLE:FILE.
+    bool merge = false;
+    std::vector<std::string> stations;
+    std::optional<std::string> primary;  // --primary NAME
+    std::string merged;                  // --merged FILE; empty: the primary's file save name
 };
 
 struct UsageError {
