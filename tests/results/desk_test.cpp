@@ -64,25 +64,28 @@ class DeskTest : public ::testing::Test {
 TEST_F(DeskTest, TextToStandardOutput) {
     EXPECT_EQ(run({"--entries", "entries.csv", "RACE.TXT"}), 0);
     EXPECT_EQ(out_.str(),
+              "RACE.TXT\n"
+              "\n"
               "place  bib  name  club  category  category_place     time\n"
               "    1    1  Ann   A     W                      1  10:00.0\n"
               "    2    3  Cy    B     W                      2  10:01.0\n"
               "    3    2  Bo    A     W                      3  10:02.0\n"
               "\n"
               "Teams: W\n"
-              "place  club  points  scorers\n"
-              "       A             1 3\n"
-              "       B             2\n");
+              "place  team               points  runners\n"
+              "       A     incomplete (2 of 4)  Ann 1, Bo 3\n"
+              "       B     incomplete (1 of 4)  Cy 2\n");
     EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(DeskTest, CsvWithTeamsWritesBothFilesWhole) {
     EXPECT_EQ(run({"--entries", "entries.csv", "--teams", "2", "-o", "out.csv", "RACE.TXT"}), 0);
     EXPECT_EQ(read_bytes("out.csv"),
-              "place,bib,name,club,category,category_place,time\n"
-              "1,1,Ann,A,W,1,10:00.0\n2,3,Cy,B,W,2,10:01.0\n3,2,Bo,A,W,3,10:02.0\n");
+              "place,bib,name,club,category,category_place,time,team_place,status,note\n"
+              "1,1,Ann,A,W,1,10:00.0,,,\n2,3,Cy,B,W,2,10:01.0,,,\n3,2,Bo,A,W,3,10:02.0,,,\n");
     EXPECT_EQ(read_bytes("out-teams.csv"),
-              "category,place,club,points,scorers\nW,1,A,4,1 3\nW,,B,,2\n");
+              "category,place,team,club,points,scorers,runners\n"
+              "W,1,A,A,4,1 3,\"Ann 1, Bo 3\"\nW,,B,B,incomplete (1 of 2),2,Cy 2\n");
     EXPECT_EQ(directory_names("."),
               (std::set<std::string>{"RACE.TXT", "entries.csv", "out-teams.csv", "out.csv"}));
 }
@@ -209,7 +212,9 @@ TEST_F(DeskTest, WithoutAResultsFileTheControlRecordNamesIt) {
     write_bytes("TVCTL.DAT", record("A:\\RACE2.TXT"));
     EXPECT_EQ(run({"--entries", "entries.csv", "-o", "a.csv"}), 0);
     EXPECT_EQ(read_bytes("a.csv"),
-              "place,bib,name,club,category,category_place,time\n1,2,Bo,A,W,1,9:00.0\n");
+              "place,bib,name,club,category,category_place,time,team_place,status,note\n"
+              "1,2,Bo,A,W,1,9:00.0,,,\n,1,Ann,A,W,,,,no finish recorded,\n"
+              ",3,Cy,B,W,,,,no finish recorded,\n");
 }
 
 struct BadInput {

@@ -40,12 +40,20 @@ std::vector<std::string> team_lines(const Standings& standings, const std::strin
             continue;
         }
         for (const auto& row : standings.teams[c]) {
-            lines.push_back((row.place ? std::to_string(*row.place) : "-") + " " + row.club + " " +
+            lines.push_back((row.place ? std::to_string(*row.place) : "-") + " " + row.team + " " +
                             (row.points ? std::to_string(*row.points) : "-") + ": " +
-                            scorers_text(row.scorers));
+                            scorers_text(row));
         }
     }
     return lines;
+}
+
+TeamRules rules(int size, bool rescore, int pushers) {
+    TeamRules made;
+    made.size = size;
+    made.rescore = rescore;
+    made.pushers = pushers;
+    return made;
 }
 
 struct TeamCase {
@@ -59,54 +67,54 @@ TEST(TeamResults, ScoreByTheRules) {
     const TeamCase cases[] = {
         {"league: sum of the first N category places",
          {11, 21, 12, 22, 13, 23},
-         {2, false, 2},
+         rules(2, false, 2),
          {"1 A 4: 1 3", "2 B 6: 2 4"}},
         {"league: equal points, the better N-th scorer wins",
          {11, 21, 22, 12},
-         {2, false, 2},
+         rules(2, false, 2),
          {"1 B 5: 2 3", "2 A 5: 1 4"}},
         {"incomplete teams follow by club name with their category places",
          {41, 31, 11, 12, 13, 32},
-         {3, false, 2},
+         rules(3, false, 2),
          {"1 A 12: 3 4 5", "- C -: 2 6", "- X -: 1"}},
-        {"no complete team at all", {21, 11}, {4, false, 2}, {"- A -: 2", "- B -: 1"}},
+        {"no complete team at all", {21, 11}, rules(4, false, 2), {"- A -: 2", "- B -: 1"}},
         {"unattached runners take category places but score for no team",
          {51, 11, 12, 52, 21, 22},
-         {2, false, 2},
+         rules(2, false, 2),
          {"1 A 5: 2 3", "2 B 11: 5 6"}},
         {"unknown, not entered and no-bib lines take no category place",
          {9999, 500, 0, 11, 12, 21, 22},
-         {2, false, 2},
+         rules(2, false, 2),
          {"1 A 3: 1 2", "2 B 7: 3 4"}},
         {"a bib that finished twice counts its first finish only",
          {11, 11, 12, 21, 22},
-         {2, false, 2},
+         rules(2, false, 2),
          {"1 A 3: 1 2", "2 B 7: 3 4"}},
         {"championship: places again among complete teams, pushers placed",
          {11, 41, 21, 12, 13, 14, 22},
-         {2, true, 1},
-         {"1 A 4: 1 3 4", "2 B 7: 2 5", "- X -: 2"}},
+         rules(2, true, 1),
+         {"1 A 4: 1 3 (4)", "2 B 7: 2 5", "- X -: 2"}},
         {"championship without pushers",
          {11, 41, 21, 12, 13, 14, 22},
-         {2, true, 0},
+         rules(2, true, 0),
          {"1 A 4: 1 3", "2 B 6: 2 4", "- X -: 2"}},
         {"championship: a pusher pushes another team's scorer down",
          {11, 12, 13, 21, 22, 51},
-         {2, true, 1},
-         {"1 A 3: 1 2 3", "2 B 9: 4 5"}},
+         rules(2, true, 1),
+         {"1 A 3: 1 2 (3)", "2 B 9: 4 5"}},
         {"the same race by the league rule",
          {11, 41, 21, 12, 13, 14, 22},
-         {2, false, 2},
+         rules(2, false, 2),
          {"1 A 5: 1 4", "2 B 10: 3 7", "- X -: 2"}},
         {"championship: equal points, the better N-th scorer wins",
          {31, 51, 11, 21, 22, 12, 23, 13, 24},
-         {2, true, 1},
-         {"1 B 5: 2 3 5", "2 A 5: 1 4 6", "- C -: 1"}},
+         rules(2, true, 1),
+         {"1 B 5: 2 3 (5)", "2 A 5: 1 4 (6)", "- C -: 1"}},
         {"championship: a duplicate finish is no pusher",
          {11, 21, 11, 21, 12, 22, 13},
-         {2, true, 1},
-         {"1 A 4: 1 3 5", "2 B 6: 2 4"}},
-        {"an empty race has no teams", {}, {4, false, 2}, {}},
+         rules(2, true, 1),
+         {"1 A 4: 1 3 (5)", "2 B 6: 2 4"}},
+        {"an empty race has no teams", {}, rules(4, false, 2), {}},
     };
     const Entries list = entries();
     for (const auto& c : cases) {
@@ -117,8 +125,8 @@ TEST(TeamResults, ScoreByTheRules) {
 }
 
 TEST(TeamResults, EachCategoryHasItsOwnTeamsInEntriesOrder) {
-    const Standings standings = compute_standings(
-        entries(), finishes({111, 11, 121, 112, 21, 12, 22}), TeamRules{2, false, 2});
+    const Standings standings =
+        compute_standings(entries(), finishes({111, 11, 121, 112, 21, 12, 22}), rules(2, false, 2));
     EXPECT_EQ(standings.categories, (std::vector<std::string>{"M", "W"}));
     EXPECT_EQ(team_lines(standings, "M"), (std::vector<std::string>{"1 A 4: 1 3", "2 B 6: 2 4"}));
     EXPECT_EQ(team_lines(standings, "W"), (std::vector<std::string>{"1 A 4: 1 3", "- B -: 2"}));
@@ -165,7 +173,7 @@ TEST(IndividualResults, WithoutCategoriesAllEnteredRunnersShareOnePlaceCount) {
     const auto list =
         std::get<Entries>(parse_entries("bib,name,club\n1,Ann,A\n2,Bo,\n3,Cy,A\n", "e"));
     const Standings standings =
-        compute_standings(list, finishes({3, 9999, 2, 1}), TeamRules{2, false, 2});
+        compute_standings(list, finishes({3, 9999, 2, 1}), rules(2, false, 2));
     std::vector<std::optional<int>> places;
     for (const auto& row : standings.individuals) {
         places.push_back(row.category_place);

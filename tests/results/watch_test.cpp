@@ -158,9 +158,10 @@ const char* const kNames[] = {
     "", "Runner One", "Runner Two", "Runner Three", "Runner Four", "Runner Five", "Runner Six"};
 
 void expect_page_of(const std::filesystem::path& page, int finishes) {
-    const std::string html = read_bytes(page);
-    ASSERT_GE(html.size(), 8u);
-    EXPECT_EQ(html.substr(html.size() - 8), "</html>\n");
+    const std::string whole = read_bytes(page);
+    ASSERT_GE(whole.size(), 8u);
+    EXPECT_EQ(whole.substr(whole.size() - 8), "</html>\n");
+    const std::string html = whole.substr(0, whole.find("Not placed"));  // the placed
     for (int bib = 1; bib <= 6; ++bib) {
         EXPECT_EQ(html.find(kNames[bib]) != std::string::npos, bib <= finishes)
             << kNames[bib] << " with " << finishes << " finishes";
@@ -246,9 +247,12 @@ TEST(WatchMode, SigintEndsItToo) {
                      (dir.path() / "live.csv").string(), race.string()});
     ASSERT_TRUE(events.wait_for_rename("live.csv"));
     EXPECT_EQ(program.stop(SIGINT), 0);
-    EXPECT_EQ(read_bytes(dir.path() / "live.csv"),
-              "place,bib,name,club,category,category_place,time\n"
-              "1,1,Runner One,A,,1,11:00.0\n2,2,Runner Two,A,,2,12:00.0\n");
+    EXPECT_EQ(
+        read_bytes(dir.path() / "live.csv"),
+        "place,bib,name,club,category,category_place,time,team_place,status,note\n"
+        "1,1,Runner One,A,,1,11:00.0,,,\n2,2,Runner Two,A,,2,12:00.0,,,\n"
+        ",3,Runner Three,B,,,,,no finish recorded,\n,4,Runner Four,B,,,,,no finish recorded,\n"
+        ",5,Runner Five,A,,,,,no finish recorded,\n,6,Runner Six,B,,,,,no finish recorded,\n");
 }
 
 }  // namespace
