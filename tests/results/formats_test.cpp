@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace talvorn::results {
 namespace {
 
@@ -108,6 +110,59 @@ TEST(TextOutput, AlignsColumnsByCharactersNotBytes) {
               "place  bib  name  club  category  category_place       time\n"
               "    1   12  Zo\xC3\xAB                                      1:00.0\n"
               "   10    3  Bob                                   1:00:00.0\n");
+}
+
+}  // namespace
+}  // namespace talvorn::results
+
+namespace talvorn::results {
+namespace {
+
+TEST(HtmlOutput, OneSheetPerCategoryEachHeadedWithTheRaceDetails) {
+    Standings standings;
+    standings.categories = {"U20M", "Senior Women"};
+    for (int i = 0; i < 4; ++i) {
+        IndividualRow row;
+        row.place = i + 1;
+        row.bib = 10 + i;
+        row.name = "Runner " + std::to_string(i);
+        row.category = standings.categories[static_cast<std::size_t>(i % 2)];
+        row.category_place = i / 2 + 1;
+        row.tenths = 6000 + i;
+        standings.individuals.push_back(row);
+    }
+    standings.teams = {{}, {}};
+    PageHeading heading{"Cupar 5"};
+    heading.date = "1 March 2026";
+    heading.provisional_at = "14:02:11";
+    heading.refresh_seconds = 10;
+    const std::string page = render_html(standings, heading);
+    const std::string header =
+        "<header>\n<h1>Cupar 5</h1>\n<p class=\"details\">1 March 2026</p>\n"
+        "<p class=\"provisional\">Provisional - updated 14:02:11</p>\n";
+    std::vector<std::size_t> sheets;
+    for (auto at = page.find("<section class=\"sheet\">\n" + header); at != std::string::npos;
+         at = page.find("<section class=\"sheet\">\n" + header, at + 1)) {
+        sheets.push_back(at);
+    }
+    ASSERT_EQ(sheets.size(), 3u);  // everyone, then each category
+    const std::string u20 = page.substr(sheets[1], sheets[2] - sheets[1]);
+    EXPECT_NE(u20.find("<h2 class=\"category\">U20M</h2>"), std::string::npos);
+    EXPECT_NE(u20.find("Runner 0"), std::string::npos);
+    EXPECT_NE(u20.find("Runner 2"), std::string::npos);
+    EXPECT_EQ(u20.find("Runner 1"), std::string::npos);
+    EXPECT_NE(page.substr(sheets[2]).find("<h2 class=\"category\">Senior Women</h2>"),
+              std::string::npos);
+    for (const char* rule : {".sheet{break-before:page}", "thead{display:table-header-group}",
+                             "h1,h2,h3,header{break-after:avoid}", "word-break:normal"}) {
+        EXPECT_NE(page.find(rule), std::string::npos) << rule;
+    }
+    EXPECT_EQ(page.find("anywhere"), std::string::npos);  // no word broken inside
+    EXPECT_NE(page.find("<meta http-equiv=\"refresh\" content=\"10\">"), std::string::npos);
+    // Final results: no reload, no "Provisional".
+    const std::string final_page = render_html(standings, {"Cupar 5"});
+    EXPECT_EQ(final_page.find("refresh"), std::string::npos);
+    EXPECT_EQ(final_page.find("Provisional"), std::string::npos);
 }
 
 }  // namespace

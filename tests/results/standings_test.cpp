@@ -5,6 +5,8 @@
 
 #include "results/formats.hpp"
 
+#include <map>
+
 namespace talvorn::results {
 namespace {
 
@@ -180,6 +182,94 @@ TEST(IndividualResults, WithoutCategoriesAllEnteredRunnersShareOnePlaceCount) {
     }
     EXPECT_EQ(places, (std::vector<std::optional<int>>{1, std::nullopt, 2, 3}));
     EXPECT_EQ(team_lines(standings, ""), std::vector<std::string>{"1 A 4: 1 3"});
+}
+
+}  // namespace
+}  // namespace talvorn::results
+
+namespace talvorn::results {
+namespace {
+
+TEST(TeamResults, SizesPerCategory) {
+    struct Case {
+        const char* name;
+        std::map<std::string, int> sizes;
+        bool others_score;
+        std::vector<std::string> men, women;
+    };
+    const std::vector<int> race = {111, 11, 121, 112, 21, 12, 22};
+    const Case cases[] = {
+        {"one size for all", {}, true, {"1 A 4: 1 3", "2 B 6: 2 4"}, {"1 A 4: 1 3", "- B -: 2"}},
+        {"W scores one, M none", {{"W", 1}}, false, {}, {"1 A 1: 1", "2 B 2: 2"}},
+        {"W one, the others the bare size",
+         {{"W", 1}},
+         true,
+         {"1 A 4: 1 3", "2 B 6: 2 4"},
+         {"1 A 1: 1", "2 B 2: 2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TeamRules made = rules(2, false, 2);
+        made.sizes = c.sizes;
+        made.others_score = c.others_score;
+        const Standings standings = compute_standings(entries(), finishes(race), made);
+        EXPECT_EQ(team_lines(standings, "M"), c.men);
+        EXPECT_EQ(team_lines(standings, "W"), c.women);
+    }
+}
+
+TEST(TeamResults, TieBreaks) {
+    // A: 1 + 4 = 5 with its next runner 6th; B: 2 + 3 = 5 with none.
+    const std::vector<int> race = {11, 21, 22, 12, 31, 13};
+    TeamRules made = rules(2, false, 2);
+    EXPECT_EQ(team_lines(compute_standings(entries(), finishes(race), made), "M"),
+              (std::vector<std::string>{"1 B 5: 2 3", "2 A 5: 1 4", "- C -: 5"}));
+    made.tie_break = TieBreak::NextRunner;
+    EXPECT_EQ(team_lines(compute_standings(entries(), finishes(race), made), "M"),
+              (std::vector<std::string>{"1 A 5: 1 4", "2 B 5: 2 3", "- C -: 5"}));
+    // Both with a next runner: the better one wins; neither: the last scorer.
+    const std::vector<int> both = {11, 21, 22, 12, 23, 13};
+    EXPECT_EQ(team_lines(compute_standings(entries(), finishes(both), made), "M"),
+              (std::vector<std::string>{"1 B 5: 2 3", "2 A 5: 1 4"}));
+    const std::vector<int> neither = {11, 21, 22, 12};
+    EXPECT_EQ(team_lines(compute_standings(entries(), finishes(neither), made), "M"),
+              (std::vector<std::string>{"1 B 5: 2 3", "2 A 5: 1 4"}));
+}
+
+TEST(TeamResults, BTeamsAreTheNextRunnersAfterTheATeam) {
+    TeamRules made = rules(2, false, 2);
+    made.b_teams = true;
+    const Standings standings =
+        compute_standings(entries(), finishes({11, 12, 21, 13, 22, 14, 23}), made);
+    EXPECT_EQ(
+        team_lines(standings, "M"),
+        (std::vector<std::string>{"1 A 3: 1 2", "2 B 8: 3 5", "3 A B 10: 4 6", "- B B -: 7"}));
+    made.rescore = true;
+    made.pushers = 0;
+    EXPECT_EQ(
+        team_lines(compute_standings(entries(), finishes({11, 12, 21, 13, 22, 14, 23}), made), "M"),
+        (std::vector<std::string>{"1 A 3: 1 2", "2 B 8: 3 5", "3 A B 10: 4 6", "- B B -: 7"}));
+}
+
+TEST(TeamResults, RowsNameTheirRunnersAndTheIndividualsShowTheCountedPlaces) {
+    TeamRules made = rules(2, true, 1);
+    // 41 (X, incomplete) is passed over by the rescoring; 51 unattached too.
+    const Standings standings =
+        compute_standings(entries(), finishes({41, 11, 51, 21, 12, 22, 13}), made);
+    ASSERT_EQ(standings.teams[0].size(), 3u);
+    const TeamRow& a = standings.teams[0][0];
+    EXPECT_EQ(members_text(a), "A1 1, A2 3, (A3 5)");
+    EXPECT_EQ(points_text(a), "4");
+    EXPECT_EQ(members_text(standings.teams[0][2]), "X1 1");
+    EXPECT_EQ(points_text(standings.teams[0][2]), "incomplete (1 of 2)");
+    std::vector<std::string> counted;
+    for (const auto& row : standings.individuals) {
+        counted.push_back(team_place_text(row));
+    }
+    EXPECT_EQ(counted, (std::vector<std::string>{"", "1", "", "2", "3", "4", "(5)"}));
+    const std::string text = render_text(standings, {});
+    EXPECT_NE(text.find("team_place"), std::string::npos);
+    EXPECT_NE(text.find("A1 1, A2 3, (A3 5)"), std::string::npos);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 
@@ -235,6 +236,46 @@ TEST(WatchMode, AWarningIsToldOnceHoweverManySavesRepeatIt) {
     EXPECT_EQ(program.messages(), "talvorn-results: warning: " + race.string() +
                                       ": bib 1 finished again at place 3 (first at place 1): "
                                       "only its first finish counts\n");
+}
+
+TEST(WatchMode, TheLivePageReloadsItselfUntilFinalAndFollowsTheEntriesAndAmendments) {
+    TempDir dir;
+    const auto race = dir.path() / "RACE.TXT";
+    const auto entries = dir.path() / "entries.csv";
+    const auto amend = dir.path() / "amend.csv";
+    const auto page = dir.path() / "live.html";
+    write_bytes(entries, kEntries);
+    write_bytes(amend, "");
+    write_bytes(race, race_of(2) + "0007     17 00.0\r\n");
+    DirectoryEvents events(dir.path());
+    Program program({"--entries", entries.string(), "--amend", amend.string(), "--watch", "-o",
+                     page.string(), race.string()});
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    std::string html = read_bytes(page);
+    EXPECT_NE(html.find("<meta http-equiv=\"refresh\" content=\"10\">"), std::string::npos);
+    const auto at = html.find("Provisional - updated ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string stamp = html.substr(at + 22, 8);
+    EXPECT_TRUE(stamp[2] == ':' && stamp[5] == ':' && isdigit(stamp[0]) && isdigit(stamp[7]))
+        << stamp;
+    EXPECT_NE(html.find("not entered"), std::string::npos);
+    // A late entry for bib 7, then an amendment: each shows at once.
+    replace(entries, std::string(kEntries) + "7,Late Runner,B\n");
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    EXPECT_NE(read_bytes(page).find("Late Runner"), std::string::npos);
+    replace(amend, "1,DQ,cut the course\n");
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    html = read_bytes(page);
+    EXPECT_NE(html.find("DQ: cut the course"), std::string::npos);
+    EXPECT_EQ(program.stop(SIGTERM), 0);
+
+    Program final_page(
+        {"--entries", entries.string(), "--watch", "--final", "-o", page.string(), race.string()});
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    html = read_bytes(page);
+    EXPECT_EQ(html.find("http-equiv"), std::string::npos);
+    EXPECT_EQ(html.find("Provisional"), std::string::npos);
+    EXPECT_EQ(final_page.stop(SIGTERM), 0);
 }
 
 TEST(WatchMode, SigintEndsItToo) {
