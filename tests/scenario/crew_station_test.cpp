@@ -39,11 +39,12 @@ TEST(CrewStationScreen, ABibsStationTypesABibOnAnotherPageWithoutTurningIt) {
     begin_race(session.terminal)
         .type("500")
         .then([](const screen::CellBuffer& cells) {
-            EXPECT_EQ(text_at(cells, 8, 59, 10), "BIB # 500_");
+            EXPECT_EQ(text_at(cells, 2, 57, 8), "BIB #   ");
+            EXPECT_EQ(text_at(cells, 3, 57, 8), "500_    ");
         })
         .enter()
         .then([](const screen::CellBuffer& cells) {
-            EXPECT_EQ(text_at(cells, 8, 59, 7), "BIB # _");
+            EXPECT_EQ(text_at(cells, 3, 57, 8), "_       ");
             EXPECT_EQ(text_at(cells, 12, 76, 4), " 500");  // the bibs column's first row
         })
         .type("12")
@@ -102,7 +103,8 @@ TEST(CrewStationScreen, WithoutACrewTheMarksCellsStayBlank) {
         .advance_us(600'000)
         .then([](const screen::CellBuffer& cells) {
             EXPECT_EQ(text_at(cells, 1, 57, 24), std::string(24, ' '));
-            EXPECT_EQ(text_at(cells, 8, 57, 24), std::string(24, ' '));
+            EXPECT_EQ(text_at(cells, 2, 57, 8), std::string(8, ' '));
+            EXPECT_EQ(text_at(cells, 3, 57, 8), std::string(8, ' '));
         })
         .escape();
     ASSERT_TRUE(session.run().has_value());

@@ -57,7 +57,7 @@ TEST(CrewCommandLine, RefusesWhatNamesNoStationWithAPlainMessage) {
          "'--crew' given twice"},
         {{"talvorn2", "--crew", "redis://h/c", "--station", "T1", "--races"}, "give them alone"},
         {{"talvorn2", "--help", "--crew", "redis://h/c", "--station", "T1"}, "give them alone"},
-        {{"talvorn2", "--crew"}, "'--crew' needs a value"},
+        {{"talvorn2", "--crew"}, "'--crew' needs redis://"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());

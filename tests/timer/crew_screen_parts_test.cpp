@@ -26,10 +26,13 @@ TEST(CrewMark, SaysHowTheStreamStandsInItsOwnCells) {
         {{CrewLink::Connected, 5'000'000, ""}, "CREW 999999+ BEHIND", screen::kBlackOnLightRed},
         {{CrewLink::Offline, 0, "lost the crew server"}, "CREW OFFLINE", screen::kBlackOnLightRed},
         {{CrewLink::Refused, 0, "127.0.0.1:6379 refused the crew password (WRONGPASS)"},
-         "CREW REFUSED: PASSWORD", screen::kBlackOnLightRed},
+         "CREW REFUSED: PASSWORD",
+         screen::kBlackOnLightRed},
         {{CrewLink::Refused, 0, "127.0.0.1:6379 needs a password: set ..."},
-         "CREW REFUSED: PASSWORD", screen::kBlackOnLightRed},
-        {{CrewLink::Refused, 0, "the crew server does not speak Redis"}, "CREW REFUSED: SERVER",
+         "CREW REFUSED: PASSWORD",
+         screen::kBlackOnLightRed},
+        {{CrewLink::Refused, 0, "the crew server does not speak Redis"},
+         "CREW REFUSED: SERVER",
          screen::kBlackOnLightRed},
     };
     for (const Case& c : cases) {
@@ -61,7 +64,7 @@ TEST(TypedBib, DigitsAndBackspaceEditEnterEnds) {
     EXPECT_EQ(entry.digits, "12");
     EXPECT_EQ(type_bib_key(entry, data(' ')), TypedBibKey::Other);
     EXPECT_EQ(type_bib_key(entry, data('a')), TypedBibKey::Other);
-    EXPECT_EQ(typed_bib_text(entry).substr(0, 9), "BIB # 12_");
+    EXPECT_EQ(typed_bib_text(entry), "12_     ");
     EXPECT_EQ(type_bib_key(entry, screen::KeyRecord{screen::kNormalEnd, 0}), TypedBibKey::Enter);
 }
 

@@ -80,6 +80,7 @@ bool RaceJournal::write(const RaceChange& change) {
         in_race_ = true;
         failing_ = false;
         warning_due_ = false;
+        made_again_before_race_ = store_.times_made_again();
         pending_ = journal_header_line() + "\n" + boot_entry() + "\n";
         unsynced_arrivals_.clear();
         synced_arrivals_.clear();
@@ -131,6 +132,7 @@ bool RaceJournal::resume_race(const std::vector<std::string>& lines) {
     in_race_ = true;
     failing_ = false;
     warning_due_ = false;
+    made_again_before_race_ = store_.times_made_again();
     pending_ = journal_header_line() + "\n";
     unsynced_arrivals_.clear();
     synced_arrivals_.clear();
@@ -182,6 +184,16 @@ bool RaceJournal::take_warning() {
     const bool due = warning_due_;
     warning_due_ = false;
     return due;
+}
+
+bool RaceJournal::not_written() const {
+    const std::lock_guard lock(mutex_);
+    return in_race_ && failing_;
+}
+
+bool RaceJournal::folder_made_again() const {
+    const std::lock_guard lock(mutex_);
+    return in_race_ && store_.times_made_again() != made_again_before_race_;
 }
 
 bool RaceJournal::up_to_date() const {

@@ -91,6 +91,11 @@ class RaceJournal final : public ChangeJournal {
 
     // True once after the first failed write since the journal was last up to date.
     bool take_warning();
+    // A write failed and nothing has been written since: the screen says so until then.
+    bool not_written() const;
+    // The state folder was removed during this race and made again (the journal
+    // holds the whole race again, but the operator should know).
+    bool folder_made_again() const;
     // Nothing is waiting to be written, not even a queued arrival.
     bool up_to_date() const;
     bool in_race() const;
@@ -119,6 +124,7 @@ class RaceJournal final : public ChangeJournal {
     bool failing_ = false;
     bool warning_due_ = false;
     std::function<void()> written_listener_;
+    int made_again_before_race_ = 0;  // the store's count when this race began
     // Stamps of arrivals in pending_, and of arrivals on disk whose time the
     // main loop has not yet journalled.
     std::vector<std::int64_t> unsynced_arrivals_;

@@ -30,8 +30,9 @@ std::optional<std::string> take_crew_option(CrewOptions& options, CrewOption opt
         case CrewOption::Password:
             break;
     }
-    return std::string("the crew password is never given on the command line, where ps shows "
-                       "it to everyone: set ") +
+    return std::string(
+               "the crew password is never given on the command line, where ps shows "
+               "it to everyone: set ") +
            crew::kPasswordFileVariable + " to a file only you can read, or " +
            crew::kPasswordVariable;
 }
@@ -49,8 +50,9 @@ CrewParse crew_station(const CrewOptions& options) {
         return {std::nullopt, address.error};
     }
     if (!options.station) {
-        return {std::nullopt, "option '--crew' needs '--station NAME' (the name this machine "
-                              "goes by in the crew)"};
+        return {std::nullopt,
+                "option '--crew' needs '--station NAME' (the name this machine "
+                "goes by in the crew)"};
     }
     if (std::string problem = crew::name_problem("station", *options.station); !problem.empty()) {
         return {std::nullopt, std::move(problem)};

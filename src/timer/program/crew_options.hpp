@@ -26,7 +26,7 @@ std::optional<std::string> take_crew_option(CrewOptions& options, CrewOption opt
 
 struct CrewParse {
     std::optional<crew::StationSettings> station;  // set when the options name a station
-    std::string complaint;                          // else why not, when they are wrong
+    std::string complaint;                         // else why not, when they are wrong
 };
 
 // The station the options name: --crew needs --station; --role is full

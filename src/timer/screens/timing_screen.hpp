@@ -39,6 +39,7 @@ class TimingScreen {
     void handle_space_under_modal(std::int64_t stamp_us);
     void redraw_after_modal();
     void note_journal();
+    void draw_journal_line_if_changed();
     void show_page(const TableEffects& effects);
     std::optional<std::int64_t> next_clock_change() const;
     void advance_clock();
@@ -51,7 +52,7 @@ class TimingScreen {
     ProgramState& state_;
     screen::ScreenServices& screen_;
     bool times_column_stale_ = false;
-    bool journal_warning_due_ = false;
+    std::string journal_line_;  // what the journal line shows now
     TypedBib typed_bib_;
     std::string drawn_mark_;
 };

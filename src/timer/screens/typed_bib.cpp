@@ -50,13 +50,16 @@ std::optional<ChangeValue> typed_bib_change(const FinishTable& table, int bib) {
 }
 
 std::string typed_bib_text(const TypedBib& entry) {
-    std::string text = "BIB # " + entry.digits + "_";
+    std::string text = entry.digits + "_";
     text.resize(kTypedBibWidth, ' ');
     return text;
 }
 
 void draw_typed_bib(const TypedBib& entry, screen::CellBuffer& cells) {
-    cells.write_text(kTypedBibLine - 1, kTypedBibColumn - 1, typed_bib_text(entry),
+    std::string label(kTypedBibLabel);
+    label.resize(kTypedBibWidth, ' ');
+    cells.write_text(kTypedBibLine - 1, kTypedBibColumn - 1, label, screen::kGreyOnBlack);
+    cells.write_text(kTypedBibLine, kTypedBibColumn - 1, typed_bib_text(entry),
                      screen::kGreyOnBlack);
 }
 

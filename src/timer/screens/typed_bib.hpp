@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "screen/cell_buffer.hpp"
 #include "screen/key_record.hpp"
@@ -13,9 +14,11 @@ namespace talvorn::timer {
 
 // A chute recorder types bibs: digits, then Enter. The bib goes in exactly as
 // a click on its cell would, on whatever grid page it is.
-inline constexpr int kTypedBibLine = 8;
-inline constexpr int kTypedBibColumn = 59;
-inline constexpr int kTypedBibWidth = 22;
+// Drawn between the grid and the clock box (lines 2 and 3, columns 57 to 64),
+// which the single station leaves blank.
+inline constexpr int kTypedBibLine = 2;
+inline constexpr int kTypedBibColumn = 57;
+inline constexpr int kTypedBibWidth = 8;
 inline constexpr std::size_t kTypedBibDigits = 4;
 
 struct TypedBib {
@@ -33,7 +36,9 @@ TypedBibKey type_bib_key(TypedBib& entry, const screen::KeyRecord& key);
 // (out of the race's range, or already taken).
 std::optional<ChangeValue> typed_bib_change(const FinishTable& table, int bib);
 
-// "BIB # 123_", padded to the entry's width.
+// The label "BIB #" on the first line, "123_" on the second, each padded to
+// the entry's width.
+inline constexpr std::string_view kTypedBibLabel = "BIB #";
 std::string typed_bib_text(const TypedBib& entry);
 void draw_typed_bib(const TypedBib& entry, screen::CellBuffer& cells);
 
