@@ -85,7 +85,11 @@ struct OperatorRun {
     std::int64_t last_stamp_us = 0;
 };
 
-// The operator's whole race on the field, the race clock started at `start_us`.
+// The operator's whole race on the field: every crossing happens at
+// `start_us` plus its `at_s` on this operator's monotonic clock. A backup
+// timer is a second call on the same field with its own traits, slips and
+// seed; its journal may start its race clock at another instant (pass that
+// to JournalledRaces::write), as two crews' clocks never start together.
 OperatorRun operate(const CrossingField& field, const OperatorTraits& traits,
                     const std::vector<PlannedSlip>& slips,
                     const std::vector<PlannedCorrection>& corrections, std::int64_t start_us);
