@@ -19,6 +19,7 @@
 #include "timer/archive/archive_commands.hpp"
 #include "timer/archive/check_command.hpp"
 #include "timer/files/results_file.hpp"
+#include "timer/model/text_forms.hpp"
 #include "timer/program/command_line.hpp"
 
 namespace talvorn::timer {
@@ -99,8 +100,21 @@ TEST_F(CheckCommand, ASoundRaceSaysNoFindingAndASlippedOneNamesThePlace) {
     EXPECT_EQ(sound.out, "no finding\n");
     const Outcome slipped = run({"--check", "2"});
     EXPECT_EQ(slipped.status, kCheckFindingsStatus) << slipped.err;
-    EXPECT_EQ(slipped.out.rfind("place 41: missing time; lags ", 0), 0u) << slipped.out;
-    EXPECT_EQ(std::count(slipped.out.begin(), slipped.out.end(), '\n'), 1);
+    // The results file's line 41 holds the bib of the runner whose SPACE was
+    // missed and the next runner's time.
+    const std::string headline =
+        "place 41: missing time (bib " + bib_digits(slipped_.truth[40].bib) + ", " +
+        clock_form(slipped_.truth[41].minutes, slipped_.truth[41].seconds_tenths) +
+        " there), sure\n    lag ";
+    EXPECT_EQ(slipped.out.rfind(headline, 0), 0u) << slipped.out;
+    // One finding; every line of it within 80 characters.
+    std::istringstream lines(slipped.out);
+    int places = 0;
+    for (std::string line; std::getline(lines, line);) {
+        places += line.rfind("place ", 0) == 0 ? 1 : 0;
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+    EXPECT_EQ(places, 1) << slipped.out;
 }
 
 TEST_F(CheckCommand, WithoutANumberTheUnfinishedRaceElseTheLatest) {

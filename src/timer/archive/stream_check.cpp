@@ -36,9 +36,11 @@ constexpr int kSupportReach = 10;
 // be trusted: chosen on simulated sound races so that they are almost never
 // flagged.
 constexpr double kSureSupport = 5.0;
-// Findings beyond the streams' difference in length come in pairs that
-// cancel out; more than this many of them is no set of slips.
-constexpr int kSpareFindings = 6;
+// An operator slips a few times in a race, not at every fifteenth entry:
+// beyond that the streams do not belong together, or the model does not
+// fit the hand, and the findings are a cascade, not slips.
+constexpr int kFewestCascade = 8;
+constexpr int kEntriesPerSlip = 15;
 
 double seconds(std::int64_t micros) {
     return static_cast<double>(micros) / kMicrosPerSecond;
@@ -275,9 +277,9 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
     }
     std::stable_sort(check.findings.begin(), check.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.place < b.place; });
-    const auto apart = static_cast<int>(
-        std::abs(static_cast<long>(streams.times.size()) - static_cast<long>(streams.bibs.size())));
-    check.more_than_slips = static_cast<int>(check.findings.size()) > apart + kSpareFindings;
+    const auto entries = static_cast<int>(std::max(streams.times.size(), streams.bibs.size()));
+    check.more_than_slips = static_cast<int>(check.findings.size()) >
+                            std::max(kFewestCascade, entries / kEntriesPerSlip);
     return check;
 }
 
