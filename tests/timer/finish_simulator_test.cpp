@@ -286,9 +286,13 @@ TEST(FinishSimulator, RacesReadBackThroughTheCheckPathAsTheyWereWritten) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
     EXPECT_TRUE(text.ends_with(" RESTART\n"));
-    const auto streams = timer::streams_of_race(*kept[1].race);
-    ASSERT_TRUE(streams.has_value());
-    EXPECT_TRUE(same(*streams, second.written.streams));
+    // The race Restart ended reads back from its own part of the journal.
+    const Simulated* written[] = {&first, &second};
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const auto streams = timer::streams_of_race(*kept[k].race);
+        ASSERT_TRUE(streams.has_value()) << "race " << k;
+        EXPECT_TRUE(same(*streams, written[k]->written.streams)) << "race " << k;
+    }
 }
 
 }  // namespace
