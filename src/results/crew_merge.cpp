@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
 #include "results/merge_times.hpp"
@@ -79,7 +80,7 @@ class Merger {
         if (times_.offset_us) {
             race_.offset_s = static_cast<double>(*times_.offset_us) / 1e6;
         }
-        build_streams();
+        build_bib_stream();
         if (streams_.bibs.empty()) {
             for (const auto& t : times_.times) {
                 timer::FinishSlot slot;
@@ -91,8 +92,16 @@ class Merger {
                 place_of_time_.push_back(static_cast<int>(k) + 1);
             }
         } else {
-            check_ = timer::check_streams(streams_);
-            keep_times_both_timers_have();
+            // A doubtful press waits outside until the bibs ask for a runner
+            // near it: the other timer's one press says a double is likelier.
+            included_.assign(times_.times.size(), true);
+            for (std::size_t k = 0; k < times_.times.size(); ++k) {
+                included_[k] = !times_.times[k].doubtful;
+            }
+            check_race();
+            if (take_in_doubtful_presses_near_missing_times()) {
+                check_race();
+            }
             race_.places = timer::repaired_places(streams_, check_);
             map_places();
         }
@@ -121,10 +130,69 @@ class Merger {
         return s.wall_minus_stamp_us - primary_.wall_minus_stamp_us;
     }
 
-    void build_streams() {
-        for (const auto& t : times_.times) {
-            streams_.times.push_back({t.time, t.stamp_us});
+    void check_race() {
+        streams_.times.clear();
+        merged_of_stream_.clear();
+        for (std::size_t k = 0; k < times_.times.size(); ++k) {
+            if (included_[k]) {
+                streams_.times.push_back({times_.times[k].time, times_.times[k].stamp_us});
+                merged_of_stream_.push_back(static_cast<int>(k));
+            }
         }
+        check_ = timer::check_streams(streams_);
+        keep_times_both_timers_have();
+    }
+
+    const MergedTime& stream_time(int index) const {
+        return times_
+            .times[static_cast<std::size_t>(merged_of_stream_[static_cast<std::size_t>(index)])];
+    }
+
+    // A bib without a time: the doubtful press left outside nearest it, within
+    // the check's reach of twelve places, was a runner's after all (the
+    // chute's lag wanders too much to say the very place).
+    bool take_in_doubtful_presses_near_missing_times() {
+        constexpr int kNear = 12;
+        bool taken = false;
+        const auto last_step = static_cast<int>(check_.steps.size()) - 1;
+        auto stamp_near = [&](int from, int step_by) -> std::optional<std::int64_t> {
+            for (int k = from; k >= 0 && k <= last_step; k += step_by) {
+                if (const int t = check_.steps[static_cast<std::size_t>(k)].time; t >= 0) {
+                    return stream_time(t).stamp_us;
+                }
+            }
+            return std::nullopt;
+        };
+        for (const timer::Finding& f : check_.findings) {
+            if (f.kind != timer::SlipKind::MissingTime || streams_.times.empty()) {
+                continue;
+            }
+            const std::int64_t low = stamp_near(std::max(0, f.step - kNear), -1)
+                                         .value_or(std::numeric_limits<std::int64_t>::min());
+            const std::int64_t high = stamp_near(std::min(last_step, f.step + kNear), 1)
+                                          .value_or(std::numeric_limits<std::int64_t>::max());
+            const std::int64_t here =
+                stamp_near(f.step, 1).value_or(stamp_near(f.step, -1).value_or(0));
+            std::optional<std::size_t> nearest;
+            for (std::size_t k = 0; k < times_.times.size(); ++k) {
+                const auto& t = times_.times[k];
+                if (included_[k] || !t.doubtful || t.stamp_us < low || t.stamp_us > high) {
+                    continue;
+                }
+                if (!nearest || std::abs(t.stamp_us - here) <
+                                    std::abs(times_.times[*nearest].stamp_us - here)) {
+                    nearest = k;
+                }
+            }
+            if (nearest) {
+                included_[*nearest] = true;
+                taken = true;
+            }
+        }
+        return taken;
+    }
+
+    void build_bib_stream() {
         for (const Station* s : bib_sources_) {
             const std::int64_t offset = offset_onto_primary(*s);
             for (const auto& b : s->streams.bibs) {
@@ -157,13 +225,11 @@ class Merger {
     // When a doubtful press (one timer's, a double press's gap away) is the
     // step beside it, that press is the extra one: the two trade places.
     void keep_times_both_timers_have() {
-        auto doubtful = [&](int time) {
-            return time >= 0 && times_.times[static_cast<std::size_t>(time)].doubtful;
-        };
+        auto doubtful = [&](int time) { return time >= 0 && stream_time(time).doubtful; };
         for (timer::Finding& f : check_.findings) {
             auto& step = check_.steps[static_cast<std::size_t>(f.step)];
             if (f.kind != timer::SlipKind::ExtraTime || step.time < 0 ||
-                times_.times[static_cast<std::size_t>(step.time)].source != TimeSource::Both) {
+                stream_time(step.time).source != TimeSource::Both) {
                 continue;
             }
             for (const int side : {f.step - 1, f.step + 1}) {
@@ -176,7 +242,7 @@ class Merger {
                     break;
                 }
             }
-            if (times_.times[static_cast<std::size_t>(step.time)].source == TimeSource::Both) {
+            if (stream_time(step.time).source == TimeSource::Both) {
                 f.kind = timer::SlipKind::MissingBib;
                 f.alternative.reset();
                 both_timers_kept_.insert(f.step);
@@ -192,7 +258,8 @@ class Merger {
                 dropped[static_cast<std::size_t>(f.step)] = true;
             }
         }
-        place_of_time_.assign(streams_.times.size(), 0);
+        // A press left outside is told at the place of the next press kept.
+        place_of_time_.assign(times_.times.size(), 0);
         place_of_step_.assign(check_.steps.size(), 0);
         int place = 0;
         for (std::size_t k = 0; k < check_.steps.size(); ++k) {
@@ -200,8 +267,17 @@ class Merger {
             // A dropped entry is told at the place that follows it.
             place_of_step_[k] = dropped[k] ? place + 1 : ++place;
             if (step.time >= 0) {
-                place_of_time_[static_cast<std::size_t>(step.time)] =
+                place_of_time_[static_cast<std::size_t>(
+                    merged_of_stream_[static_cast<std::size_t>(step.time)])] =
                     dropped[k] ? -(place + 1) : place;
+            }
+        }
+        int next = static_cast<int>(race_.places.size());
+        for (std::size_t k = times_.times.size(); k-- > 0;) {
+            if (!included_[k]) {
+                place_of_time_[k] = -next;
+            } else if (place_of_time_[k] != 0) {
+                next = place_of_time_[k] < 0 ? -place_of_time_[k] : place_of_time_[k];
             }
         }
     }
@@ -248,12 +324,14 @@ class Merger {
                     add({place_of_merged(n.merged), pair_names(),
                          p + " none; " + b + " " + b_time + " on its own clock",
                          on_primary + ", " + b + "'s press on " + p + "'s clock",
-                         p + " has no press within 0.5 s of " + b + "'s: " + p + " missed it"});
+                         p + " has no press within " + seconds_words(times_.tolerance_s) + " of " +
+                             b + "'s: " + p + " missed it"});
                     break;
                 case PressNoteKind::BackupMissed:
                     add({place_of_merged(n.merged), pair_names(),
                          p + " " + p_time + "; " + b + " none", p_time + ", " + p + "'s",
-                         b + " has no press within 0.5 s of " + p + "'s: " + b + " missed it"});
+                         b + " has no press within " + seconds_words(times_.tolerance_s) + " of " +
+                             p + "'s: " + b + " missed it"});
                     break;
                 case PressNoteKind::PrimaryDouble: {
                     ++race_.doubles;
@@ -387,7 +465,9 @@ class Merger {
     std::vector<SourcedBib> bibs_;
     timer::RaceStreams streams_;
     timer::StreamCheck check_;
-    std::vector<int> place_of_time_;  // per merged time: its place, negative when dropped
+    std::vector<int> place_of_time_;  // per merged time: its place, negative when left out
+    std::vector<bool> included_;      // per merged time: in the stream the check reads
+    std::vector<int> merged_of_stream_;
     std::vector<int> place_of_step_;
     std::set<int> both_timers_kept_;  // steps the check would have dropped as extra times
     MergedRace race_;
