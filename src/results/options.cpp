@@ -20,6 +20,9 @@ enum LongOnly {
     kRescore,
     kPushers,
     kWatch,
+    kMerge,
+    kPrimary,
+    kMerged,
     kAmend,
     kDate,
     kVenue,
@@ -39,6 +42,9 @@ constexpr option kOptions[] = {
     {"rescore", no_argument, nullptr, kRescore},
     {"pushers", required_argument, nullptr, kPushers},
     {"watch", no_argument, nullptr, kWatch},
+    {"merge", no_argument, nullptr, kMerge},
+    {"primary", required_argument, nullptr, kPrimary},
+    {"merged", required_argument, nullptr, kMerged},
     {"amend", required_argument, nullptr, kAmend},
     {"date", required_argument, nullptr, kDate},
     {"venue", required_argument, nullptr, kVenue},
@@ -90,6 +96,45 @@ std::optional<Format> format_of_name(const std::string& output) {
     return std::nullopt;
 }
 
+// The output's format: --format, else the output's name, else text.
+std::variant<Format, UsageError> output_format(const Options& options,
+                                               const std::optional<Format>& format) {
+    if (format) {
+        return *format;
+    }
+    if (options.output.empty()) {
+        return Format::Text;
+    }
+    if (auto named = format_of_name(options.output)) {
+        return *named;
+    }
+    return UsageError{"cannot tell the format from the name \"" + options.output +
+                      "\": name it .txt, .csv or .html, or give --format"};
+}
+
+// --merge: every operand a station journal; --entries only for standings.
+std::variant<Options, UsageError> merge_options(Options options, int argc, char* const argv[],
+                                                const std::optional<Format>& format) {
+    for (int k = optind; k < argc; ++k) {
+        options.stations.emplace_back(argv[k]);
+    }
+    if (options.stations.empty()) {
+        return UsageError{"--merge needs the station journals: NAME=ROLE:FILE ..."};
+    }
+    if (options.watch) {
+        return UsageError{"--watch does not go with --merge of journal files"};
+    }
+    if (options.entries.empty() && (!options.output.empty() || options.teams_asked)) {
+        return UsageError{"-o and the team options need --entries ENTRIES.csv"};
+    }
+    auto chosen = output_format(options, format);
+    if (auto* error = std::get_if<UsageError>(&chosen)) {
+        return *error;
+    }
+    options.format = std::get<Format>(chosen);
+    return options;
+}
+
 }  // namespace
 
 bool parse_team_sizes(const std::string& text, TeamRules& rules) {
@@ -123,6 +168,7 @@ bool parse_team_sizes(const std::string& text, TeamRules& rules) {
 
 std::string usage_text() {
     return "Usage: talvorn-results --entries ENTRIES.csv [options] [RESULTS-FILE]\n"
+           "       talvorn-results --merge [--primary NAME] [options] NAME=ROLE:FILE...\n"
            "Turns the timer's results file and an entry list into individual and team\n"
            "results. Without RESULTS-FILE, the one the \"I1\" record of TVCTL.DAT names,\n"
            "else the only results file of the current directory (TALVORN.TXT by default).\n"
@@ -154,6 +200,15 @@ std::string usage_text() {
            "                    entry list or the amendments change, until SIGINT or\n"
            "                    SIGTERM; the page says it is provisional and reloads itself\n"
            "  --final           with --watch: the results are final\n"
+           "  --merge           merge a crew's station journals, given as operands\n"
+           "                    NAME=ROLE:FILE (ROLE full, times or bibs), into one\n"
+           "                    results file and a list of conflicts; --entries is\n"
+           "                    then optional\n"
+           "  --primary NAME    with --merge, the timer whose times stand (default: the\n"
+           "                    first full or times station to start its clock)\n"
+           "  --merged FILE     with --merge, the merged results file (default: the\n"
+           "                    primary's file save name); its conflicts go to\n"
+           "                    NAME-conflicts.txt beside it\n"
            "  -h, --help        show this help and exit\n"
            "\n"
            "Exit status: 0 done, 1 bad input (nothing written), 2 usage error.\n";
@@ -258,6 +313,18 @@ std::variant<Options, UsageError> parse_options(int argc, char* const argv[]) {
             case kWatch:
                 options.watch = true;
                 break;
+            case kMerge:
+                options.merge = true;
+                break;
+            case kPrimary:
+                options.primary = optarg;
+                break;
+            case kMerged:
+                options.merged = optarg;
+                if (options.merged.empty()) {
+                    return UsageError{"--merged needs a file name"};
+                }
+                break;
             case 'h':
                 options.help = true;
                 return options;
@@ -269,6 +336,12 @@ std::variant<Options, UsageError> parse_options(int argc, char* const argv[]) {
                 }
                 return UsageError{"unknown option " + std::string(argv[optind - 1])};
         }
+    }
+    if (options.merge) {
+        return merge_options(std::move(options), argc, argv, format);
+    }
+    if (options.primary || !options.merged.empty()) {
+        return UsageError{"--primary and --merged go with --merge"};
     }
     if (optind < argc - 1) {
         return UsageError{"only one results file may be given"};

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "results/formats.hpp"
 #include "results/standings.hpp"
@@ -26,6 +27,11 @@ struct Options {
     bool final_results = false;  // --final: the live page stops saying "Provisional"
     bool bom = false;            // --bom: CSV starts with a byte order mark for spreadsheets
     bool help = false;
+    // --merge: the operands are station journals, NAME=ROLE:FILE.
+    bool merge = false;
+    std::vector<std::string> stations;
+    std::optional<std::string> primary;  // --primary NAME
+    std::string merged;                  // --merged FILE; empty: the primary's file save name
 };
 
 // "4", "SM=5,SW=4,U20M=4" or "4,U20M=3" into the rules' team sizes; false
