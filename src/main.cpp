@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "crew/crew_password.hpp"
 #include "platform/boot_id.hpp"
 #include "platform/clock.hpp"
 #include "platform/drive_a.hpp"
+#include "platform/failure_log.hpp"
 #include "platform/file_system.hpp"
 #include "platform/printer/printer_environment.hpp"
 #include "platform/printer/system_printer.hpp"
@@ -40,8 +42,8 @@ int main(int argc, char** argv) {
         }
         crew = timer::CrewSetup{std::move(*station), std::move(password.password)};
     }
-    auto journal_directory = platform::journal_directory(platform::read_state_environment());
-    if (crew && !journal_directory) {
+    const auto state_directory = platform::journal_directory(platform::read_state_environment());
+    if (crew && !state_directory) {
         std::fprintf(stderr,
                      "talvorn2: a crew station sends its race journal, and there is no state "
                      "folder for one: set HOME or XDG_STATE_HOME\n");
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
                                       print::make_screen_destination_chooser(screen), &files);
     std::error_code cwd_error;
     const std::filesystem::path working_directory = std::filesystem::current_path(cwd_error);
+    std::optional<std::filesystem::path> failure_log;
+    if (state_directory) {
+        failure_log = *state_directory / platform::kFailureLogName;
+    }
     timer::ProgramServices services{
         .screen = screen,
         .clock = clock,
@@ -64,8 +70,11 @@ int main(int argc, char** argv) {
         .working_directory = working_directory,
         .find_drive_a = [&files] { return platform::locate_drive_a(files); },
         .make_print_module =
-            [&] { return print::make_print_module(screen, *printer, files, working_directory); },
-        .journal_directory = std::move(journal_directory),
+            [&] {
+                return print::make_print_module(screen, *printer, files, working_directory,
+                                                failure_log);
+            },
+        .journal_directory = state_directory,
         .boot_id = platform::read_boot_id(),
         .crew = std::move(crew),
     };

@@ -148,6 +148,15 @@ TEST_F(DeskTest, RaceDetailsHeadEveryOutputAndTheTitleIsTheSavedRaceName) {
     EXPECT_NE(read_bytes("out.html").find("<h1>RACE.TXT</h1>"), std::string::npos);
 }
 
+TEST_F(DeskTest, ATeamSizeForACategoryNoRunnerIsInIsWarnedAbout) {
+    EXPECT_EQ(run({"--entries", "entries.csv", "--teams", "W=2,SM=4", "RACE.TXT"}), 0);
+    EXPECT_EQ(err_.str(),
+              "talvorn-results: warning: --teams names the category \"SM\", which no runner of "
+              "entries.csv is in\n");
+    EXPECT_NE(out_.str().find("    1  A                       4  Ann 1, Bo 3\n"), std::string::npos)
+        << out_.str();
+}
+
 TEST_F(DeskTest, AnEmptyResultsFileGivesEmptyTables) {
     write_bytes("RACE.TXT", "");
     EXPECT_EQ(run({"--entries", "entries.csv", "-o", "out.html", "RACE.TXT"}), 0);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "timer/files/results_file.hpp"
 #include "timer/files/results_report.hpp"
 #include "timer/journal/arrival_listener.hpp"
 #include "timer/model/finish_records.hpp"
@@ -244,6 +245,7 @@ std::optional<TimingOutcome> TimingScreen::dispatch(TimingTarget target) {
         case TimingTarget::Print:
             if (services_.make_print_module) {
                 const auto module = services_.make_print_module();
+                module->set_results_file_name(typed_file_name(state_.settings.file_save_name));
                 print_results_report(table, state_.settings.race_name, services_.clock.today(),
                                      *module);
             }
