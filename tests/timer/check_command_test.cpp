@@ -41,9 +41,14 @@ std::string text_of(const fs::path& path) {
     return s.str();
 }
 
-std::string journal_of(const testing::SimulatedRace& race) {
+// The race's journal as the program writes it; `restarted`: the operator
+// ended it with Restart, as every race of a run but the last ends.
+std::string journal_of(const testing::SimulatedRace& race, bool restarted = false) {
     testing::JournalWriter writer;
     writer.race(race.streams);
+    if (restarted) {
+        writer.at(race.streams.bibs.back().stamp_us + 30'000'000, Restart{});
+    }
     return writer.text();
 }
 
@@ -151,6 +156,21 @@ TEST_F(CheckCommand, RepairWritesTheProposedEditsAndPlainExportStaysAsItWas) {
     const Outcome sound = run({"--export", "1", "--repair", "SOUND.TXT"});
     ASSERT_EQ(sound.status, 0) << sound.err;
     EXPECT_EQ(text_of(dir_.path() / "SOUND.TXT"), file_of(sound_.truth));
+}
+
+TEST_F(CheckCommand, ARaceEndedWithRestartIsCheckedAndRepairedFromItsOwnJournal) {
+    write(state() / "archive/race-000003-20261218-160000.journal", journal_of(sound_, true));
+    write(state() / "archive/race-000004-20261218-170000.journal", journal_of(slipped_, true));
+    const Outcome sound = run({"--check", "3"});
+    EXPECT_EQ(sound.status, kCheckSoundStatus) << sound.err;
+    EXPECT_EQ(sound.out, "no finding\n");
+    const Outcome slipped = run({"--check", "4"});
+    EXPECT_EQ(slipped.status, kCheckFindingsStatus) << slipped.err;
+    EXPECT_EQ(slipped.out.rfind("place 41: missing time (", 0), 0u) << slipped.out;
+    const Outcome repaired = run({"--export", "4", "--repair", "FIXED.TXT"});
+    ASSERT_EQ(repaired.status, 0) << repaired.err;
+    EXPECT_NE(repaired.out.find("1 repair)"), std::string::npos) << repaired.out;
+    EXPECT_EQ(text_of(dir_.path() / "FIXED.TXT"), file_of(slipped_.truth));
 }
 
 TEST(CheckCommandLine, CheckAndRepairInTheirFormsAndTheirMistakes) {
