@@ -151,6 +151,9 @@ void print_table(std::FILE* out, const ModelFigures& f) {
     plain("right pairs after --repair on sound races (100 % before)", [](const Tally& t) {
         return fixed(100.0 * t.sound_right_after / std::max(1, t.sound), 1) + " %";
     });
+    plain("races said to hold more findings than slips could explain", [](const Tally& t) {
+        return std::to_string(t.more_than_slips) + " of " + std::to_string(t.races);
+    });
     plain("races that ended with Restart: refused", [](const Tally& t) {
         return std::to_string(t.restart_refused) + " of " + std::to_string(t.restart_ended);
     });
