@@ -29,10 +29,12 @@ for tool in googletest libgtest-dev libbenchmark-dev clang clang-format libclang
     fi
     grep -q -x -F -- "$tool" <<<"$test_set" || fail "$tool is not in the test set"
 done
-for needed in build-essential cmake libncurses-dev libcairo2-dev libpango1.0-dev libcups2-dev \
+for needed in make build-essential cmake libncurses-dev libcairo2-dev libpango1.0-dev libcups2-dev \
     libpaper-dev fonts-liberation2; do
     grep -q -x -F -- "$needed" <<<"$build_set" || fail "$needed is not in what make run installs"
 done
+# This test itself runs git.
+grep -q -x -F -- git <<<"$test_set" || fail "git is not in the test set"
 while IFS= read -r package; do
     grep -q -x -F -- "$package" <<<"$test_set" || fail "the test set lacks the build package $package"
 done <<<"$build_set"
@@ -59,4 +61,23 @@ for target in test test-asan bench fuzz; do
     grep -q -F -- "scripts/install-deps --test" <<<"$planned" ||
         fail "make $target does not install the test set"
 done
+# A user who is not root, on a machine without sudo: told what to install and
+# how, and nothing is tried. The PATH holds only what the script may use.
+fake_bin="$scratch/no-sudo-bin"
+mkdir -p "$fake_bin"
+printf '#!/bin/sh\necho 1000\n' >"$fake_bin/id"
+printf '#!/bin/sh\nexit 1\n' >"$fake_bin/dpkg-query"
+chmod +x "$fake_bin/id" "$fake_bin/dpkg-query"
+for tool in grep; do ln -s "$(command -v "$tool")" "$fake_bin/$tool"; done
+set +e
+told=$(PATH="$fake_bin" "$BASH" "$source_dir/scripts/install-deps" 2>&1)
+status=$?
+set -e
+[ "$status" -ne 0 ] || fail "install-deps without root or sudo did not stop:"$'\n'"$told"
+grep -q -F -- "apt-get install" <<<"$told" || fail "install-deps names no command:"$'\n'"$told"
+grep -q -w -F -- "libncurses-dev" <<<"$told" || fail "install-deps names no package:"$'\n'"$told"
+if grep -q -F -- "sudo: command not found" <<<"$told"; then
+    fail "install-deps called a missing sudo:"$'\n'"$told"
+fi
+
 echo "make_run.sh: ok"

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/files.hpp"
 #include "support/paths.hpp"
@@ -88,13 +92,21 @@ TEST(ReadMounts, ReadsTheTableFromAFile) {
     EXPECT_TRUE(read_mounts((dir.path() / "none").string()).empty());
 }
 
-TEST(ReadMounts, ThisProcessHasARootMount) {
-    const auto mounts = read_mounts();
-    bool has_root = false;
-    for (const auto& mount : mounts) {
-        has_root = has_root || mount.mount_point == "/";
+// What every system has: the table this process sees, whatever it holds (a plain
+// chroot's holds no "/", one without /proc mounted holds nothing).
+TEST(ReadMounts, ReadsThisProcesssOwnTable) {
+    std::ifstream in("/proc/self/mounts");
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> expected;
+    for (const auto& mount : parse_mounts(text.str())) {
+        expected.push_back(mount.mount_point);
     }
-    EXPECT_TRUE(has_root);
+    std::vector<std::string> read;
+    for (const auto& mount : read_mounts()) {
+        read.push_back(mount.mount_point);
+    }
+    EXPECT_EQ(read, expected);
 }
 
 TEST(LocateDriveA, RealEnvironmentVariableIsHonoured) {
