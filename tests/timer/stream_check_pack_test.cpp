@@ -27,10 +27,10 @@ namespace {
 enum class Slip { None, MissedSpace, DoubleSpace, MissedClick, WrongThenRight };
 
 struct QueueRace {
-    std::vector<double> crosses;                     // seconds from the start, in order
-    std::function<double(double)> baseline_at;       // the lag's baseline at a moment
-    double service_s = 0.8;                          // the hand's quickest click after a click
-    std::vector<std::pair<int, Slip>> slips;         // at runners (0-based)
+    std::vector<double> crosses;                // seconds from the start, in order
+    std::function<double(double)> baseline_at;  // the lag's baseline at a moment
+    double service_s = 0.8;                     // the hand's quickest click after a click
+    std::vector<std::pair<int, Slip>> slips;    // at runners (0-based)
     std::uint32_t seed = 1;
 };
 
@@ -73,8 +73,8 @@ Simulated simulate(const QueueRace& race) {
             add_time(space + 0.15 + 0.1 * unit(random));
         }
         const double baseline = race.baseline_at(space);
-        double click = std::max(space + baseline + wander(random), last_click + race.service_s +
-                                                                       0.05 * unit(random));
+        double click = std::max(space + baseline + wander(random),
+                                last_click + race.service_s + 0.05 * unit(random));
         if (slip == Slip::WrongThenRight) {
             add_click(900 - bib, click, baseline);  // far off on the grid
             click += 1.2;
@@ -169,17 +169,21 @@ TEST(StreamCheckPacks, SoundRacesThatLookSlippedToAMedianGiveNoSureFinding) {
     };
     std::vector<double> pack_of_nine;
     add_runners(pack_of_nine, 30, 5.0);
-    add_runners(pack_of_nine, 8, 0.3);  // nine runners 0.3 s apart, the hand 0.8 s a click
+    // Nine runners 0.25 s apart and a hand that needs a second a click: the
+    // lag climbs by 6 s through the pack and drains slowly behind it.
+    add_runners(pack_of_nine, 8, 0.25);
+    add_runners(pack_of_nine, 10, 1.5);
     add_runners(pack_of_nine, 30, 5.0);
     // Runners 2 to 6 s apart: on a field spaced evenly a drift of one gap
     // would be a stream shifted by one, and no check could tell them apart.
     std::vector<double> steady_field{60};
     std::mt19937 random(21);
     while (steady_field.size() < 200) {
-        steady_field.push_back(steady_field.back() + 2 + 4 * std::uniform_real_distribution<double>(0, 1)(random));
+        steady_field.push_back(steady_field.back() + 2 +
+                               4 * std::uniform_real_distribution<double>(0, 1)(random));
     }
     const Case cases[] = {
-        {"a pack of nine", {pack_of_nine, steady, 0.8, {}, 3}},
+        {"a pack of nine", {pack_of_nine, steady, 1.0, {}, 3}},
         {"a lag drifting from 2 s to 6 s and back",
          {steady_field, [](double t) { return 4.0 - 2.0 * std::cos((t - 60) / 120); }, 0.7, {}, 5}},
         {"packs and sprints across country", {cross_country_field(300, 7), steady, 0.9, {}, 7}},
@@ -202,21 +206,34 @@ TEST(StreamCheckPacks, SlipsInsidePacksAreNamedSureNearTheirPlaceAndRepaired) {
     add_runners(packed, 5, 0.5);  // a pack of six
     add_runners(packed, 40, 4.0);
     std::vector<double> four_hundred = cross_country_field(400, 11);
+
     struct Case {
         const char* what;
         std::vector<double> crosses;
         std::pair<int, Slip> slip;
-        int place;                    // the results file's line the slip shows at
-        std::set<SlipKind> kinds;     // its kind, or the look-alike
+        int place;                 // the results file's line the slip shows at
+        std::set<SlipKind> kinds;  // its kind, or the look-alike
     };
     const Case cases[] = {
-        {"a missed SPACE inside a pack", packed, {43, Slip::MissedSpace}, 44,
+        {"a missed SPACE inside a pack",
+         packed,
+         {43, Slip::MissedSpace},
+         44,
          {SlipKind::MissingTime, SlipKind::ExtraBib}},
-        {"a missed click inside a pack", packed, {42, Slip::MissedClick}, 43,
+        {"a missed click inside a pack",
+         packed,
+         {42, Slip::MissedClick},
+         43,
          {SlipKind::MissingBib, SlipKind::ExtraTime}},
-        {"a double SPACE in a race of 400", four_hundred, {200, Slip::DoubleSpace}, 202,
+        {"a double SPACE in a race of 400",
+         four_hundred,
+         {200, Slip::DoubleSpace},
+         202,
          {SlipKind::ExtraTime, SlipKind::MissingBib}},
-        {"a wrong bib, then the right one", packed, {20, Slip::WrongThenRight}, 21,
+        {"a wrong bib, then the right one",
+         packed,
+         {20, Slip::WrongThenRight},
+         21,
          {SlipKind::ExtraBib, SlipKind::MissingTime}},
     };
     for (const Case& c : cases) {
