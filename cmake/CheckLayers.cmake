@@ -1,14 +1,25 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The layers' dependency rule, checked on every build (cmake -P):
 #
-#   timer -> print, popups -> screen, platform;  results -> platform
+#   timer -> crew, print, popups -> screen, platform;  results -> crew, platform;
+#   crew -> platform
+#   results -> the timer's race logic (the files of the talvorn_race library)
+#
+# The race logic is the part of the timer that the results desk links: the
+# model, the journal but its arrival listener, the stream check and the
+# streams a journal holds, the results file's line form and the two grid rules
+# a format-1 journal replays through. Its files may include one another, the
+# platform and the screen's key record, and nothing else of the timer or the
+# screen; results may include exactly those timer files and nothing else of
+# the timer.
 #
 # A file of a layer may include headers of its own folder and of the folders
 # below it only; only src/screen/ includes curses; only src/platform/ includes
-# cairo, pango, fontconfig, CUPS or libpaper. A breach stops the build with the
-# file, the line and the rule. The layers' libraries link what they may use,
-# but every header sits under one include root, so without this check a
-# platform file could include a timer header and still build.
+# cairo, pango, fontconfig, CUPS or libpaper; only src/crew/ includes hiredis.
+# A breach stops the build with the file, the line and the rule. The layers'
+# libraries link what they may use, but every header sits under one include
+# root, so without this check a platform file could include a timer header and
+# still build.
 #
 # Usage: cmake -DSOURCE_DIR=<src> -DSTAMP=<file> -P CheckLayers.cmake
 
@@ -23,12 +34,27 @@ set(allowed_platform "")
 set(allowed_screen platform)
 set(allowed_popups screen platform)
 set(allowed_print popups screen platform)
-set(allowed_timer print popups screen platform)
-set(allowed_results platform)
-set(layers platform screen popups print timer results)
+set(allowed_crew platform)
+set(allowed_timer crew print popups screen platform)
+set(allowed_results crew platform)
+set(layers platform screen popups print crew timer results)
+
+# Paths below src/ of the race logic's files (keep in step with CMakeLists.txt).
+set(race_files "^timer/(model/[^/]+|journal/[^/]+|archive/stream_[^/]+|archive/journal_streams\\.[ch]pp|files/results_file\\.[ch]pp|screens/(timing_changes|bib_grid_layout)\\.[ch]pp)$")
+set(race_excluded "^timer/journal/arrival_listener\\.[ch]pp$")
+set(race_may_use_screen "^screen/key_record\\.hpp$")
+
+function(is_race_file path out)
+  if(path MATCHES "${race_files}" AND NOT path MATCHES "${race_excluded}")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
 
 set(curses_headers "^(n?curses(w)?/|n?curses\\.h$|term\\.h$|form\\.h$|panel\\.h$|menu\\.h$|ncursesw?/)")
 set(printing_headers "^(cairo|pango/|fontconfig/|cups/|paper\\.h$|glib)")
+set(redis_headers "^(hiredis/|hiredis\\.h$)")
 
 set(breaches "")
 foreach(layer IN LISTS layers)
@@ -36,10 +62,22 @@ foreach(layer IN LISTS layers)
   foreach(path IN LISTS files)
     file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     file(RELATIVE_PATH shown ${SOURCE_DIR}/.. ${path})
+    file(RELATIVE_PATH below_src ${SOURCE_DIR} ${path})
+    is_race_file(${below_src} in_race)
     foreach(line IN LISTS lines)
-      if(line MATCHES "#[ \t]*include[ \t]*\"([^\"/]+)/[^\"]*\"")
-        set(folder ${CMAKE_MATCH_1})
-        if(folder IN_LIST layers AND NOT folder STREQUAL layer
+      if(line MATCHES "#[ \t]*include[ \t]*\"(([^\"/]+)/[^\"]*)\"")
+        set(included ${CMAKE_MATCH_1})
+        set(folder ${CMAKE_MATCH_2})
+        is_race_file(${included} included_race)
+        if(in_race AND folder STREQUAL "timer" AND NOT included_race)
+          list(APPEND breaches "${shown}: ${line}: the race logic may include only its own timer files")
+        elseif(in_race AND folder STREQUAL "screen" AND NOT included MATCHES "${race_may_use_screen}")
+          list(APPEND breaches "${shown}: ${line}: the race logic may include only the screen's key record")
+        elseif(layer STREQUAL "results" AND folder STREQUAL "timer")
+          if(NOT included_race)
+            list(APPEND breaches "${shown}: ${line}: results may include only the timer's race logic")
+          endif()
+        elseif(folder IN_LIST layers AND NOT folder STREQUAL layer
            AND NOT folder IN_LIST allowed_${layer})
           list(APPEND breaches "${shown}: ${line}: ${layer} may not include ${folder}")
         endif()
@@ -50,6 +88,9 @@ foreach(layer IN LISTS layers)
         endif()
         if(header MATCHES "${printing_headers}" AND NOT layer STREQUAL "platform")
           list(APPEND breaches "${shown}: ${line}: only src/platform/ uses the printing libraries")
+        endif()
+        if(header MATCHES "${redis_headers}" AND NOT layer STREQUAL "crew")
+          list(APPEND breaches "${shown}: ${line}: only src/crew/ uses hiredis")
         endif()
       endif()
     endforeach()

@@ -28,6 +28,9 @@ struct Entries {
     std::vector<std::string> categories;
     bool has_category = false;
     bool has_club = false;
+    // What the organiser should know of how the list was read: its encoding,
+    // the columns taken under other names, club names written several ways.
+    std::vector<std::string> notes;
 
     // The runner wearing `bib`, or nullptr when the bib is not entered.
     const Entry* find(int bib) const;
@@ -36,9 +39,15 @@ struct Entries {
     std::vector<int> by_bib = std::vector<int>(kHighestBib + 1, -1);
 };
 
-// Reads the entries CSV: a header row naming the columns in any order and
-// case (`bib` and `name` required, `club` and `category` optional, others
-// ignored), then one runner a record. `file` names the file in errors.
-std::variant<Entries, InputError> parse_entries(std::string_view text, std::string_view file);
+// More rows than any race has: a list longer than this is refused unread.
+inline constexpr std::size_t kMostEntries = 100000;
+
+// Reads the entry list as spreadsheets export it: UTF-8 or Windows-1252
+// bytes, comma, semicolon or tab separated (as the header line shows), a
+// header row naming the columns in any order under the usual spellings (a
+// bib and a name required, a club and a category optional, others ignored),
+// then one runner a record; rows with nothing in them are skipped. `file`
+// names the file in errors and notes.
+std::variant<Entries, InputError> parse_entries(std::string_view bytes, std::string_view file);
 
 }  // namespace talvorn::results

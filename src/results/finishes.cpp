@@ -55,7 +55,11 @@ std::variant<std::vector<Finish>, InputError> parse_results_file(std::string_vie
     std::size_t at = 0;
     int line_number = 0;
     while (at < text.size()) {
-        ++line_number;
+        if (++line_number > kMostPlaces) {
+            return InputError{std::string(file), line_number,
+                              "more than " + std::to_string(kMostPlaces) +
+                                  " places: is this the timer's results file?"};
+        }
         auto end = text.find('\n', at);
         std::string_view line =
             text.substr(at, end == std::string_view::npos ? text.size() - at : end - at);

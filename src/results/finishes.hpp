@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -14,6 +15,11 @@ inline constexpr int kNoBib = 0;
 inline constexpr int kUnknownRunner = 9999;
 inline constexpr int kLowestBib = 1;
 inline constexpr int kHighestBib = 9998;
+
+// The timer saves at most 999 places; a file of ten times as many is no
+// results file of it, and is refused before it is read.
+inline constexpr int kMostPlaces = 9999;
+inline constexpr std::uint64_t kMostResultsBytes = std::uint64_t{kMostPlaces} * 18;
 
 // One line of the timer's results file; its place is its line number.
 struct Finish {

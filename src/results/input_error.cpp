@@ -4,6 +4,9 @@
 namespace talvorn::results {
 
 std::string InputError::describe() const {
+    if (file.empty()) {
+        return message;
+    }
     std::string text = file;
     if (line > 0) {
         text.append(":").append(std::to_string(line));

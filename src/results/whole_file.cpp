@@ -15,7 +15,9 @@ InputError system_error(const std::string& path, const char* what, int error_num
 }  // namespace
 
 std::variant<std::string, InputError> read_whole_file(platform::FileSystem& fs,
-                                                      const std::string& path) {
+                                                      const std::string& path,
+                                                      std::uint64_t most_bytes,
+                                                      std::string_view too_big) {
     auto opened = fs.open_read(path);
     if (!opened.ok()) {
         return system_error(path, "cannot open", opened.error);
@@ -25,6 +27,13 @@ std::variant<std::string, InputError> read_whole_file(platform::FileSystem& fs,
     if (info.ok() && info.value.type != platform::FileType::Regular) {
         fs.close(handle);
         return InputError{path, 0, "not a regular file"};
+    }
+    auto refuse_size = [&] {
+        fs.close(handle);
+        return InputError{path, 0, std::string(too_big)};
+    };
+    if (info.ok() && info.value.size > most_bytes) {
+        return refuse_size();
     }
     std::string text;
     if (info.ok()) {
@@ -41,6 +50,9 @@ std::variant<std::string, InputError> read_whole_file(platform::FileSystem& fs,
             break;
         }
         text.append(buffer.data(), got.value);
+        if (text.size() > most_bytes) {
+            return refuse_size();
+        }
     }
     fs.close(handle);
     return text;

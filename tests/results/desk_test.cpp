@@ -49,7 +49,8 @@ class DeskTest : public ::testing::Test {
         }
         out_.str("");
         err_.str("");
-        DeskServices services{fs != nullptr ? *fs : fs_, [this] { return drive_a_; }, out_, err_};
+        DeskServices services{
+            fs != nullptr ? *fs : fs_, [this] { return drive_a_; }, out_, err_, nullptr, journals_};
         return run_results_desk(std::get<Options>(parsed), services);
     }
 
@@ -57,6 +58,7 @@ class DeskTest : public ::testing::Test {
     std::filesystem::path previous_;
     platform::PosixFileSystem fs_;
     platform::DriveA drive_a_;
+    std::string journals_;
     std::ostringstream out_;
     std::ostringstream err_;
 };
@@ -64,27 +66,95 @@ class DeskTest : public ::testing::Test {
 TEST_F(DeskTest, TextToStandardOutput) {
     EXPECT_EQ(run({"--entries", "entries.csv", "RACE.TXT"}), 0);
     EXPECT_EQ(out_.str(),
+              "RACE.TXT\n"
+              "\n"
               "place  bib  name  club  category  category_place     time\n"
               "    1    1  Ann   A     W                      1  10:00.0\n"
               "    2    3  Cy    B     W                      2  10:01.0\n"
               "    3    2  Bo    A     W                      3  10:02.0\n"
               "\n"
               "Teams: W\n"
-              "place  club  points  scorers\n"
-              "       A             1 3\n"
-              "       B             2\n");
+              "place  team               points  runners\n"
+              "       A     incomplete (2 of 4)  Ann 1, Bo 3\n"
+              "       B     incomplete (1 of 4)  Cy 2\n");
     EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(DeskTest, CsvWithTeamsWritesBothFilesWhole) {
     EXPECT_EQ(run({"--entries", "entries.csv", "--teams", "2", "-o", "out.csv", "RACE.TXT"}), 0);
     EXPECT_EQ(read_bytes("out.csv"),
-              "place,bib,name,club,category,category_place,time\n"
-              "1,1,Ann,A,W,1,10:00.0\n2,3,Cy,B,W,2,10:01.0\n3,2,Bo,A,W,3,10:02.0\n");
+              "place,bib,name,club,category,category_place,time,team_place,status,note\n"
+              "1,1,Ann,A,W,1,10:00.0,,,\n2,3,Cy,B,W,2,10:01.0,,,\n3,2,Bo,A,W,3,10:02.0,,,\n");
     EXPECT_EQ(read_bytes("out-teams.csv"),
-              "category,place,club,points,scorers\nW,1,A,4,1 3\nW,,B,,2\n");
+              "category,place,team,club,points,scorers,runners\n"
+              "W,1,A,A,4,1 3,\"Ann 1, Bo 3\"\nW,,B,B,incomplete (1 of 2),2,Cy 2\n");
     EXPECT_EQ(directory_names("."),
               (std::set<std::string>{"RACE.TXT", "entries.csv", "out-teams.csv", "out.csv"}));
+}
+
+TEST_F(DeskTest, CsvForSpreadsheetsAndTheTeamFileWheneverTeamsAreScored) {
+    EXPECT_EQ(run({"--entries", "entries.csv", "--bom", "-o", "out.csv", "RACE.TXT"}), 0);
+    EXPECT_EQ(read_bytes("out.csv").rfind("\xEF\xBB\xBFplace,bib,", 0), 0u);
+    EXPECT_EQ(read_bytes("out-teams.csv")
+                  .rfind("\xEF\xBB\xBF"
+                         "category,place,",
+                         0),
+              0u);
+    // No club column: no teams, no team file.
+    write_bytes("entries.csv", "bib,name\n1,Ann\n2,Bo\n3,Cy\n");
+    std::filesystem::remove("out-teams.csv");
+    EXPECT_EQ(run({"--entries", "entries.csv", "-o", "out.csv", "RACE.TXT"}), 0);
+    EXPECT_EQ(read_bytes("out.csv").rfind("place,bib,", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists("out-teams.csv"));
+}
+
+TEST_F(DeskTest, RaceDetailsHeadEveryOutputAndTheTitleIsTheSavedRaceName) {
+    const std::vector<std::string> details = {"--date", "1 March 2026", "--venue",
+                                              "Cupar",  "--distance",   "8 km"};
+    for (const char* output : {"out.txt", "out.html", "out.csv"}) {
+        SCOPED_TRACE(output);
+        std::vector<std::string> words = {"--entries", "entries.csv", "--title", "Cupar 5",
+                                          "-o",        output,        "RACE.TXT"};
+        words.insert(words.end(), details.begin(), details.end());
+        EXPECT_EQ(run(words), 0);
+        const std::string text = read_bytes(output);
+        if (std::string(output) == "out.csv") {
+            EXPECT_EQ(text.find("Cupar 5"), std::string::npos);  // columns only
+            continue;
+        }
+        EXPECT_NE(text.find("Cupar 5"), std::string::npos);
+        EXPECT_NE(text.find("1 March 2026, Cupar, 8 km"), std::string::npos);
+    }
+    // The journals name the race saved as RACE.TXT: the newest one counts.
+    std::filesystem::create_directories("state/archive");
+    const std::string line = "2026-12-18T14:02:11.250+01:00 1 RACE NAME ";
+    write_bytes("state/archive/race-000001-20261218-140211.journal",
+                "TALVORN RACE JOURNAL 2\n" + line +
+                    "\"Old Race       \" FILE \"race.txt       \" BIBS \"0001\" \"0333\" "
+                    "LOCATION CURRENT\n");
+    write_bytes("state/archive/race-000002-20261219-140211.journal",
+                "TALVORN RACE JOURNAL 2\n" + line +
+                    "\"Cupar 5 \\x26 Co  \" FILE \"RACE.TXT       \" BIBS \"0001\" \"0333\" "
+                    "LOCATION CURRENT\n");
+    write_bytes("state/race-current.journal",
+                "TALVORN RACE JOURNAL 2\n" + line +
+                    "\"Other          \" FILE \"OTHER.TXT      \" BIBS \"0001\" \"0333\" "
+                    "LOCATION CURRENT\n");
+    journals_ = (dir_.path() / "state").string();
+    EXPECT_EQ(run({"--entries", "entries.csv", "-o", "out.html", "RACE.TXT"}), 0);
+    EXPECT_NE(read_bytes("out.html").find("<h1>Cupar 5 &amp; Co</h1>"), std::string::npos);
+    journals_ = (dir_.path() / "none").string();
+    EXPECT_EQ(run({"--entries", "entries.csv", "-o", "out.html", "RACE.TXT"}), 0);
+    EXPECT_NE(read_bytes("out.html").find("<h1>RACE.TXT</h1>"), std::string::npos);
+}
+
+TEST_F(DeskTest, ATeamSizeForACategoryNoRunnerIsInIsWarnedAbout) {
+    EXPECT_EQ(run({"--entries", "entries.csv", "--teams", "W=2,SM=4", "RACE.TXT"}), 0);
+    EXPECT_EQ(err_.str(),
+              "talvorn-results: warning: --teams names the category \"SM\", which no runner of "
+              "entries.csv is in\n");
+    EXPECT_NE(out_.str().find("    1  A                       4  Ann 1, Bo 3\n"), std::string::npos)
+        << out_.str();
 }
 
 TEST_F(DeskTest, AnEmptyResultsFileGivesEmptyTables) {
@@ -95,12 +165,101 @@ TEST_F(DeskTest, AnEmptyResultsFileGivesEmptyTables) {
     EXPECT_NE(page.find("<tbody>\n</tbody>"), std::string::npos);
 }
 
-TEST_F(DeskTest, ADuplicateFinishIsWarnedAboutByBib) {
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(DeskTest, ADuplicateFinishIsToldOnceInEveryPlace) {
     write_bytes("RACE.TXT", std::string(kRace) + "0003     10 03.0\r\n");
+    const std::string warning = "bib 3 finished again at place 4";
     EXPECT_EQ(run({"--entries", "entries.csv", "RACE.TXT"}), 0);
-    EXPECT_NE(err_.str().find("warning: RACE.TXT: bib 3 finished again at place 4"),
-              std::string::npos)
-        << err_.str();
+    EXPECT_EQ(count_of(err_.str(), "warning: RACE.TXT: " + warning), 1u) << err_.str();
+    EXPECT_EQ(count_of(out_.str(), warning), 1u) << out_.str();
+    EXPECT_EQ(run({"--entries", "entries.csv", "-o", "page.html", "RACE.TXT"}), 0);
+    EXPECT_EQ(count_of(read_bytes("page.html"), warning), 1u);
+}
+
+TEST_F(DeskTest, AnOversizedResultsFileIsRefusedUnread) {
+    // Ten thousand places: ten times what the timer saves.
+    std::string crlf;
+    std::string lf;  // shorter lines: more of them fit under the size limit
+    for (int place = 0; place < 10000; ++place) {
+        crlf += "0001     10 00.0\r\n";
+    }
+    while (lf.size() + 17 < kMostResultsBytes) {
+        lf += "0001     10 00.0\n";
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;  // the whole line but the program's name
+    };
+    const Case cases[] = {
+        {"too many bytes: refused by its size", crlf,
+         "RACE.TXT: too large for the timer's results file (at most 9999 places, 179982 bytes)"},
+        {"too many lines, each short", lf,
+         "RACE.TXT:10000: more than 9999 places: is this the timer's results file?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes("RACE.TXT", c.text);
+        EXPECT_EQ(run({"--entries", "entries.csv", "RACE.TXT"}), 1);
+        EXPECT_EQ(out_.str(), "");
+        EXPECT_EQ(err_.str(), "talvorn-results: " + c.message + "\n");
+    }
+    // Not read at all: only the entry list's reads (two: its bytes, then the end).
+    write_bytes("RACE.TXT", crlf);
+    FaultInjectingFileSystem counting;
+    EXPECT_EQ(run({"--entries", "entries.csv", "RACE.TXT"}, &counting), 1);
+    EXPECT_EQ(counting.calls(FsCall::Read), 2);
+}
+
+TEST_F(DeskTest, WithoutAResultsFileTheOnlyOneHereIsRead) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // besides entries.csv
+        std::string read;                                        // the bib first read, or
+        std::string message;                                     // the message
+    };
+    const std::string one = "0001     09 00.0\r\n";
+    const std::string two = "0002     09 00.0\r\n";
+    const Case cases[] = {
+        {"TALVORN.TXT", {{"TALVORN.TXT", one}, {"notes.txt", "hello\n"}}, "Ann", ""},
+        {"the one results file", {{"RACE.TXT", two}, {"out.txt", "place  bib\n"}}, "Bo", ""},
+        {"TALVORN.TXT among several", {{"TALVORN.TXT", one}, {"RACE.TXT", two}}, "Ann", ""},
+        {"an empty TALVORN.TXT", {{"TALVORN.TXT", ""}}, "", ""},
+        {"several",
+         {{"A.TXT", one}, {"B.TXT", two}},
+         "",
+         "several results files here (A.TXT, B.TXT)"},
+        {"none", {{"notes.txt", "hello\n"}}, "", "no results file here: give its name"},
+        {"only the working copy", {{"TEMPTV.TXT", one}}, "", "no results file here"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& name : directory_names(".")) {
+            if (name != "entries.csv") {
+                std::filesystem::remove(name);
+            }
+        }
+        for (const auto& [name, text] : c.files) {
+            write_bytes(name, text);
+        }
+        const int status = run({"--entries", "entries.csv"});
+        if (c.message.empty()) {
+            EXPECT_EQ(status, 0) << err_.str();
+            EXPECT_EQ(out_.str().find(c.read) != std::string::npos, true) << out_.str();
+        } else {
+            EXPECT_EQ(status, 1);
+            const std::string message = err_.str();
+            EXPECT_EQ(message.rfind("talvorn-results: " + c.message, 0), 0u) << message;
+            EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        }
+    }
 }
 
 TEST_F(DeskTest, WithoutAResultsFileTheControlRecordNamesIt) {
@@ -120,7 +279,9 @@ TEST_F(DeskTest, WithoutAResultsFileTheControlRecordNamesIt) {
     write_bytes("TVCTL.DAT", record("A:\\RACE2.TXT"));
     EXPECT_EQ(run({"--entries", "entries.csv", "-o", "a.csv"}), 0);
     EXPECT_EQ(read_bytes("a.csv"),
-              "place,bib,name,club,category,category_place,time\n1,2,Bo,A,W,1,9:00.0\n");
+              "place,bib,name,club,category,category_place,time,team_place,status,note\n"
+              "1,2,Bo,A,W,1,9:00.0,,,\n,1,Ann,A,W,,,,no finish recorded,\n"
+              ",3,Cy,B,W,,,,no finish recorded,\n");
 }
 
 struct BadInput {
@@ -164,9 +325,9 @@ TEST_F(DeskTest, BadInputGivesOneMessageAndChangesNoFile) {
          "NONE.TXT: cannot open"},
         {"results line not in the form", kEntries, "0001     10 00.0\r\n0002 10 01.0\r\n", "",
          entries_and_race, "RACE.TXT:2: "},
-        {"no TVCTL.DAT", kEntries, kRace, "", entries_only, "TVCTL.DAT: cannot open"},
-        {"TVCTL.DAT without I1", kEntries, kRace, std::string(64, 'x'), entries_only,
-         "TVCTL.DAT: no \"I1\" record"},
+        {"no results file here", kEntries, "", "", entries_only, "no results file here"},
+        {"TVCTL.DAT without I1 and no results file", kEntries, "", std::string(64, 'x'),
+         entries_only, "no results file here"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +336,10 @@ TEST_F(DeskTest, BadInputGivesOneMessageAndChangesNoFile) {
         if (!c.entries.empty()) {
             write_bytes("entries.csv", c.entries);
         }
-        write_bytes("RACE.TXT", c.race);
+        std::filesystem::remove("RACE.TXT");
+        if (!c.race.empty()) {
+            write_bytes("RACE.TXT", c.race);
+        }
         if (!c.control.empty()) {
             write_bytes("TVCTL.DAT", c.control);
         }
@@ -210,6 +374,33 @@ TEST_F(DeskTest, AnOutputNamedLikeAnInputIsRefused) {
         EXPECT_EQ(read_bytes("entries.csv"), kEntries);
         EXPECT_EQ(read_bytes("r-teams.csv"), kEntries);
         EXPECT_FALSE(std::filesystem::exists("r.csv"));
+    }
+}
+
+TEST_F(DeskTest, TheControlFileIsNeverAnOutput) {
+    const std::string control = "I1" + std::string(62, ' ');
+    write_bytes("TVCTL.DAT", control);
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_symlink("../TVCTL.DAT", "sub/link.txt");
+    const std::vector<std::string> cases[] = {
+        {"-o", "TVCTL.DAT", "--format", "text"},
+        {"-o", "./TVCTL.DAT", "--format", "csv"},
+        {"-o", "tvctl.dat", "--format", "html"},
+        {"-o", "sub/../TVCTL.DAT", "--format", "text"},
+        {"-o", "sub/link.txt"},
+        {"-o", "sub/TVCTL.DAT", "--format", "text"},  // would make one the timer takes as real
+    };
+    for (const auto& words : cases) {
+        SCOPED_TRACE(words[1]);
+        std::vector<std::string> line = {"--entries", "entries.csv", "RACE.TXT"};
+        line.insert(line.end(), words.begin(), words.end());
+        EXPECT_EQ(run(line), 1);
+        EXPECT_NE(err_.str().find(": is the input TVCTL.DAT, which it would replace"),
+                  std::string::npos)
+            << err_.str();
+        EXPECT_EQ(read_bytes("TVCTL.DAT"), control);
+        EXPECT_FALSE(std::filesystem::exists("sub/TVCTL.DAT"));
+        EXPECT_FALSE(std::filesystem::exists("tvctl.dat"));
     }
 }
 

@@ -61,8 +61,9 @@ struct BadCase {
 
 TEST(Entries, BadInputNamesTheLine) {
     const BadCase cases[] = {
-        {"no bib column", "number,name\n1,Ann\n", 1, "\"bib\""},
-        {"no name column", "bib,runner\n1,Ann\n", 1, "\"name\""},
+        {"no bib column", "race,name\n1,Ann\n", 1, "bib column"},
+        {"no name column", "bib,title\n1,Ann\n", 1, "name column"},
+        {"a first name without a last name", "bib,first name\n1,Ann\n", 1, "name column"},
         {"empty file", "", 0, "header"},
         {"bib not a number", "bib,name\n1,Ann\n1a,Bo\n", 3, "\"1a\""},
         {"bib 0", "bib,name\n0,Ann\n", 2, "from 1 to 9998"},

@@ -13,6 +13,39 @@ namespace {
 
 using Kind = ArchiveRequest::Kind;
 
+TEST(ArchiveCommandLine, OptionsMayFollowTheFileAndTheRaceNumber) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        Kind kind;
+        std::optional<long long> race;
+        std::string file;
+        bool repair;
+    };
+    const Case cases[] = {
+        {{"talvorn2", "--export", "3", "out.txt", "--repair"},
+         Kind::ExportRace,
+         3,
+         "out.txt",
+         true},
+        {{"talvorn2", "out.txt", "--repair", "--export", "3"},
+         Kind::ExportRace,
+         3,
+         "out.txt",
+         true},
+        {{"talvorn2", "12", "--check"}, Kind::CheckRace, 12, "", false},
+        {{"talvorn2", "--check", "12"}, Kind::CheckRace, 12, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const CommandLine result = parse_command_line(c.arguments);
+        ASSERT_EQ(result.action, CommandLineAction::Archive) << result.error;
+        EXPECT_EQ(result.archive->kind, c.kind);
+        EXPECT_EQ(result.archive->race, c.race);
+        EXPECT_EQ(result.archive->file, c.file);
+        EXPECT_EQ(result.archive->repair, c.repair);
+    }
+}
+
 TEST(ArchiveCommandLine, RacesAndExportInTheirForms) {
     struct Case {
         std::vector<std::string_view> arguments;
@@ -33,6 +66,11 @@ TEST(ArchiveCommandLine, RacesAndExportInTheirForms) {
         {{"talvorn2", "--exp", "7", "--fo"}, Kind::ExportRace, 7, "", true},
         {{"talvorn2", "--export", "3", "--", "--force"}, Kind::ExportRace, 3, "--force", false},
         {{"talvorn", "--export", "3", "-"}, Kind::ExportRace, 3, "-", false},
+        // Options and FILE in any order, as getopt_long permutes them.
+        {{"talvorn2", "--export", "3", "OUT.TXT", "--force"}, Kind::ExportRace, 3, "OUT.TXT", true},
+        {{"talvorn2", "OUT.TXT", "--force", "--export", "3"}, Kind::ExportRace, 3, "OUT.TXT", true},
+        {{"talvorn2", "OUT.TXT", "--export=3"}, Kind::ExportRace, 3, "OUT.TXT", false},
+        {{"talvorn2", "--export", "3", "--", "-x"}, Kind::ExportRace, 3, "-x", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
@@ -61,8 +99,11 @@ TEST(ArchiveCommandLine, MistakesAreUsageErrorsWithStatusTwo) {
         {{"talvorn2", "--races", "--help"},
          "unexpected argument '--help' (give one option at most)"},
         {{"talvorn2", "--races=all"}, "option '--races' takes no value"},
-        {{"talvorn2", "--export", "1", "OUT.TXT", "--force"},
-         "'--force' after the FILE: give the options first"},
+        {{"talvorn2", "--export", "1", "OUT.TXT", "--", "--force"},
+         "unexpected argument '--force' (--export writes one FILE)"},
+        {{"talvorn2", "OUT.TXT", "--export", "1", "B"},
+         "unexpected argument 'B' (--export writes one FILE)"},
+        {{"talvorn2", "3", "--races"}, "unexpected argument '3' (--races takes none)"},
         {{"talvorn2", "--force"}, "option '--force' goes with '--export N'"},
         {{"talvorn2", "--export"}, "option '--export' needs a race number"},
         {{"talvorn2", "--export="},

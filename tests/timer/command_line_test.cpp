@@ -111,6 +111,10 @@ TEST(CommandLine, AnythingElseIsAUsageErrorWithStatusTwo) {
         {{"talvorn2", "--version", "--help"},
          "talvorn2: unexpected argument '--help'" + one_option},
         {{"talvorn", "--help", "x"}, "talvorn: unexpected argument 'x'" + one_option},
+        {{"talvorn", "x", "--help"}, "talvorn: unexpected argument 'x'" + one_option},
+        {{"talvorn2", "x", "--version"}, "talvorn2: unexpected argument 'x'" + one_option},
+        {{"talvorn2", "--vers", "--h"}, "talvorn2: unexpected argument '--help'" + one_option},
+        {{"talvorn2", "--", "--help"}, "talvorn2: unexpected argument '--help'" + no_argument},
     };
     for (const Case& c : cases) {
         const CommandLine result = parse(c.arguments);

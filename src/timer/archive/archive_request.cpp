@@ -102,10 +102,6 @@ ArchiveParse archive_request(const ArchiveOptions& options) {
         return race_number_complaint(number);
     }
     if (operands.size() > 1) {
-        // Options end at the first operand: "--force" after FILE is no option.
-        if (operands[1].starts_with('-')) {
-            return complaint("'" + operands[1] + "' after the FILE: give the options first");
-        }
         return complaint("unexpected argument '" + operands[1] + "' (--export writes one FILE)");
     }
     if (!operands.empty()) {

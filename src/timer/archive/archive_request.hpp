@@ -43,8 +43,8 @@ struct ArchiveOptions {
 std::optional<std::string> take_archive_option(ArchiveOptions& options, ArchiveOption option,
                                                const char* value);
 
-// "--races" alone; "--export N [FILE]" with "--force" before FILE, the options
-// in any order. N is a race number as --races shows it, or "current". The
+// "--races" alone; "--export N [FILE]" with "--force" or "--repair", options
+// and FILE in any order. N is a race number as --races shows it, or "current". The
 // request, or the complaint of a usage error.
 ArchiveParse archive_request(const ArchiveOptions& options);
 

@@ -23,6 +23,9 @@ struct StreamBib {
     int bib = 0;  // 9999 an unknown runner
     int cell = 0;
     std::int64_t stamp_us = 0;  // the click's arrival
+    // The hand's action just before this click when it was not the click
+    // before (a delete or a replace in between); 0 = the click before.
+    std::int64_t previous_action_us = 0;
 };
 
 struct RaceStreams {
@@ -44,6 +47,11 @@ struct Finding {
     std::optional<double> neighbour_gap_s;  // since the entry before it in its own stream
     bool clicked_before_time = false;       // as recorded, a bib came before its time
     int step = -1;                          // the step of StreamCheck::steps it stands for
+    // How much better the line-up with this edit explains the race than the
+    // best line-up without it, in units of the log-likelihood (natural log):
+    // 0 = no better, larger = surer.
+    double support = 0;
+    bool sure = false;  // support above the threshold: --repair applies it
 };
 
 // How the two streams line up: each step pairs a time with a bib, or leaves
@@ -58,9 +66,20 @@ struct StreamCheck {
     std::vector<AlignedStep> steps;
     double typical_lag_s = 0;  // the race's own lag from SPACE to click
     double lag_spread_s = 0;   // and how far it wanders
+    // More findings than a race's slips could explain (the streams do not
+    // belong together, or the operator's hand changed): said in one line.
+    bool more_than_slips = false;
+};
+
+// What is known of the operator instead of estimated from the race: the
+// hand's service time (0 = estimate), and the lag's baseline at each
+// recorded bib click (same index as RaceStreams::bibs; empty = estimate).
+struct OperatorKnowledge {
+    double service_s = 0;
+    std::vector<double> baseline_lag_s;
 };
 
 // Lines the two streams up with the fewest edits that leave the lags regular.
-StreamCheck check_streams(const RaceStreams& streams);
+StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* known = nullptr);
 
 }  // namespace talvorn::timer

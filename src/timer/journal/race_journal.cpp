@@ -160,6 +160,9 @@ bool RaceJournal::end_race_locked() {
     unsynced_arrivals_.clear();
     synced_arrivals_.clear();
     const bool archived = store_.archive(clock_.wall_clock_ms()) == platform::JournalStatus::Ok;
+    if (archived && written_listener_) {
+        written_listener_();
+    }
     return written && archived;
 }
 
@@ -169,6 +172,11 @@ bool RaceJournal::archive_unfinished() {
         return false;
     }
     return store_.archive(clock_.wall_clock_ms()) == platform::JournalStatus::Ok;
+}
+
+void RaceJournal::set_written_listener(std::function<void()> listener) {
+    const std::lock_guard lock(mutex_);
+    written_listener_ = std::move(listener);
 }
 
 bool RaceJournal::take_warning() {
@@ -223,6 +231,9 @@ bool RaceJournal::flush(std::int64_t wall_ms) {
         synced_arrivals_.insert(unsynced_arrivals_.begin(), unsynced_arrivals_.end());
         unsynced_arrivals_.clear();
         failing_ = false;
+        if (written_listener_) {
+            written_listener_();
+        }
         return true;
     }
     if (!failing_) {

@@ -70,6 +70,115 @@ CommandLine bad_usage(const std::string& name, const std::string& complaint) {
     return result;
 }
 
+// The options of talvorn2, each read by the part of the program it belongs
+// to. A new group of options adds its rows here, a member to ParsedOptions and
+// a case to take_option() and finish_parse().
+enum class OptionGroup { Info, Archive };
+enum class InfoOption { Help, Version };
+
+struct LongOption {
+    const char* name;
+    int has_arg;
+    OptionGroup group;
+    int which;               // an InfoOption or ArchiveOption, by group
+    const char* value_name;  // what a missing value is called in the complaint
+};
+
+constexpr std::array kLongOptions{
+    LongOption{"help", no_argument, OptionGroup::Info, static_cast<int>(InfoOption::Help), ""},
+    LongOption{"version", no_argument, OptionGroup::Info, static_cast<int>(InfoOption::Version),
+               ""},
+    LongOption{"races", no_argument, OptionGroup::Archive, static_cast<int>(ArchiveOption::Races),
+               ""},
+    LongOption{"export", required_argument, OptionGroup::Archive,
+               static_cast<int>(ArchiveOption::Export), "a race number"},
+    LongOption{"force", no_argument, OptionGroup::Archive, static_cast<int>(ArchiveOption::Force),
+               ""},
+    LongOption{"check", no_argument, OptionGroup::Archive, static_cast<int>(ArchiveOption::Check),
+               ""},
+    LongOption{"repair", no_argument, OptionGroup::Archive, static_cast<int>(ArchiveOption::Repair),
+               ""},
+};
+
+// getopt_long gives back an option's id: its row in the table, above every
+// character, so an unknown short option ("-h") is never taken for one.
+constexpr int kFirstOptionId = 256;
+
+const LongOption* option_with_id(int id) {
+    const int row = id - kFirstOptionId;
+    if (row < 0 || row >= static_cast<int>(kLongOptions.size())) {
+        return nullptr;
+    }
+    return &kLongOptions[static_cast<std::size_t>(row)];
+}
+
+std::vector<option> getopt_table() {
+    std::vector<option> table;
+    for (std::size_t row = 0; row < kLongOptions.size(); ++row) {
+        table.push_back(option{kLongOptions[row].name, kLongOptions[row].has_arg, nullptr,
+                               kFirstOptionId + static_cast<int>(row)});
+    }
+    table.push_back(option{nullptr, 0, nullptr, 0});
+    return table;
+}
+
+struct ParsedOptions {
+    std::optional<InfoOption> asked;  // --help or --version
+    ArchiveOptions archive;
+};
+
+std::string one_option_at_most(const LongOption& given) {
+    return std::string("unexpected argument '--") + given.name + "' (give one option at most)";
+}
+
+// Notes one option; the complaint when it cannot go with those given before.
+std::optional<std::string> take_option(ParsedOptions& parsed, const LongOption& given,
+                                       const char* value) {
+    switch (given.group) {
+        case OptionGroup::Info:
+            if (parsed.asked || parsed.archive.any()) {
+                return one_option_at_most(given);
+            }
+            parsed.asked = static_cast<InfoOption>(given.which);
+            return std::nullopt;
+        case OptionGroup::Archive:
+            if (parsed.asked) {
+                return one_option_at_most(given);
+            }
+            return take_archive_option(parsed.archive, static_cast<ArchiveOption>(given.which),
+                                       value);
+    }
+    return std::nullopt;
+}
+
+CommandLine finish_parse(const std::string& name, ParsedOptions& parsed,
+                         const std::vector<std::string>& operands) {
+    if (parsed.archive.any()) {
+        parsed.archive.operands = operands;
+        ArchiveParse archive = archive_request(parsed.archive);
+        if (!archive.request) {
+            return bad_usage(name, archive.complaint);
+        }
+        CommandLine result;
+        result.action = CommandLineAction::Archive;
+        result.archive = std::move(archive.request);
+        return result;
+    }
+    if (!operands.empty()) {
+        return bad_usage(name, "unexpected argument '" + operands.front() + "'" +
+                                   (parsed.asked ? " (give one option at most)"
+                                                 : " (the timer takes no file or other argument)"));
+    }
+    if (parsed.asked == InfoOption::Help) {
+        return CommandLine{CommandLineAction::ShowHelp, help_text(name), "", 0};
+    }
+    if (parsed.asked == InfoOption::Version) {
+        return CommandLine{CommandLineAction::ShowVersion,
+                           "talvorn2 " + std::string(program_version()) + "\n", "", 0};
+    }
+    return CommandLine{};
+}
+
 }  // namespace
 
 StartName start_name(std::string_view argv0) {
@@ -103,98 +212,46 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     argv.push_back(nullptr);
     const int argc = static_cast<int>(words.size());
 
-    constexpr int kHelp = 1;
-    constexpr int kVersion = 2;
-    constexpr int kRaces = 3;
-    constexpr int kExport = 4;
-    constexpr int kForce = 5;
-    constexpr int kCheck = 6;
-    constexpr int kRepair = 7;
-    static constexpr std::array<option, 8> kOptions{{
-        {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},
-        {"races", no_argument, nullptr, kRaces},
-        {"export", required_argument, nullptr, kExport},
-        {"force", no_argument, nullptr, kForce},
-        {"check", no_argument, nullptr, kCheck},
-        {"repair", no_argument, nullptr, kRepair},
-        {nullptr, 0, nullptr, 0},
-    }};
-    ArchiveOptions archive;
+    const std::vector<option> table = getopt_table();
+    ParsedOptions parsed;
 
-    // No short options; "+" stops at the first operand; ":" tells a missing
+    // No short options; without "+" getopt_long permutes, so options and
+    // operands come in any order and "--" ends the options; ":" tells a missing
     // value apart from an unknown option; the messages are ours.
     opterr = 0;
     optind = 0;  // 0, not 1: glibc starts afresh, so every call parses anew
-    std::optional<int> asked;
     for (;;) {
-        const int found = getopt_long(argc, argv.data(), "+:", kOptions.data(), nullptr);
+        const int found = getopt_long(argc, argv.data(), ":", table.data(), nullptr);
         if (found == -1) {
             break;
         }
         if (found == '?') {
-            const std::string word = argv[optind - 1];
-            if (!word.starts_with("--")) {
+            // A known option given a value ("--help=yes") sets optopt to its id.
+            if (const LongOption* known = option_with_id(optopt)) {
+                return bad_usage(name,
+                                 std::string("option '--") + known->name + "' takes no value");
+            }
+            if (optopt != 0) {
                 return bad_usage(name, "unrecognized option '-" +
                                            std::string(1, static_cast<char>(optopt)) + "'");
             }
-            // A known option given a value ("--help=yes") sets optopt to it.
-            if (optopt != 0) {
-                return bad_usage(name,
-                                 "option '" + word.substr(0, word.find('=')) + "' takes no value");
-            }
-            return bad_usage(name, "unrecognized option '" + word + "'");
+            return bad_usage(name, "unrecognized option '" + std::string(argv[optind - 1]) + "'");
         }
         if (found == ':') {
-            return bad_usage(name, "option '--export' needs a race number");
-        }
-        if (found == kRaces || found == kExport || found == kForce || found == kCheck ||
-            found == kRepair) {
-            const ArchiveOption which = found == kRaces    ? ArchiveOption::Races
-                                        : found == kExport ? ArchiveOption::Export
-                                        : found == kCheck  ? ArchiveOption::Check
-                                        : found == kRepair ? ArchiveOption::Repair
-                                                           : ArchiveOption::Force;
-            if (asked) {
-                return bad_usage(name, "unexpected argument '" + std::string(argv[optind - 1]) +
-                                           "' (give one option at most)");
+            const LongOption* known = option_with_id(optopt);
+            if (known == nullptr) {
+                return bad_usage(name, "an option needs a value");
             }
-            if (const auto complaint = take_archive_option(archive, which, optarg)) {
-                return bad_usage(name, *complaint);
-            }
-            continue;
+            return bad_usage(
+                name, std::string("option '--") + known->name + "' needs " + known->value_name);
         }
-        if (asked || archive.any()) {
-            return bad_usage(name, "unexpected argument '" + std::string(argv[optind - 1]) +
-                                       "' (give one option at most)");
+        const LongOption* known = option_with_id(found);
+        if (const auto complaint = take_option(parsed, *known, optarg)) {
+            return bad_usage(name, *complaint);
         }
-        asked = found;
     }
-    if (archive.any()) {
-        archive.operands.assign(argv.begin() + optind, argv.begin() + argc);
-        ArchiveParse parsed = archive_request(archive);
-        if (!parsed.request) {
-            return bad_usage(name, parsed.complaint);
-        }
-        CommandLine result;
-        result.action = CommandLineAction::Archive;
-        result.archive = std::move(parsed.request);
-        return result;
-    }
-    if (optind < argc) {
-        const std::string operand = argv[optind];
-        return bad_usage(name, "unexpected argument '" + operand + "'" +
-                                   (asked ? " (give one option at most)"
-                                          : " (the timer takes no file or other argument)"));
-    }
-    if (asked == kHelp) {
-        return CommandLine{CommandLineAction::ShowHelp, help_text(name), "", 0};
-    }
-    if (asked == kVersion) {
-        return CommandLine{CommandLineAction::ShowVersion,
-                           "talvorn2 " + std::string(program_version()) + "\n", "", 0};
-    }
-    return CommandLine{};
+    const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
+    return finish_parse(name, parsed, operands);
 }
 
 CommandLine parse_command_line(int argc, const char* const* argv) {

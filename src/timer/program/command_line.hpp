@@ -39,7 +39,8 @@ inline constexpr int kBadUsageStatus = 2;
 inline constexpr int kOutputFailedStatus = 1;
 
 // arguments[0] is argv[0]; parsed with getopt_long, so a long option may be
-// shortened while it stays unambiguous and "--" ends the options. No further
+// shortened while it stays unambiguous, options and operands come in any order
+// (getopt_long permutes them) and "--" ends the options. No further
 // argument: run the timer; "--help" or "--version" alone: show it; "--races"
 // or "--export N [--force] [FILE]": the archive's commands; anything else is a
 // usage error (status 2).

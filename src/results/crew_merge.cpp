@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results/crew_merge.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <set>
+
+#include "results/crew_merger.hpp"
+#include "timer/archive/stream_repair.hpp"
+
+namespace talvorn::results {
+
+namespace {
+
+bool is_timer(const Station& s) {
+    return s.role == StationRole::Full || s.role == StationRole::Times;
+}
+
+// The timers in the order their clocks started; a clock never started last.
+std::vector<const Station*> timers_by_start(const std::vector<Station>& stations) {
+    std::vector<const Station*> timers;
+    for (const auto& s : stations) {
+        if (is_timer(s)) {
+            timers.push_back(&s);
+        }
+    }
+    std::stable_sort(timers.begin(), timers.end(), [](const Station* a, const Station* b) {
+        if (a->start_wall_ms.has_value() != b->start_wall_ms.has_value()) {
+            return a->start_wall_ms.has_value();
+        }
+        return a->start_wall_ms.value_or(0) < b->start_wall_ms.value_or(0);
+    });
+    return timers;
+}
+
+}  // namespace
+
+MergedRace Merger::run() {
+    race_.primary = primary_.name;
+    race_.backup = backup_ ? backup_->name : "";
+    race_.settings = primary_.race.settings;
+    for (const Station* s : bib_sources_) {
+        race_.bib_sources.push_back(s->name);
+    }
+    const std::int64_t coarse =
+        backup_ ? backup_->wall_minus_stamp_us - primary_.wall_minus_stamp_us : 0;
+    TimeMergeRules rules;
+    rules.keep_doubtful = !bib_sources_.empty();
+    times_ = merge_times(primary_.streams.times, backup_ ? &backup_->streams.times : nullptr,
+                         coarse, rules);
+    race_.matched = times_.matched;
+    if (times_.offset_us) {
+        race_.offset_s = static_cast<double>(*times_.offset_us) / 1e6;
+    }
+    build_bib_stream();
+    if (streams_.bibs.empty()) {
+        for (const auto& t : times_.times) {
+            timer::FinishSlot slot;
+            slot.minutes = static_cast<std::uint8_t>(t.time.minutes);
+            slot.seconds_tenths = static_cast<std::uint16_t>(t.time.seconds_tenths);
+            race_.places.push_back(slot);
+        }
+        for (std::size_t k = 0; k < times_.times.size(); ++k) {
+            place_of_time_.push_back(static_cast<int>(k) + 1);
+        }
+    } else {
+        // A doubtful press waits outside until the bibs ask for a runner
+        // near it: the other timer's one press says a double is likelier.
+        included_.assign(times_.times.size(), true);
+        for (std::size_t k = 0; k < times_.times.size(); ++k) {
+            included_[k] = !times_.times[k].doubtful;
+        }
+        check_race();
+        if (take_in_doubtful_presses_near_missing_times()) {
+            check_race();
+        }
+        race_.places = timer::repaired_places(streams_, check_);
+        map_places();
+    }
+    tell_presses();
+    tell_findings();
+    tell_duplicate_bibs();
+    if (race_.places.size() > static_cast<std::size_t>(timer::kSlotCount)) {
+        add({0, primary_.name, std::to_string(race_.places.size()) + " places",
+             "the first " + std::to_string(timer::kSlotCount),
+             "a results file holds no more places"});
+        race_.places.resize(static_cast<std::size_t>(timer::kSlotCount));
+    }
+    std::stable_sort(race_.conflicts.begin(), race_.conflicts.end(),
+                     [](const Conflict& a, const Conflict& b) { return a.place < b.place; });
+    return race_;
+}
+
+std::int64_t Merger::offset_onto_primary(const Station& s) const {
+    if (&s == &primary_) {
+        return 0;
+    }
+    if (&s == backup_ && times_.offset_us) {
+        return *times_.offset_us;
+    }
+    return s.wall_minus_stamp_us - primary_.wall_minus_stamp_us;
+}
+
+void Merger::check_race() {
+    streams_.times.clear();
+    merged_of_stream_.clear();
+    for (std::size_t k = 0; k < times_.times.size(); ++k) {
+        if (included_[k]) {
+            streams_.times.push_back({times_.times[k].time, times_.times[k].stamp_us});
+            merged_of_stream_.push_back(static_cast<int>(k));
+        }
+    }
+    check_ = timer::check_streams(streams_);
+    keep_times_both_timers_have();
+}
+
+const MergedTime& Merger::stream_time(int index) const {
+    return times_
+        .times[static_cast<std::size_t>(merged_of_stream_[static_cast<std::size_t>(index)])];
+}
+
+bool Merger::take_in_doubtful_presses_near_missing_times() {
+    constexpr int kNear = 12;
+    bool taken = false;
+    const auto last_step = static_cast<int>(check_.steps.size()) - 1;
+    auto stamp_near = [&](int from, int step_by) -> std::optional<std::int64_t> {
+        for (int k = from; k >= 0 && k <= last_step; k += step_by) {
+            if (const int t = check_.steps[static_cast<std::size_t>(k)].time; t >= 0) {
+                return stream_time(t).stamp_us;
+            }
+        }
+        return std::nullopt;
+    };
+    for (const timer::Finding& f : check_.findings) {
+        if (f.kind != timer::SlipKind::MissingTime || streams_.times.empty()) {
+            continue;
+        }
+        const std::int64_t low = stamp_near(std::max(0, f.step - kNear), -1)
+                                     .value_or(std::numeric_limits<std::int64_t>::min());
+        const std::int64_t high = stamp_near(std::min(last_step, f.step + kNear), 1)
+                                      .value_or(std::numeric_limits<std::int64_t>::max());
+        const std::int64_t here =
+            stamp_near(f.step, 1).value_or(stamp_near(f.step, -1).value_or(0));
+        std::optional<std::size_t> nearest;
+        for (std::size_t k = 0; k < times_.times.size(); ++k) {
+            const auto& t = times_.times[k];
+            if (included_[k] || !t.doubtful || t.stamp_us < low || t.stamp_us > high) {
+                continue;
+            }
+            if (!nearest ||
+                std::abs(t.stamp_us - here) < std::abs(times_.times[*nearest].stamp_us - here)) {
+                nearest = k;
+            }
+        }
+        if (nearest) {
+            included_[*nearest] = true;
+            taken = true;
+        }
+    }
+    return taken;
+}
+
+void Merger::build_bib_stream() {
+    for (const Station* s : bib_sources_) {
+        const std::int64_t offset = offset_onto_primary(*s);
+        for (const auto& b : s->streams.bibs) {
+            bibs_.push_back({{b.bib, b.cell, b.stamp_us + offset}, s});
+        }
+    }
+    std::stable_sort(bibs_.begin(), bibs_.end(), [](const SourcedBib& a, const SourcedBib& b) {
+        return a.bib.stamp_us < b.bib.stamp_us;
+    });
+    std::set<int> entered;
+    for (const auto& b : bibs_) {
+        streams_.bibs.push_back(b.bib);
+        if (b.bib.bib != timer::kUnknownRunnerBib) {
+            entered.insert(b.bib.bib);
+        }
+    }
+    // Bibs of the race's range nobody entered: when none are left, no bib can be missing.
+    const int first = std::atoi(race_.settings.starting_bib.c_str());
+    const int last = std::atoi(race_.settings.ending_bib.c_str());
+    int left = 0;
+    for (int bib = first; bib <= last; ++bib) {
+        left += entered.count(bib) == 0 ? 1 : 0;
+    }
+    streams_.bibs_on_grid = left;
+}
+
+void Merger::keep_times_both_timers_have() {
+    auto doubtful = [&](int time) { return time >= 0 && stream_time(time).doubtful; };
+    for (timer::Finding& f : check_.findings) {
+        auto& step = check_.steps[static_cast<std::size_t>(f.step)];
+        if (f.kind != timer::SlipKind::ExtraTime || step.time < 0 ||
+            stream_time(step.time).source != TimeSource::Both) {
+            continue;
+        }
+        for (const int side : {f.step - 1, f.step + 1}) {
+            if (side < 0 || static_cast<std::size_t>(side) >= check_.steps.size()) {
+                continue;
+            }
+            auto& beside = check_.steps[static_cast<std::size_t>(side)];
+            if (doubtful(beside.time) && std::abs(beside.time - step.time) == 1) {
+                std::swap(beside.time, step.time);
+                break;
+            }
+        }
+        if (stream_time(step.time).source == TimeSource::Both) {
+            f.kind = timer::SlipKind::MissingBib;
+            f.alternative.reset();
+            both_timers_kept_.insert(f.step);
+        }
+    }
+}
+
+void Merger::map_places() {
+    std::vector<bool> dropped(check_.steps.size(), false);
+    for (const auto& f : check_.findings) {
+        if (f.kind == timer::SlipKind::ExtraTime || f.kind == timer::SlipKind::ExtraBib) {
+            dropped[static_cast<std::size_t>(f.step)] = true;
+        }
+    }
+    // A press left outside is told at the place of the next press kept.
+    place_of_time_.assign(times_.times.size(), 0);
+    place_of_step_.assign(check_.steps.size(), 0);
+    int place = 0;
+    for (std::size_t k = 0; k < check_.steps.size(); ++k) {
+        const auto& step = check_.steps[k];
+        // A dropped entry is told at the place that follows it.
+        place_of_step_[k] = dropped[k] ? place + 1 : ++place;
+        if (step.time >= 0) {
+            place_of_time_[static_cast<std::size_t>(
+                merged_of_stream_[static_cast<std::size_t>(step.time)])] =
+                dropped[k] ? -(place + 1) : place;
+        }
+    }
+    int next = static_cast<int>(race_.places.size());
+    for (std::size_t k = times_.times.size(); k-- > 0;) {
+        if (!included_[k]) {
+            place_of_time_[k] = -next;
+        } else if (place_of_time_[k] != 0) {
+            next = place_of_time_[k] < 0 ? -place_of_time_[k] : place_of_time_[k];
+        }
+    }
+}
+
+int Merger::place_of_merged(int merged) const {
+    if (merged < 0 || static_cast<std::size_t>(merged) >= place_of_time_.size()) {
+        return 0;
+    }
+    const int place = place_of_time_[static_cast<std::size_t>(merged)];
+    return place < 0 ? -place : place;
+}
+
+bool Merger::merged_dropped(int merged) const {
+    return merged >= 0 && static_cast<std::size_t>(merged) < place_of_time_.size() &&
+           place_of_time_[static_cast<std::size_t>(merged)] < 0;
+}
+
+int Merger::place_at_stamp(std::int64_t stamp) const {
+    for (std::size_t k = 0; k < times_.times.size(); ++k) {
+        if (times_.times[k].stamp_us >= stamp) {
+            return place_of_merged(static_cast<int>(k));
+        }
+    }
+    return static_cast<int>(race_.places.size());
+}
+
+std::variant<MergedRace, std::string> merge_stations(const std::vector<Station>& stations,
+                                                     const std::optional<std::string>& primary) {
+    std::vector<const Station*> timers = timers_by_start(stations);
+    if (timers.empty()) {
+        return std::string("no full or times station among the journals: the merge needs a timer");
+    }
+    if (primary) {
+        const auto named = std::find_if(timers.begin(), timers.end(),
+                                        [&](const Station* s) { return s->name == *primary; });
+        if (named == timers.end()) {
+            return "--primary " + *primary + " names no full or times station among the journals";
+        }
+        std::rotate(timers.begin(), named, named + 1);
+    }
+    std::vector<const Station*> bib_sources;
+    for (const auto& s : stations) {
+        if (s.role == StationRole::Bibs) {
+            bib_sources.push_back(&s);
+        }
+    }
+    if (bib_sources.empty()) {
+        for (const Station* s : timers) {
+            if (s->role == StationRole::Full) {
+                bib_sources.push_back(s);
+                break;
+            }
+        }
+    }
+    const Station* backup = timers.size() > 1 ? timers[1] : nullptr;
+    MergedRace race = Merger(*timers[0], backup, bib_sources).run();
+    for (std::size_t k = 2; k < timers.size(); ++k) {
+        race.conflicts.insert(race.conflicts.begin(),
+                              {0, timers[k]->name, "a third timer's presses", "nothing of them",
+                               "the merge checks the primary against one backup, " + race.backup});
+    }
+    return race;
+}
+
+}  // namespace talvorn::results

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "results/input_error.hpp"
+#include "timer/archive/stream_check.hpp"
+#include "timer/journal/journal_reading.hpp"
+
+namespace talvorn::results {
+
+// What a station of the crew does: `full` times and clicks bibs (the single
+// operator's screen), `times` presses SPACE, `bibs` enters bibs at the chute.
+enum class StationRole { Full, Times, Bibs };
+
+std::optional<StationRole> role_named(std::string_view name);
+std::string_view role_name(StationRole role);
+
+// 1 to 32 of [A-Za-z0-9_-]: a crew's or a station's name.
+bool is_crew_name(std::string_view name);
+
+// A journal given on the command line as NAME=ROLE:FILE.
+struct StationSource {
+    std::string name;
+    StationRole role = StationRole::Full;
+    std::string file;
+};
+std::variant<StationSource, std::string> parse_station_source(std::string_view operand);
+
+// One station's race as the merge sees it: its journal replayed, its two
+// streams, and how its monotonic stamps stand against its wall clock.
+struct Station {
+    std::string name;
+    StationRole role = StationRole::Full;
+    timer::ReplayedRace race;
+    timer::RaceStreams streams;
+    // Wall clock (microseconds since the epoch) minus the stamp, the median
+    // over the journal's lines: a stamp plus this is the machine's wall clock.
+    std::int64_t wall_minus_stamp_us = 0;
+    // The wall clock of the first START of the race clock; none when the
+    // clock was never started (a bibs station).
+    std::optional<std::int64_t> start_wall_ms;
+};
+
+// Reads a station's journal text; `file` names it in the error.
+std::variant<Station, InputError> station_from_journal(const StationSource& source,
+                                                       std::string_view text);
+
+}  // namespace talvorn::results

@@ -1,0 +1,324 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The crew's merge: two timers pressing for the same runners on machines whose
+// clocks disagree, and a chute recorder entering the bibs in order.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "results/crew_merge.hpp"
+#include "results/merge_inputs.hpp"
+#include "support/case_names.hpp"
+#include "support/station_journal.hpp"
+
+namespace talvorn::results {
+namespace {
+
+using testing::StationJournalWriter;
+
+constexpr std::int64_t kGunUs = 600'000'000;  // true time of the gun
+constexpr std::int64_t kPrimaryStartUs = kGunUs + 300'000;
+constexpr std::int64_t kBackupStartUs = kGunUs + 650'000;
+
+// What each station's hand does wrong, by runner (0-based).
+struct Slips {
+    std::set<int> missed;
+    std::set<int> doubled;
+};
+
+struct CrewPlan {
+    int runners = 120;
+    Slips primary;
+    Slips backup;
+    std::set<int> bibs_missed;
+    std::set<int> close;           // runners 0.2 s behind the runner before
+    double chute_service_s = 1.5;  // the chute recorder's quickest entry
+    bool bibs_station = true;
+    bool backup_timer = true;
+    StationRole primary_role = StationRole::Times;
+};
+
+struct Crew {
+    std::vector<Station> stations;
+    std::vector<int> bibs;            // by finish order
+    std::vector<int> primary_tenths;  // the primary's reading had it pressed for each runner
+};
+
+Station station(const std::string& name, StationRole role, const std::string& text) {
+    auto read = station_from_journal({name, role, name + ".journal"}, text);
+    EXPECT_TRUE(std::holds_alternative<Station>(read));
+    return std::get<Station>(std::move(read));
+}
+
+// A field in packs: half the gaps under a second.
+Crew make_crew(const CrewPlan& plan) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    StationJournalWriter primary({5'000'000'000, 0});
+    StationJournalWriter backup({123'456'789'000, 2'500'000});
+    StationJournalWriter chute({-400'000'000, -1'200'000});
+    primary.start_clock(kPrimaryStartUs);
+    backup.start_clock(kBackupStartUs);
+    Crew crew;
+    std::int64_t cross = kGunUs + 15 * 60'000'000LL;
+    std::int64_t chute_free = 0;
+    std::vector<int> bibs;
+    for (int bib = 1; bib <= plan.runners; ++bib) {
+        bibs.push_back(bib);
+    }
+    std::shuffle(bibs.begin(), bibs.end(), random);
+    for (int k = 0; k < plan.runners; ++k) {
+        double gap_s = unit(random) < 0.5 ? 0.15 + 0.8 * unit(random) : 1 + 6 * unit(random);
+        if (plan.close.contains(k)) {
+            gap_s = 0.2;
+        } else if (plan.close.contains(k + 1) || plan.close.contains(k - 1)) {
+            gap_s = std::max(gap_s, 2.0);  // the two close ones come alone
+        }
+        cross += static_cast<std::int64_t>(gap_s * 1e6);
+        const std::int64_t p_press =
+            cross + 150'000 + static_cast<std::int64_t>(40'000 * unit(random));
+        const std::int64_t b_press =
+            cross + 200'000 + static_cast<std::int64_t>(60'000 * unit(random));
+        crew.bibs.push_back(bibs[static_cast<std::size_t>(k)]);
+        crew.primary_tenths.push_back(static_cast<int>((p_press - kPrimaryStartUs) / 100'000));
+        if (!plan.primary.missed.contains(k)) {
+            primary.press(p_press);
+        }
+        if (plan.primary.doubled.contains(k)) {
+            primary.press(p_press + 120'000);
+        }
+        if (plan.backup_timer && !plan.backup.missed.contains(k)) {
+            backup.press(b_press);
+        }
+        if (plan.backup.doubled.contains(k)) {
+            backup.press(b_press + 140'000);
+        }
+        // The chute recorder takes the runners in order, 1.5 s a bib at best.
+        chute_free = std::max(chute_free, cross + 25'000'000) +
+                     static_cast<std::int64_t>(plan.chute_service_s * 1e6);
+        if (!plan.bibs_missed.contains(k)) {
+            if (plan.bibs_station) {
+                chute.click(chute_free, bibs[static_cast<std::size_t>(k)]);
+            } else if (plan.primary_role == StationRole::Full) {
+                primary.click(p_press + 3'000'000 + k * 1000, bibs[static_cast<std::size_t>(k)]);
+            }
+        }
+    }
+    crew.stations.push_back(station("finish", plan.primary_role, primary.text()));
+    if (plan.backup_timer) {
+        crew.stations.push_back(station("backup", StationRole::Times, backup.text()));
+    }
+    if (plan.bibs_station) {
+        crew.stations.push_back(station("chute", StationRole::Bibs, chute.text()));
+    }
+    return crew;
+}
+
+MergedRace merged(const Crew& crew, std::optional<std::string> primary = std::nullopt) {
+    auto result = merge_stations(crew.stations, primary);
+    EXPECT_TRUE(std::holds_alternative<MergedRace>(result)) << std::get<std::string>(result);
+    return std::holds_alternative<MergedRace>(result) ? std::get<MergedRace>(result) : MergedRace{};
+}
+
+int tenths_of(const timer::FinishSlot& slot) {
+    return slot.minutes * 600 + slot.seconds_tenths;
+}
+
+// Places whose bib is the runner's and whose time is within a tenth of the
+// primary's had it pressed.
+int right_places(const Crew& crew, const MergedRace& race) {
+    int right = 0;
+    for (std::size_t k = 0; k < race.places.size() && k < crew.bibs.size(); ++k) {
+        const auto& slot = race.places[k];
+        if (slot.bib == crew.bibs[k] && std::abs(tenths_of(slot) - crew.primary_tenths[k]) <= 1) {
+            ++right;
+        }
+    }
+    return right;
+}
+
+std::vector<std::string> conflict_lines(const MergedRace& race) {
+    std::vector<std::string> lines;
+    for (const auto& c : race.conflicts) {
+        lines.push_back("place " + std::to_string(c.place) + " " + c.took + " | " + c.why);
+    }
+    return lines;
+}
+
+bool told_at(const MergedRace& race, int place, const std::string& words) {
+    return std::any_of(race.conflicts.begin(), race.conflicts.end(), [&](const Conflict& c) {
+        return c.place == place &&
+               (c.why + " " + c.took + " " + c.recorded).find(words) != std::string::npos;
+    });
+}
+
+TEST(CrewMerge, AgreeingStationsMergeToTheRaceWithNothingToTell) {
+    const Crew crew = make_crew({});
+    const MergedRace race = merged(crew);
+    EXPECT_EQ(race.primary, "finish");
+    EXPECT_EQ(race.backup, "backup");
+    ASSERT_EQ(race.places.size(), crew.bibs.size());
+    EXPECT_EQ(right_places(crew, race), 120);
+    for (std::size_t k = 0; k < race.places.size(); ++k) {
+        EXPECT_EQ(tenths_of(race.places[k]), crew.primary_tenths[k]) << k;
+    }
+    EXPECT_EQ(race.matched, 120);
+    EXPECT_TRUE(race.conflicts.empty()) << ::testing::PrintToString(conflict_lines(race));
+    // The backup's monotonic clock stands 118456.789 s ahead of the primary's,
+    // and its hand is some 0.06 s slower.
+    ASSERT_TRUE(race.offset_s.has_value());
+    EXPECT_NEAR(*race.offset_s, -118456.789 - 0.06, 0.03);
+}
+
+struct SlipCase {
+    const char* name;
+    void (*slip)(CrewPlan&);
+    int place;          // where the conflict is told
+    const char* words;  // part of what it says
+    int right;          // places right after the merge
+    int places;         // places merged
+};
+
+class CrewMergeSlips : public ::testing::TestWithParam<SlipCase> {};
+
+TEST_P(CrewMergeSlips, EachSlipIsMendedWhereTheStationsShowItAndTold) {
+    const SlipCase& c = GetParam();
+    CrewPlan plan;
+    c.slip(plan);
+    const Crew crew = make_crew(plan);
+    const MergedRace race = merged(crew);
+    EXPECT_EQ(static_cast<int>(race.places.size()), c.places)
+        << ::testing::PrintToString(conflict_lines(race));
+    EXPECT_EQ(right_places(crew, race), c.right);
+    EXPECT_TRUE(told_at(race, c.place, c.words)) << ::testing::PrintToString(conflict_lines(race));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slips, CrewMergeSlips,
+    ::testing::Values(SlipCase{"primary_missed", [](CrewPlan& p) { p.primary.missed = {40}; }, 41,
+                               "finish missed it", 120, 120},
+                      SlipCase{"backup_missed", [](CrewPlan& p) { p.backup.missed = {40}; }, 41,
+                               "backup missed it", 120, 120},
+                      SlipCase{"primary_double", [](CrewPlan& p) { p.primary.doubled = {40}; }, 42,
+                               "pressed twice", 120, 120},
+                      SlipCase{"backup_double", [](CrewPlan& p) { p.backup.doubled = {40}; }, 42,
+                               "pressed twice", 120, 120},
+                      SlipCase{"both_missed_different_runners",
+                               [](CrewPlan& p) {
+                                   p.primary.missed = {10, 70};
+                                   p.backup.missed = {30};
+                               },
+                               71, "finish missed it", 120, 120},
+                      SlipCase{"close_runners_backup_missed_one",
+                               [](CrewPlan& p) {
+                                   p.close = {41};
+                                   p.backup.missed = {41};
+                                   // The chute keeps up but for the pair.
+                                   p.chute_service_s = 0.9;
+                               },
+                               42, "kept: the bibs show a runner here", 120, 120},
+                      SlipCase{"close_runners_primary_missed_one",
+                               [](CrewPlan& p) {
+                                   p.close = {41};
+                                   p.primary.missed = {41};
+                                   p.chute_service_s = 0.9;
+                               },
+                               42, "the bibs show a runner here", 120, 120},
+                      SlipCase{"bib_missed", [](CrewPlan& p) { p.bibs_missed = {60}; }, 61,
+                               "without a bib", 119, 120},
+                      SlipCase{"double_without_bibs",
+                               [](CrewPlan& p) {
+                                   p.primary.doubled = {40};
+                                   p.bibs_station = false;
+                               },
+                               42, "a double press", 0, 120}),
+    testing::CaseName());
+
+TEST(CrewMerge, BibsComeFromTheFullStationsClicksWithoutAChuteRecorder) {
+    CrewPlan plan;
+    plan.bibs_station = false;
+    plan.primary_role = StationRole::Full;
+    plan.primary.missed = {50};
+    const Crew crew = make_crew(plan);
+    const MergedRace race = merged(crew);
+    EXPECT_EQ(race.bib_sources, std::vector<std::string>{"finish"});
+    EXPECT_EQ(right_places(crew, race), 120) << ::testing::PrintToString(conflict_lines(race));
+}
+
+TEST(CrewMerge, ThePrimaryIsTheFirstTimerToStartUnlessNamed) {
+    const Crew crew = make_crew({});
+    EXPECT_EQ(merged(crew).primary, "finish");
+    const MergedRace named = merged(crew, std::string("backup"));
+    EXPECT_EQ(named.primary, "backup");
+    EXPECT_EQ(named.backup, "finish");
+    const auto bibs = merge_stations(crew.stations, std::string("chute"));
+    ASSERT_TRUE(std::holds_alternative<std::string>(bibs));
+    EXPECT_EQ(std::get<std::string>(bibs),
+              "--primary chute names no full or times station among the journals");
+    const auto none = merge_stations({crew.stations[2]}, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<std::string>(none));
+}
+
+TEST(CrewMerge, ALoneTimerStandsAsItIs) {
+    CrewPlan plan;
+    plan.backup_timer = false;
+    plan.primary.missed = {50};
+    const Crew crew = make_crew(plan);
+    const MergedRace race = merged(crew);
+    EXPECT_EQ(race.backup, "");
+    EXPECT_EQ(race.places.size(), 120u);
+    // The bib check places the missing time in the pack around runner 51.
+    EXPECT_TRUE(told_at(race, 51, "missing time") || told_at(race, 52, "missing time"))
+        << ::testing::PrintToString(conflict_lines(race));
+}
+
+struct SourceCase {
+    const char* name;
+    const char* operand;
+    const char* error;  // "" when it parses
+};
+
+class StationSources : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(StationSources, NameRoleAndFileOrAPlainMessage) {
+    const auto parsed = parse_station_source(GetParam().operand);
+    if (std::string(GetParam().error).empty()) {
+        ASSERT_TRUE(std::holds_alternative<StationSource>(parsed));
+    } else {
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+        EXPECT_NE(std::get<std::string>(parsed).find(GetParam().error), std::string::npos)
+            << std::get<std::string>(parsed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operands, StationSources,
+    ::testing::Values(SourceCase{"full", "finish=full:a/b.journal", ""},
+                      SourceCase{"colon_in_file", "b-2=times:c:d.journal", ""},
+                      SourceCase{"no_role", "finish.journal", "is not NAME=ROLE:FILE"},
+                      SourceCase{"bad_role", "a=judge:x", "must be full, times or bibs"},
+                      SourceCase{"bad_name", "a b=full:x", "must be 1 to 32"},
+                      SourceCase{"long_name", "abcdefghijklmnopqrstuvwxyz0123456=full:x",
+                                 "must be 1 to 32"},
+                      SourceCase{"no_file", "a=full:", "is empty"}),
+    testing::CaseName());
+
+TEST(CrewMerge, TheResultsFileIsTheTimersOwnLineForm) {
+    CrewPlan plan;
+    plan.runners = 3;
+    const MergedRace race = merged(make_crew(plan));
+    const std::string text = merged_results_text(race);
+    ASSERT_EQ(text.size(), 3u * 18u);
+    EXPECT_EQ(text.substr(16, 2), "\r\n");
+    EXPECT_NE(
+        conflicts_text(race).find("merged 3 places: times from finish checked against backup"),
+        std::string::npos)
+        << conflicts_text(race);
+}
+
+}  // namespace
+}  // namespace talvorn::results

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/redis_server.hpp"
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace talvorn::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr auto kReadyTimeout = std::chrono::seconds(10);
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+
+// A port the kernel just gave out on loopback; free again the moment the
+// socket closes, so redis-server can take it.
+int free_loopback_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        throw std::runtime_error("cannot make a socket");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("cannot find a free loopback port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool port_answers(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    bool answered = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        constexpr std::string_view kPing = "PING\r\n";
+        if (::write(fd, kPing.data(), kPing.size()) == static_cast<ssize_t>(kPing.size())) {
+            char reply[64] = {};
+            const ssize_t got = ::read(fd, reply, sizeof reply - 1);
+            // +PONG, or -NOAUTH from a server with a password: either way it is up.
+            answered = got > 0 && (reply[0] == '+' || reply[0] == '-');
+        }
+    }
+    ::close(fd);
+    return answered;
+}
+
+}  // namespace
+
+RedisServer::RedisServer(Options options) : options_(std::move(options)) {
+    port_ = free_loopback_port();
+    start();
+}
+
+RedisServer::~RedisServer() {
+    stop();
+}
+
+std::string RedisServer::address(const std::string& crew) const {
+    return "redis://127.0.0.1:" + std::to_string(port_) + "/" + crew;
+}
+
+void RedisServer::start() {
+    const fs::path config = dir_.path() / "redis.conf";
+    {
+        std::ofstream out(config);
+        out << "bind 127.0.0.1\n"
+            << "port " << port_ << "\n"
+            << "dir " << dir_.path().string() << "\n"
+            << "logfile " << (dir_.path() / "redis.log").string() << "\n"
+            << "save \"\"\n"
+            << "daemonize no\n"
+            << "protected-mode yes\n"
+            << "appendonly " << (options_.append_only ? "yes" : "no") << "\n"
+            << "appendfsync always\n";
+        if (options_.password) {
+            out << "requirepass " << *options_.password << "\n";
+        }
+    }
+    std::vector<std::string> arguments = {"redis-server", config.string()};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "redis-server", nullptr, nullptr, argv.data(), environ) != 0) {
+        throw std::runtime_error("cannot start redis-server");
+    }
+    pid_ = pid;
+    paused_ = false;
+    const auto deadline = Clock::now() + kReadyTimeout;
+    while (!port_answers(port_)) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("redis-server ended at start:\n" + log());
+        }
+        if (Clock::now() > deadline) {
+            stop();
+            throw std::runtime_error("redis-server did not answer in time:\n" + log());
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+void RedisServer::stop() {
+    if (pid_ <= 0) {
+        return;
+    }
+    if (paused_) {
+        ::kill(pid_, SIGCONT);
+    }
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    paused_ = false;
+}
+
+void RedisServer::kill_hard() {
+    stop();
+}
+
+void RedisServer::pause() {
+    if (pid_ > 0 && ::kill(pid_, SIGSTOP) == 0) {
+        paused_ = true;
+    }
+}
+
+void RedisServer::resume() {
+    if (pid_ > 0 && ::kill(pid_, SIGCONT) == 0) {
+        paused_ = false;
+    }
+}
+
+void RedisServer::restart(bool forget) {
+    stop();
+    if (forget) {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
+            if (entry.path().filename().string().rfind("appendonly", 0) == 0) {
+                fs::remove_all(entry.path(), ignored);
+            }
+        }
+    }
+    start();
+}
+
+std::string RedisServer::log() const {
+    std::ifstream in(dir_.path() / "redis.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace talvorn::testing
