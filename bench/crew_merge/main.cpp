@@ -68,8 +68,11 @@ Timer press_for(const std::vector<std::int64_t>& crossings, const Hand& hand,
                 std::mt19937& random) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::normal_distribution<double> reaction(hand.reaction_s, hand.reaction_spread_s);
-    Timer timer{StationJournalWriter(machine(random)), kGunUs + micros(0.2 + 0.4 * unit(random)),
-                {}, {}, 0};
+    Timer timer{StationJournalWriter(machine(random)),
+                kGunUs + micros(0.2 + 0.4 * unit(random)),
+                {},
+                {},
+                0};
     timer.journal.start_clock(timer.start_us);
     std::int64_t last = 0;
     for (const std::int64_t cross : crossings) {
@@ -93,8 +96,7 @@ Timer press_for(const std::vector<std::int64_t>& crossings, const Hand& hand,
     return timer;
 }
 
-talvorn::results::Station read(const std::string& name, StationRole role,
-                               const std::string& text) {
+talvorn::results::Station read(const std::string& name, StationRole role, const std::string& text) {
     auto station = talvorn::results::station_from_journal({name, role, name}, text);
     if (!std::holds_alternative<talvorn::results::Station>(station)) {
         std::fprintf(stderr, "crew merge bench: %s's journal cannot be read: %s\n", name.c_str(),
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--seed" && i + 1 < argc) {
             seed = static_cast<unsigned>(std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: %s --logs DIR [--races N] [--seed S] [--chute-miss P]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --logs DIR [--races N] [--seed S] [--chute-miss P]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -183,14 +186,17 @@ int main(int argc, char** argv) {
             // The time the primary would have read had it pressed.
             const int truth = static_cast<int>((primary.press_us[k] - primary.start_us) / 100'000);
             const bool has_place = k < race.places.size();
-            const int tenths = has_place ? race.places[k].minutes * 600 + race.places[k].seconds_tenths : -1;
-            const bool time_right = has_place && race.places[k].has_time() && std::abs(tenths - truth) <= 1;
+            const int tenths =
+                has_place ? race.places[k].minutes * 600 + race.places[k].seconds_tenths : -1;
+            const bool time_right =
+                has_place && race.places[k].has_time() && std::abs(tenths - truth) <= 1;
             if (!primary.pressed[k] && backup.pressed[k]) {
                 // Filled: the runner's time is among the merged places', by
                 // its place or the one either side (a bib slip moves no time).
                 ++primary_missed;
                 bool found = false;
-                for (std::size_t q = k == 0 ? 0 : k - 1; q <= k + 1 && q < race.places.size(); ++q) {
+                for (std::size_t q = k == 0 ? 0 : k - 1; q <= k + 1 && q < race.places.size();
+                     ++q) {
                     const int t = race.places[q].minutes * 600 + race.places[q].seconds_tenths;
                     found = found || (race.places[q].has_time() && std::abs(t - truth) <= 1);
                 }

@@ -57,8 +57,8 @@ bool JournalStore::make_archive_folder(std::int64_t wall_clock_ms) {
             return true;
         }
         // A symlink would take the journals, and the pruning, to another folder.
-        if (!move_aside(folder, *directory_, std::string(kArchiveFolderName) + "." +
-                                                 std::string(kSetAsidePrefix),
+        if (!move_aside(folder, *directory_,
+                        std::string(kArchiveFolderName) + "." + std::string(kSetAsidePrefix),
                         wall_clock_ms)) {
             return false;
         }
@@ -184,8 +184,8 @@ JournalStatus JournalStore::relock_locked(std::int64_t wall_clock_ms) {
     }
     const auto held = fs_.info(lock_fd_);
     const auto named = fs_.lstat(lock_path()->string());
-    if (held.ok() && named.ok() && held.value.links > 0 && held.value.device == named.value.device &&
-        held.value.inode == named.value.inode) {
+    if (held.ok() && named.ok() && held.value.links > 0 &&
+        held.value.device == named.value.device && held.value.inode == named.value.inode) {
         return JournalStatus::Ok;
     }
     const FileHandle old = lock_fd_;

@@ -19,12 +19,8 @@ TEST(WholeLines, KeepOnlyLinesThatAreWrittenToTheirEnd) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"", {}},
-        {"a\n", {"a"}},
-        {"a\nb\n", {"a", "b"}},
-        {"a\nhalf", {"a"}},
-        {"a\r\nb\n", {"a", "b"}},
-        {"\n\n", {"", ""}},
+        {"", {}},           {"a\n", {"a"}},           {"a\nb\n", {"a", "b"}},
+        {"a\nhalf", {"a"}}, {"a\r\nb\n", {"a", "b"}}, {"\n\n", {"", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -35,8 +31,7 @@ TEST(WholeLines, KeepOnlyLinesThatAreWrittenToTheirEnd) {
 TEST(JournalShelf, ReadsTheArchiveInOrderThenTheUnfinishedJournalUpToItsZeros) {
     testing::TempDir dir;
     fs::create_directories(dir.path() / "archive");
-    testing::write_bytes(dir.path() / "archive" / "race-000010-20261017-100000.journal",
-                         "ten\n");
+    testing::write_bytes(dir.path() / "archive" / "race-000010-20261017-100000.journal", "ten\n");
     testing::write_bytes(dir.path() / "archive" / "race-000009-20261017-090000.journal",
                          "nine\nnine 2\n");
     testing::write_bytes(dir.path() / "archive" / "notes.txt", "not a journal\n");

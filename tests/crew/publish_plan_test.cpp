@@ -12,7 +12,8 @@ ShelfJournal journal(long long number, const std::string& race, std::size_t coun
                      bool unfinished = false) {
     ShelfJournal out{number, unfinished, {}};
     for (std::size_t i = 1; i <= count; ++i) {
-        out.lines.push_back(i == 1 ? "TALVORN RACE JOURNAL 2" : race + " line " + std::to_string(i));
+        out.lines.push_back(i == 1 ? "TALVORN RACE JOURNAL 2"
+                                   : race + " line " + std::to_string(i));
     }
     return out;
 }

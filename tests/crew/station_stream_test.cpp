@@ -31,8 +31,8 @@ std::string journal_key() {
 // The stream holds exactly the journals' lines, in order, each once: journal
 // k of `journals` is a race of its own, numbered above the one before, its
 // lines numbered from 1.
-::testing::AssertionResult stream_is_journals(const std::vector<StreamEntry>& stream,
-                                              const std::vector<std::vector<std::string>>& journals) {
+::testing::AssertionResult stream_is_journals(
+    const std::vector<StreamEntry>& stream, const std::vector<std::vector<std::string>>& journals) {
     std::size_t at = 0;
     std::uint64_t previous_race = 0;
     for (std::size_t j = 0; j < journals.size(); ++j) {
@@ -49,9 +49,9 @@ std::string journal_key() {
         }
         for (std::size_t l = 0; l < journals[j].size(); ++l, ++at) {
             if (at >= stream.size()) {
-                return ::testing::AssertionFailure() << "the stream ends at journal " << j
-                                                     << " line " << l + 1 << " of "
-                                                     << journals[j].size();
+                return ::testing::AssertionFailure()
+                       << "the stream ends at journal " << j << " line " << l + 1 << " of "
+                       << journals[j].size();
             }
             const StreamEntry& entry = stream[at];
             if (entry.id != crew::EntryId{race, l + 1} || entry.race != std::to_string(race) ||
@@ -77,7 +77,8 @@ class StationStream : public ::testing::Test {
     ::testing::AssertionResult in_step(const RedisServer& server,
                                        std::vector<std::vector<std::string>> journals) {
         const crew::CrewAddress address = settings_for(server).address;
-        eventually([&] { return stream_is_journals(read_stream(address, journal_key()), journals); });
+        eventually(
+            [&] { return stream_is_journals(read_stream(address, journal_key()), journals); });
         return stream_is_journals(read_stream(address, journal_key()), journals);
     }
     std::vector<std::vector<std::string>> journals() { return journal_files(state_.path()); }
@@ -139,8 +140,8 @@ TEST_F(StationStream, CatchesUpAfterTheServerIsKilledWithOrWithoutItsAppendOnlyF
         for (int runner = 26; runner <= 50; ++runner) {
             station.finish(runner);
         }
-        EXPECT_TRUE(eventually(
-            [&] { return station.publisher().status().link == CrewLink::Offline; }));
+        EXPECT_TRUE(
+            eventually([&] { return station.publisher().status().link == CrewLink::Offline; }));
         server.restart(/*forget=*/!keeps_its_file);
         for (int runner = 51; runner <= 60; ++runner) {
             station.finish(runner);
@@ -162,8 +163,7 @@ TEST_F(StationStream, CatchesUpAfterTheServerStopsAnsweringForAStretchOfRace) {
     for (int runner = 21; runner <= 80; ++runner) {
         station.finish(runner, 200);
     }
-    EXPECT_TRUE(
-        eventually([&] { return station.publisher().status().link == CrewLink::Offline; }));
+    EXPECT_TRUE(eventually([&] { return station.publisher().status().link == CrewLink::Offline; }));
     server.resume();
     EXPECT_TRUE(in_step(server, journals()));
 }
@@ -194,7 +194,8 @@ TEST_F(StationStream, AStationKilledMidRaceTakesItUpAndCatchesUpUnderTheSameRace
         station->finish(runner);
     }
     ASSERT_TRUE(in_step(server, journals()));
-    const std::uint64_t race = read_stream(settings_for(server).address, journal_key()).back().id.race;
+    const std::uint64_t race =
+        read_stream(settings_for(server).address, journal_key()).back().id.race;
     // Lines the stream never got: the server is stopped when the station dies.
     server.pause();
     for (int runner = 21; runner <= 30; ++runner) {
@@ -220,8 +221,7 @@ TEST_F(StationStream, ARefusedPasswordIsShownAndTheRaceGoesOn) {
     station.start();
     station.new_race();
     station.finish(1);
-    EXPECT_TRUE(
-        eventually([&] { return station.publisher().status().link == CrewLink::Refused; }));
+    EXPECT_TRUE(eventually([&] { return station.publisher().status().link == CrewLink::Refused; }));
     const crew::CrewStatus status = station.publisher().status();
     EXPECT_NE(status.problem.find("password"), std::string::npos) << status.problem;
     EXPECT_EQ(status.problem.find("not-the-pass"), std::string::npos);

@@ -143,10 +143,8 @@ TEST(StateFolder, ALockInAnotherShapeIsMovedAsideAndARealOneTaken) {
              write_bytes(temp / "victim.txt", kVictim);
              fs::create_symlink(temp / "victim.txt", lock);
          }},
-        {"dangling link",
-         [](const fs::path& lock, const fs::path& temp) {
-             fs::create_symlink(temp / "nowhere", lock);
-         }},
+        {"dangling link", [](const fs::path& lock,
+                             const fs::path& temp) { fs::create_symlink(temp / "nowhere", lock); }},
         {"FIFO", [](const fs::path& lock, const fs::path&) { ::mkfifo(lock.c_str(), 0600); }},
     };
     for (const Case& c : cases) {
@@ -197,8 +195,8 @@ TEST(StateFolder, ItsFilesAreTheUsersAlone) {
     }
     ASSERT_EQ(files.size(), 4u);
     for (const fs::path& file : files) {
-        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read |
-                                                                       fs::perms::owner_write)
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
             << file;
     }
 }

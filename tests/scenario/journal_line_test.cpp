@@ -38,7 +38,9 @@ TEST(JournalLine, AJournalNotWrittenTakesNoClick) {
     const auto bib_5 = timer::grid_cell_position(5);
     const auto bib_27 = timer::grid_cell_position(27);
     begin_race(session.terminal)
-        .then([](const CellBuffer& cells) { EXPECT_EQ(journal_line(cells), std::string(kWidth, ' ')); })
+        .then([](const CellBuffer& cells) {
+            EXPECT_EQ(journal_line(cells), std::string(kWidth, ' '));
+        })
         .click(6, 66)  // START
         .then([&](const CellBuffer&) {
             files.add_fault(fail_call(FsCall::DataSync, 0, ENOSPC, "race-current.journal"));

@@ -46,16 +46,16 @@ void CrewStation::start() {
         timer::RaceModel{race_settings_, table_, race_clock_, corrections_}, clock_,
         journal_.get());
     shelf_ = std::make_unique<crew::JournalShelf>(directory_);
-    publisher_ = std::make_unique<crew::StationPublisher>(
-        settings_, password_, *shelf_, shelf_->highest_archive() + 1, options_);
+    publisher_ = std::make_unique<crew::StationPublisher>(settings_, password_, *shelf_,
+                                                          shelf_->highest_archive() + 1, options_);
     journal_->set_written_listener([publisher = publisher_.get()] { publisher->wake(); });
 
     std::string text;
     if (store_->read_unfinished(text) == platform::JournalStatus::Ok && !text.empty()) {
         const timer::JournalReading reading = timer::read_journal(text);
         if (reading.race) {
-            timer::recover(*reading.race, race_settings_, table_, corrections_, race_clock_,
-                           clock_, "test-boot");
+            timer::recover(*reading.race, race_settings_, table_, corrections_, race_clock_, clock_,
+                           "test-boot");
             journal_->resume_race(reading.race->lines);
             if (race_clock_.running()) {
                 keeper_->apply(timer::RaceChange{timer::ClockStart{race_clock_.read_base()},
@@ -109,9 +109,8 @@ std::vector<StreamEntry> read_stream(const crew::CrewAddress& address, const std
         return out;
     }
     for (const crew::RedisReply& entry : reply->elements) {
-        StreamEntry each{crew::parse_entry_id(entry.elements[0].text).value_or(crew::EntryId{}),
-                         {},
-                         {}};
+        StreamEntry each{
+            crew::parse_entry_id(entry.elements[0].text).value_or(crew::EntryId{}), {}, {}};
         const auto& fields = entry.elements[1].elements;
         for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
             if (fields[i].text == "race") {

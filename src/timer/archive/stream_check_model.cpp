@@ -54,8 +54,7 @@ double quantile(std::vector<double> values, double share) {
         return 0;
     }
     const auto k = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k),
-                     values.end());
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
     return values[k];
 }
 
@@ -86,7 +85,8 @@ std::vector<double> smoothed_baseline(const StreamSeconds& secs,
                                       const std::vector<AlignedStep>& steps,
                                       const OperatorModel& before) {
     const int m = static_cast<int>(secs.click_s.size());
-    std::vector<double> free_lag(static_cast<std::size_t>(m), std::numeric_limits<double>::quiet_NaN());
+    std::vector<double> free_lag(static_cast<std::size_t>(m),
+                                 std::numeric_limits<double>::quiet_NaN());
     std::vector<double> all;
     for (const AlignedStep& step : steps) {
         if (step.time < 0 || step.bib < 0) {
@@ -133,9 +133,8 @@ void settle_noise(const StreamSeconds& secs, const std::vector<AlignedStep>& ste
         if (step.time < 0 || step.bib < 0) {
             continue;
         }
-        const double r =
-            secs.click_s[static_cast<std::size_t>(step.bib)] -
-            expected_click_s(secs, model, step.time, step.bib);
+        const double r = secs.click_s[static_cast<std::size_t>(step.bib)] -
+                         expected_click_s(secs, model, step.time, step.bib);
         if (r < 0 && r > -kResidualReachS) {
             early_sum += r * r;
             ++early;
@@ -206,8 +205,8 @@ double expected_click_s(const StreamSeconds& secs, const OperatorModel& model, i
 }
 
 double pair_cost(const StreamSeconds& secs, const OperatorModel& model, int time, int bib) {
-    const double r = secs.click_s[static_cast<std::size_t>(bib)] -
-                     expected_click_s(secs, model, time, bib);
+    const double r =
+        secs.click_s[static_cast<std::size_t>(bib)] - expected_click_s(secs, model, time, bib);
     // A click sooner than the model's moment is as rare as the lag's own
     // wander makes it (a normal half); a later one is a hesitation, a
     // slower hand (an exponential half). The two halves make one density.

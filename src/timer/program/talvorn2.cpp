@@ -54,11 +54,12 @@ int Talvorn2::run() {
             }
             recovered = false;
             const TimingOutcome outcome = TimingScreen(services_, state_).run();
-            // The race ended normally: its journal goes to the archive.
-            journal_.end_race();
             if (outcome == TimingOutcome::Exit) {
+                leave_race();
                 break;
             }
+            // Restart ended the race: its journal goes to the archive.
+            journal_.end_race();
         }
     } catch (const screen::TerminationRequested&) {
         // The terminal is going away (SIGTERM, SIGHUP): the exit flow's silent
@@ -68,7 +69,7 @@ int Talvorn2::run() {
             !race_has_records(state_) ||
             save_quietly(services_, state_, SaveMode::Silent).result != SaveResult::Failed;
         if (saved && journal_.in_race()) {
-            journal_.end_race();
+            leave_race();
         }
     }
     shut_down();
@@ -142,7 +143,8 @@ bool Talvorn2::offer_recovery() {
         return false;
     }
     const ReplayedRace& race = *reading.race;
-    if (!popups::ask_yes_no(screen_, kRecoverQuestion, recovery_summary(race))) {
+    const std::string_view question = race.left_running ? kTakeUpQuestion : kRecoverQuestion;
+    if (!popups::ask_yes_no(screen_, question, recovery_summary(race))) {
         journal_.archive_unfinished();
         return false;
     }
@@ -160,6 +162,16 @@ bool Talvorn2::offer_recovery() {
     }
     screen_.clear_screen(state_.background_colour);
     return true;
+}
+
+// An exit while the race clock runs is never the end of the race: the next
+// start offers to take it up again. A stopped clock's race is archived.
+void Talvorn2::leave_race() {
+    if (state_.race_clock.running()) {
+        journal_.leave_running();
+    } else {
+        journal_.end_race();
+    }
 }
 
 void Talvorn2::set_aside(std::string_view line1) {

@@ -33,6 +33,7 @@ class Talvorn2 {
     // its race. True when the recovered race is to be timed on.
     bool offer_recovery();
     // A journal that cannot be offered: kept in the archive, and said so.
+    void leave_race();
     void set_aside(std::string_view line1);
     void show_journal_warning();
     void shut_down();
