@@ -200,6 +200,51 @@ TEST(Recovery, AnExitWhileTheClockRanAnsweredNoIsArchived) {
     EXPECT_FALSE(std::filesystem::is_empty(journals / "archive"));
 }
 
+// Runners keep crossing while the recovery question is up, the recovered
+// clock running: their SPACEs are journalled on arrival, recorded at their
+// own stamps after YES, and kept in the archived journal after NO.
+TEST(Recovery, SpacesUnderTheQuestionAreKept) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "YES" : "NO");
+        HeadlessSession crashed;
+        begin_race(crashed.terminal).click(6, 66).advance_hundredths(500).space();
+        EXPECT_FALSE(crashed.run().has_value());
+        const auto journals = *crashed.services.journal_directory;
+
+        HeadlessSession restarted;
+        restarted.services.journal_directory = journals;
+        // Ten seconds later on the same boot: the clock shows 00:15.
+        restarted.clock.advance_us(crashed.clock.monotonic_us() - restarted.clock.monotonic_us() +
+                                   10'000'000);
+        restarted.terminal.advance_hundredths(100)
+            .space()
+            .advance_hundredths(120)
+            .space()
+            .advance_hundredths(50)
+            .click(14, yes ? 31 : 44);
+        EXPECT_FALSE(restarted.run().has_value());
+        if (yes) {
+            const auto& table = restarted.program().state().table;
+            ASSERT_EQ(table.next_time_slot, 4);
+            EXPECT_EQ(table.slot(2).seconds_tenths, 160);
+            EXPECT_EQ(table.slot(3).seconds_tenths, 172);
+            continue;
+        }
+        EXPECT_FALSE(std::filesystem::exists(journals / "race-current.journal"));
+        int arrivals = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(journals / "archive")) {
+            const std::string text = read_file(entry.path());
+            int here = 0;
+            for (auto at = text.find("ARRIVAL SPACE"); at != std::string::npos;
+                 at = text.find("ARRIVAL SPACE", at + 1)) {
+                ++here;
+            }
+            arrivals = std::max(arrivals, here);
+        }
+        EXPECT_EQ(arrivals, 3);  // the crashed run's SPACE and the two under the question
+    }
+}
+
 TEST(Recovery, AJournalThatCannotBeWrittenWarnsOnceAndTheRaceGoesOn) {
     HeadlessSession session;
     // A file where the journal folder should be: nothing can be written there.
