@@ -56,6 +56,7 @@ install(FILES ${TALVORN_COMPRESSED_MAN_PAGES} ${TALVORN_STAGE_DIR}/talvorn.1.gz
 install(FILES ${TALVORN_PACKAGING_DIR}/copyright
               ${TALVORN_STAGE_DIR}/changelog.gz ${TALVORN_STAGE_DIR}/changelog.Debian.gz
               ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/file-formats.md
+              ${CMAKE_SOURCE_DIR}/docs/crew.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The results desk beside the timer; its manual page is one of packaging/*.1.
 install(TARGETS talvorn-results RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
