@@ -24,7 +24,8 @@
 
 int main(int argc, char** argv) {
     using namespace talvorn;
-    if (const auto status = timer::handle_command_line(argc, argv, std::cout, std::cerr)) {
+    timer::RunOptions run;
+    if (const auto status = timer::handle_command_line(argc, argv, std::cout, std::cerr, &run)) {
         return *status;
     }
 
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
         .find_drive_a = [&files] { return platform::locate_drive_a(files); },
         .make_print_module =
             [&] { return print::make_print_module(screen, *printer, files, working_directory); },
-        .journal_directory = platform::journal_directory(platform::read_state_environment()),
+        .journal_directory = platform::journal_directory(
+            platform::read_state_environment(),
+            run.practice ? platform::StateFolder::Practice : platform::StateFolder::Races),
         .boot_id = platform::read_boot_id(),
     };
     try {

@@ -23,6 +23,11 @@ std::string_view program_version();
 
 enum class CommandLineAction { Run, ShowHelp, ShowVersion, BadUsage, Archive };
 
+// How the timer is to run, when it runs.
+struct RunOptions {
+    bool practice = false;  // --practice: a state folder of its own, apart from real races
+};
+
 // What the command line asks for. When the action is not Run, the program
 // writes `output` to standard output and `error` to standard error, then ends
 // with `exit_status` without touching the terminal.
@@ -33,6 +38,7 @@ struct CommandLine {
     int exit_status = 0;
     std::optional<ArchiveRequest> archive =
         std::nullopt;  // --races, --export: run instead of the timer
+    RunOptions run{};  // for Run
 };
 
 inline constexpr int kBadUsageStatus = 2;
@@ -48,8 +54,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments);
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 // For main(): parses, writes the texts, and gives the exit status when the
-// timer must not start (1 when the help or version text could not be written).
+// timer must not start (1 when the help or version text could not be written);
+// when it is to start, `run` (if given) gets how.
 std::optional<int> handle_command_line(int argc, const char* const* argv, std::ostream& out,
-                                       std::ostream& err);
+                                       std::ostream& err, RunOptions* run = nullptr);
 
 }  // namespace talvorn::timer
