@@ -7,12 +7,21 @@
 //   crew_merge_primary_missed        primary misses of runners the backup pressed
 //   crew_merge_filled_percent        of those, places timed right from the backup
 //   crew_merge_doubles_planted       double presses of either timer
-//   crew_merge_doubles_named_percent of those, named in the conflicts and left out
+//   crew_merge_doubles_named         presses named as doubles and left out (a
+//                                    press within a double's gap of a runner's
+//                                    own may be one too)
+//   crew_merge_times_lost            runners a timer pressed for whose time is
+//                                    not in the merge (by its place or one either side)
 //   crew_merge_recorded              runners pressed by a timer and entered at the chute
 //   crew_merge_right_percent         of those, places whose bib and time are right
 //   crew_merge_ms_mean / _max        time per merge (journals read, merged, checked)
 //
-//   talvorn_crew_merge_bench --logs DIR [--races N] [--seed S]
+// --chute-miss P: the share of runners the chute recorder lets by unentered
+// (default 0.005); --prefix NAME: the figures' names begin NAME_ instead;
+// --misses: one line per primary miss not filled and per race's first wrong place.
+//
+//   talvorn_crew_merge_bench --logs DIR [--races N] [--seed S] [--chute-miss P] [--prefix NAME]
+//   [--misses]
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +47,10 @@ using talvorn::results::StationRole;
 using talvorn::testing::StationJournalWriter;
 
 constexpr std::int64_t kGunUs = 600'000'000;
+// A time is right within 0.2 s of what the primary would have read: two hands
+// pressing for one runner differ by about that, and a filled place carries
+// the backup's hand.
+constexpr int kRightTenths = 2;
 
 std::int64_t micros(double seconds) {
     return static_cast<std::int64_t>(seconds * 1e6);
@@ -113,18 +126,26 @@ int main(int argc, char** argv) {
     int races = 300;
     unsigned seed = 20270103;
     double chute_miss = 0.005;
+    bool misses = false;
+    std::string prefix = "crew_merge";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--logs" && i + 1 < argc) {
             logs_dir = argv[++i];
         } else if (arg == "--races" && i + 1 < argc) {
             races = std::atoi(argv[++i]);
+        } else if (arg == "--prefix" && i + 1 < argc) {
+            prefix = argv[++i];
+        } else if (arg == "--misses") {
+            misses = true;
         } else if (arg == "--chute-miss" && i + 1 < argc) {
             chute_miss = std::atof(argv[++i]);
         } else if (arg == "--seed" && i + 1 < argc) {
             seed = static_cast<unsigned>(std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: %s --logs DIR [--races N] [--seed S] [--chute-miss P]\n",
+            std::fprintf(stderr,
+                         "usage: %s --logs DIR [--races N] [--seed S] [--chute-miss P] [--prefix "
+                         "NAME] [--misses]\n",
                          argv[0]);
             return 2;
         }
@@ -136,6 +157,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     long primary_missed = 0, filled = 0, doubles = 0, doubles_named = 0, recorded = 0, right = 0;
+    long times_lost = 0;
     double total_ms = 0, max_ms = 0;
     for (int r = 0; r < races; ++r) {
         const int finishers = 100 + static_cast<int>(random() % 301);
@@ -182,41 +204,70 @@ int main(int argc, char** argv) {
         for (const auto& c : race.conflicts) {
             doubles_named += c.why.find("(a double press)") != std::string::npos ? 1 : 0;
         }
+        bool first_wrong = false;
         for (std::size_t k = 0; k < field.size(); ++k) {
             // The time the primary would have read had it pressed.
-            const int truth = static_cast<int>((primary.press_us[k] - primary.start_us) / 100'000);
+            // The race clock starts again at 00:00.0 after 99:59.9.
+            const int truth =
+                static_cast<int>((primary.press_us[k] - primary.start_us) / 100'000 % 60'000);
             const bool has_place = k < race.places.size();
             const int tenths =
                 has_place ? race.places[k].minutes * 600 + race.places[k].seconds_tenths : -1;
             const bool time_right =
-                has_place && race.places[k].has_time() && std::abs(tenths - truth) <= 1;
+                has_place && race.places[k].has_time() && std::abs(tenths - truth) <= kRightTenths;
+            // The runner's time among the merged places', by its place or the
+            // one either side (a bib slip moves no time).
+            bool found = false;
+            for (std::size_t q = k == 0 ? 0 : k - 1; q <= k + 1 && q < race.places.size(); ++q) {
+                const int t = race.places[q].minutes * 600 + race.places[q].seconds_tenths;
+                found = found || (race.places[q].has_time() && std::abs(t - truth) <= kRightTenths);
+            }
+            if (primary.pressed[k] || backup.pressed[k]) {
+                times_lost += found ? 0 : 1;
+            }
             if (!primary.pressed[k] && backup.pressed[k]) {
-                // Filled: the runner's time is among the merged places', by
-                // its place or the one either side (a bib slip moves no time).
                 ++primary_missed;
-                bool found = false;
-                for (std::size_t q = k == 0 ? 0 : k - 1; q <= k + 1 && q < race.places.size();
-                     ++q) {
-                    const int t = race.places[q].minutes * 600 + race.places[q].seconds_tenths;
-                    found = found || (race.places[q].has_time() && std::abs(t - truth) <= 1);
-                }
                 filled += found ? 1 : 0;
+                if (misses && !found) {
+                    std::printf("unfilled race %d runner %zu truth %d:\n", r, k, truth);
+                    for (const auto& c : race.conflicts) {
+                        if (c.place >= static_cast<int>(k) - 1 &&
+                            c.place <= static_cast<int>(k) + 3) {
+                            std::printf("  place %d: %s | %s | %s\n", c.place, c.recorded.c_str(),
+                                        c.took.c_str(), c.why.c_str());
+                        }
+                    }
+                }
             }
             if ((primary.pressed[k] || backup.pressed[k]) && entered[k]) {
                 ++recorded;
-                right += time_right && race.places[k].bib == field[k].bib ? 1 : 0;
+                const bool place_right = time_right && race.places[k].bib == field[k].bib;
+                right += place_right ? 1 : 0;
+                if (misses && !place_right && !first_wrong) {
+                    first_wrong = true;
+                    std::printf("wrong race %d place %zu: bib %d of %d, time %d of %d\n", r, k + 1,
+                                has_place ? race.places[k].bib : -1, field[k].bib, tenths, truth);
+                    for (const auto& c : race.conflicts) {
+                        if (c.place >= static_cast<int>(k) - 8 &&
+                            c.place <= static_cast<int>(k) + 2) {
+                            std::printf("  place %d: %s | %s | %s\n", c.place, c.recorded.c_str(),
+                                        c.took.c_str(), c.why.c_str());
+                        }
+                    }
+                }
             }
         }
     }
     auto percent = [](long part, long whole) { return whole == 0 ? 100.0 : 100.0 * part / whole; };
-    std::printf("crew_merge_races %d\n", races);
-    std::printf("crew_merge_primary_missed %ld\n", primary_missed);
-    std::printf("crew_merge_filled_percent %.2f\n", percent(filled, primary_missed));
-    std::printf("crew_merge_doubles_planted %ld\n", doubles);
-    std::printf("crew_merge_doubles_named_percent %.2f\n", percent(doubles_named, doubles));
-    std::printf("crew_merge_recorded %ld\n", recorded);
-    std::printf("crew_merge_right_percent %.2f\n", percent(right, recorded));
-    std::printf("crew_merge_ms_mean %.3f\n", total_ms / std::max(1, races));
-    std::printf("crew_merge_ms_max %.3f\n", max_ms);
+    std::printf("%s_races %d\n", prefix.c_str(), races);
+    std::printf("%s_primary_missed %ld\n", prefix.c_str(), primary_missed);
+    std::printf("%s_filled_percent %.2f\n", prefix.c_str(), percent(filled, primary_missed));
+    std::printf("%s_doubles_planted %ld\n", prefix.c_str(), doubles);
+    std::printf("%s_doubles_named %ld\n", prefix.c_str(), doubles_named);
+    std::printf("%s_times_lost %ld\n", prefix.c_str(), times_lost);
+    std::printf("%s_recorded %ld\n", prefix.c_str(), recorded);
+    std::printf("%s_right_percent %.2f\n", prefix.c_str(), percent(right, recorded));
+    std::printf("%s_ms_mean %.3f\n", prefix.c_str(), total_ms / std::max(1, races));
+    std::printf("%s_ms_max %.3f\n", prefix.c_str(), max_ms);
     return 0;
 }

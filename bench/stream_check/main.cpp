@@ -10,13 +10,15 @@
 // check, and the oracle (the same check told the true service time and lag).
 //
 // Prints one "name value" line per figure; --table FILE writes the targets
-// table; --misses prints, for the program's check, each single-slip race
-// whose slip is not named sure and each sound race with a sure finding;
+// table; --misses prints, for the program's check (or the judge --misses-by
+// names: today, check, oracle), each single-slip race whose slip is not named
+// sure and each sound race with a sure finding;
 // --dump prints every race's findings by every judge, so that two builds can
 // be shown to agree.
 //
 //   talvorn_stream_check_bench --logs DIR [--races N] [--doubles N] [--seed S]
-//                              [--model cross-country|road] [--table FILE] [--misses] [--dump]
+//                              [--model cross-country|road] [--table FILE]
+//                              [--misses | --misses-by JUDGE] [--dump]
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +45,7 @@ struct Options {
     std::string only_model;
     std::string table;
     bool misses = false;
+    Judge misses_by = Judge::Check;
     bool dump = false;
 };
 
@@ -58,11 +61,8 @@ void show_race(const char* model, int number, const BenchRace& race, Judge judge
                 v.refused            ? " refused"
                 : v.findings.empty() ? " no finding"
                                      : "");
-    for (std::size_t k = 0; k < v.lines.size(); ++k) {
-        std::printf("  %s%s\n", v.lines[k].c_str(),
-                    judge == Judge::Today ? ""
-                    : v.findings[k].sure  ? ""
-                                          : " [uncertain]");
+    for (const std::string& line : v.lines) {
+        std::printf("  %s\n", line.c_str());  // the program's words say sure or uncertain
     }
 }
 
@@ -104,7 +104,7 @@ ModelFigures run_model(Model model, const Options& o,
             for (const Judge judge : kJudges) {
                 const Verdict v = judge_race(judge, race);
                 figures.tallies[judge].add(race, v);
-                if (o.dump || (o.misses && judge == Judge::Check && missed(race, v))) {
+                if (o.dump || (o.misses && judge == o.misses_by && missed(race, v))) {
                     show_race(model_name(model), number, race, judge, v);
                 }
             }
@@ -159,13 +159,21 @@ int main(int argc, char** argv) {
             o.table = argv[++i];
         } else if (arg == "--misses") {
             o.misses = true;
+        } else if (arg == "--misses-by" && more) {
+            o.misses = true;
+            const std::string_view name = argv[++i];
+            o.misses_by = name == "today"    ? Judge::Today
+                          : name == "oracle" ? Judge::Oracle
+                                             : Judge::Check;
         } else if (arg == "--dump") {
             o.dump = true;
         } else {
-            std::fprintf(stderr,
-                         "usage: %s --logs DIR [--races N] [--doubles N] [--seed S] "
-                         "[--model cross-country|road] [--table FILE] [--misses] [--dump]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s --logs DIR [--races N] [--doubles N] [--seed S] "
+                "[--model cross-country|road] [--table FILE] [--misses | --misses-by JUDGE] "
+                "[--dump]\n",
+                argv[0]);
             return 2;
         }
     }

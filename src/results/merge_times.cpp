@@ -12,8 +12,12 @@ namespace {
 
 constexpr double kMicrosPerSecond = 1e6;
 // Two hands pressing for one runner are seldom further apart than this; in a
-// pack the alignment still pairs each press with its nearest.
+// pack the alignment still pairs each press with its nearest. Once the
+// timers' own difference is known, a pair may be no further apart than
+// kToleranceSpreads of it (within the two bounds).
 constexpr std::int64_t kMatchToleranceUs = 500'000;
+constexpr std::int64_t kNarrowestToleranceUs = 150'000;
+constexpr double kToleranceSpreads = 6.0;
 // The window in which the densest lot of press differences is sought.
 constexpr std::int64_t kOffsetWindowUs = 300'000;
 // A key struck twice: the stream check's own bound.
@@ -67,6 +71,15 @@ std::int64_t densest_offset(const std::vector<timer::StreamTime>& primary,
     return differences[best_first + best_count / 2];
 }
 
+// A robust spread: 1.4826 times the median absolute deviation, in seconds.
+double spread_of(const std::vector<std::int64_t>& values, std::int64_t centre) {
+    std::vector<std::int64_t> deviations;
+    for (std::int64_t v : values) {
+        deviations.push_back(v > centre ? v - centre : centre - v);
+    }
+    return 1.4826 * seconds(median_of(deviations));
+}
+
 struct Pairing {
     std::vector<int> backup_of;   // per primary press: its backup press, -1 none
     std::vector<int> primary_of;  // per backup press: its primary press, -1 none
@@ -75,7 +88,8 @@ struct Pairing {
 // The monotone pairing of the two streams with the least cost: a pair costs
 // its difference in tolerances, a press left alone costs one.
 Pairing align(const std::vector<timer::StreamTime>& primary,
-              const std::vector<timer::StreamTime>& backup, std::int64_t offset) {
+              const std::vector<timer::StreamTime>& backup, std::int64_t offset,
+              std::int64_t tolerance_us) {
     const std::size_t n = primary.size();
     const std::size_t m = backup.size();
     enum Move : std::uint8_t { Pair, SkipPrimary, SkipBackup };
@@ -99,9 +113,9 @@ Pairing align(const std::vector<timer::StreamTime>& primary,
             const std::int64_t residual =
                 primary[i - 1].stamp_us - (backup[j - 1].stamp_us + offset);
             const std::int64_t distance = residual < 0 ? -residual : residual;
-            if (distance <= kMatchToleranceUs) {
+            if (distance <= tolerance_us) {
                 const double cost = previous[j - 1] + static_cast<double>(distance) /
-                                                          static_cast<double>(kMatchToleranceUs);
+                                                          static_cast<double>(tolerance_us);
                 if (cost < best) {
                     best = cost;
                     move = Pair;
@@ -269,22 +283,24 @@ TimeMerge merge_times(const std::vector<timer::StreamTime>& primary,
     }
 
     std::int64_t offset = densest_offset(primary, *backup, coarse_offset_us);
-    Pairing pairing = align(primary, *backup, offset);
-    // Once more from the median of the pairs, which no stray pair moves.
+    Pairing pairing = align(primary, *backup, offset, kMatchToleranceUs);
+    // Once more from the median of the pairs, which no stray pair moves, and
+    // with a tolerance the timers' own difference sets.
     if (auto first = residuals(primary, *backup, pairing, offset); !first.empty()) {
-        offset += median_of(first);
-        pairing = align(primary, *backup, offset);
+        const std::int64_t centre = median_of(first);
+        offset += centre;
+        const double spread_s = spread_of(first, centre);
+        const auto tolerance =
+            std::clamp(static_cast<std::int64_t>(kToleranceSpreads * spread_s * kMicrosPerSecond),
+                       kNarrowestToleranceUs, kMatchToleranceUs);
+        pairing = align(primary, *backup, offset, tolerance);
+        merge.tolerance_s = seconds(tolerance);
     }
     merge.offset_us = offset;
     std::vector<std::int64_t> paired = residuals(primary, *backup, pairing, offset);
     merge.matched = static_cast<int>(paired.size());
     if (!paired.empty()) {
-        std::vector<std::int64_t> deviations;
-        const std::int64_t centre = median_of(paired);
-        for (std::int64_t r : paired) {
-            deviations.push_back(r > centre ? r - centre : centre - r);
-        }
-        merge.spread_s = 1.4826 * seconds(median_of(deviations));
+        merge.spread_s = spread_of(paired, median_of(paired));
     }
     const double differ_s = std::max(kDifferFloorS, kDifferSpreads * merge.spread_s);
 

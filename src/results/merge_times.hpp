@@ -54,6 +54,7 @@ struct TimeMerge {
     std::optional<std::int64_t> offset_us;  // backup stamp + offset = primary stamp
     int matched = 0;                        // presses both timers have
     double spread_s = 0;                    // how far the matched presses' differences wander
+    double tolerance_s = 0.5;               // the furthest apart two presses of one runner may be
 };
 
 struct TimeMergeRules {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/results_desk.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -65,9 +66,11 @@ class Desk {
         while (options_.watch) {
             switch (watcher.wait()) {
                 case platform::FileWatcher::Event::Replaced:
-                    // A bad file during the race leaves the last good output standing.
-                    if (load_entries() && load_amendments() &&
-                        services_.fs.stat(results_path_).ok()) {
+                    // A bad file during the race is told and the last good one
+                    // stands: a slip in the entry list never stops the page.
+                    load_entries();
+                    load_amendments();
+                    if (services_.fs.stat(results_path_).ok()) {
                         produce();
                     }
                     break;
@@ -109,6 +112,13 @@ class Desk {
         entries_ = std::move(std::get<Entries>(parsed));
         for (const auto& note : entries_.notes) {
             tell("warning: " + options_.entries + ": " + note);
+        }
+        for (const auto& [category, size] : options_.rules.sizes) {
+            if (std::find(entries_.categories.begin(), entries_.categories.end(), category) ==
+                entries_.categories.end()) {
+                tell("warning: --teams names the category \"" + category +
+                     "\", which no runner of " + options_.entries + " is in");
+            }
         }
         return true;
     }
@@ -197,7 +207,11 @@ class Desk {
                 report(output + ": is the input " + control + ", which it would replace");
                 return false;
             }
-            for (const std::string& input : {results_path_, options_.entries, control}) {
+            for (const std::string& input :
+                 {results_path_, options_.entries, options_.amend, control}) {
+                if (input.empty()) {
+                    continue;
+                }
                 std::error_code error;
                 if (std::filesystem::equivalent(output, input, error)) {
                     report(output + ": is the input " + input + ", which it would replace");

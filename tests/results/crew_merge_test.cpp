@@ -35,6 +35,8 @@ struct CrewPlan {
     Slips primary;
     Slips backup;
     std::set<int> bibs_missed;
+    std::set<int> close;           // runners 0.2 s behind the runner before
+    double chute_service_s = 1.5;  // the chute recorder's quickest entry
     bool bibs_station = true;
     bool backup_timer = true;
     StationRole primary_role = StationRole::Times;
@@ -70,7 +72,12 @@ Crew make_crew(const CrewPlan& plan) {
     }
     std::shuffle(bibs.begin(), bibs.end(), random);
     for (int k = 0; k < plan.runners; ++k) {
-        const double gap_s = unit(random) < 0.5 ? 0.15 + 0.8 * unit(random) : 1 + 6 * unit(random);
+        double gap_s = unit(random) < 0.5 ? 0.15 + 0.8 * unit(random) : 1 + 6 * unit(random);
+        if (plan.close.contains(k)) {
+            gap_s = 0.2;
+        } else if (plan.close.contains(k + 1) || plan.close.contains(k - 1)) {
+            gap_s = std::max(gap_s, 2.0);  // the two close ones come alone
+        }
         cross += static_cast<std::int64_t>(gap_s * 1e6);
         const std::int64_t p_press =
             cross + 150'000 + static_cast<std::int64_t>(40'000 * unit(random));
@@ -91,7 +98,8 @@ Crew make_crew(const CrewPlan& plan) {
             backup.press(b_press + 140'000);
         }
         // The chute recorder takes the runners in order, 1.5 s a bib at best.
-        chute_free = std::max(chute_free, cross + 25'000'000) + 1'500'000;
+        chute_free = std::max(chute_free, cross + 25'000'000) +
+                     static_cast<std::int64_t>(plan.chute_service_s * 1e6);
         if (!plan.bibs_missed.contains(k)) {
             if (plan.bibs_station) {
                 chute.click(chute_free, bibs[static_cast<std::size_t>(k)]);
@@ -183,7 +191,8 @@ TEST_P(CrewMergeSlips, EachSlipIsMendedWhereTheStationsShowItAndTold) {
     c.slip(plan);
     const Crew crew = make_crew(plan);
     const MergedRace race = merged(crew);
-    EXPECT_EQ(static_cast<int>(race.places.size()), c.places);
+    EXPECT_EQ(static_cast<int>(race.places.size()), c.places)
+        << ::testing::PrintToString(conflict_lines(race));
     EXPECT_EQ(right_places(crew, race), c.right);
     EXPECT_TRUE(told_at(race, c.place, c.words)) << ::testing::PrintToString(conflict_lines(race));
 }
@@ -204,6 +213,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    p.backup.missed = {30};
                                },
                                71, "finish missed it", 120, 120},
+                      SlipCase{"close_runners_backup_missed_one",
+                               [](CrewPlan& p) {
+                                   p.close = {41};
+                                   p.backup.missed = {41};
+                                   // The chute keeps up but for the pair.
+                                   p.chute_service_s = 0.9;
+                               },
+                               42, "kept: the bibs show a runner here", 120, 120},
+                      SlipCase{"close_runners_primary_missed_one",
+                               [](CrewPlan& p) {
+                                   p.close = {41};
+                                   p.primary.missed = {41};
+                                   p.chute_service_s = 0.9;
+                               },
+                               42, "the bibs show a runner here", 120, 120},
                       SlipCase{"bib_missed", [](CrewPlan& p) { p.bibs_missed = {60}; }, 61,
                                "without a bib", 119, 120},
                       SlipCase{"double_without_bibs",

@@ -148,6 +148,15 @@ TEST_F(DeskTest, RaceDetailsHeadEveryOutputAndTheTitleIsTheSavedRaceName) {
     EXPECT_NE(read_bytes("out.html").find("<h1>RACE.TXT</h1>"), std::string::npos);
 }
 
+TEST_F(DeskTest, ATeamSizeForACategoryNoRunnerIsInIsWarnedAbout) {
+    EXPECT_EQ(run({"--entries", "entries.csv", "--teams", "W=2,SM=4", "RACE.TXT"}), 0);
+    EXPECT_EQ(err_.str(),
+              "talvorn-results: warning: --teams names the category \"SM\", which no runner of "
+              "entries.csv is in\n");
+    EXPECT_NE(out_.str().find("    1  A                       4  Ann 1, Bo 3\n"), std::string::npos)
+        << out_.str();
+}
+
 TEST_F(DeskTest, AnEmptyResultsFileGivesEmptyTables) {
     write_bytes("RACE.TXT", "");
     EXPECT_EQ(run({"--entries", "entries.csv", "-o", "out.html", "RACE.TXT"}), 0);
@@ -355,8 +364,11 @@ TEST_F(DeskTest, AnOutputNamedLikeAnInputIsRefused) {
         {"--entries", "entries.csv", "-o", "./race-link.txt", "RACE.TXT"},
         {"--entries", "entries.csv", "-o", "entries.csv", "RACE.TXT"},
         {"--entries", "r-teams.csv", "--teams", "4", "-o", "r.csv", "RACE.TXT"},
+        {"--entries", "entries.csv", "--amend", "amend.csv", "-o", "amend.csv", "--format", "text",
+         "RACE.TXT"},
     };
     write_bytes("r-teams.csv", kEntries);
+    write_bytes("amend.csv", "1,DNF\n");
     for (const auto& words : cases) {
         SCOPED_TRACE(words[3]);
         EXPECT_EQ(run(words), 1);
@@ -364,6 +376,7 @@ TEST_F(DeskTest, AnOutputNamedLikeAnInputIsRefused) {
         EXPECT_EQ(read_bytes("RACE.TXT"), kRace);
         EXPECT_EQ(read_bytes("entries.csv"), kEntries);
         EXPECT_EQ(read_bytes("r-teams.csv"), kEntries);
+        EXPECT_EQ(read_bytes("amend.csv"), "1,DNF\n");
         EXPECT_FALSE(std::filesystem::exists("r.csv"));
     }
 }

@@ -267,8 +267,17 @@ TEST(WatchMode, TheLivePageReloadsItselfUntilFinalAndFollowsTheEntriesAndAmendme
     ASSERT_TRUE(events.wait_for_rename("live.html"));
     html = read_bytes(page);
     EXPECT_NE(html.find("DQ: cut the course"), std::string::npos);
+    // A slip in the entry list is told; the page goes on with the last good list.
+    replace(entries, std::string(kEntries) + "7,Late Runner,B\nx,Bad Bib,B\n");
+    ASSERT_TRUE(program.wait_for_message(entries.string() + ":9: bib \"x\""));
+    replace(race, race_of(3) + "0007     17 00.0\r\n");
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    html = read_bytes(page);
+    EXPECT_NE(html.find("Late Runner"), std::string::npos);
+    EXPECT_NE(html.find("Runner Three"), std::string::npos);
     EXPECT_EQ(program.stop(SIGTERM), 0);
 
+    write_bytes(entries, kEntries);
     Program final_page(
         {"--entries", entries.string(), "--watch", "--final", "-o", page.string(), race.string()});
     ASSERT_TRUE(events.wait_for_rename("live.html"));

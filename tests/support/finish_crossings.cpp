@@ -31,7 +31,9 @@ CrossingField cross_country_field(std::mt19937& random, int finishers) {
     if (finishers <= 0) {
         finishers = std::uniform_int_distribution<int>(150, 400)(random);
     }
-    field.entries = finishers + std::uniform_int_distribution<int>(0, finishers / 2)(random);
+    // Some entries never finish: a tenth to a third of the field.
+    field.entries =
+        finishers + std::uniform_int_distribution<int>(finishers / 10, finishers / 2)(random);
     double at = uniform(random, 900, 1500);  // the winner, 15 to 25 minutes in
     std::vector<double> times;
     while (static_cast<int>(times.size()) < finishers) {

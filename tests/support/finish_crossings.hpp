@@ -16,7 +16,7 @@ struct Crossing {
 
 struct CrossingField {
     std::vector<Crossing> runners;  // in the order they cross
-    int entries = 0;                // bibs 1 to entries are on the grid; the rest did not finish
+    int entries = 0;  // bibs 1 to entries are on the grid; a tenth or more never finish
 };
 
 // 150 to 400 finishers: a strung-out front, a dense middle and a long tail;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "timer/model/finish_table.hpp"
+#include "timer/screens/bib_grid_layout.hpp"
 
 namespace talvorn::testing {
 namespace {
@@ -26,6 +27,38 @@ std::int64_t micros(double seconds) {
 
 int page_of(int cell) {
     return (cell - 1) / timer::kCellsPerPage;
+}
+
+// The cells that touch `cell` on the screen.
+std::vector<int> neighbours_of(int cell) {
+    std::vector<int> out;
+    for (const int c : {cell - 1, cell + 1, cell - timer::kGridLines, cell + timer::kGridLines}) {
+        if (c >= 1 && c <= timer::kGridCellCount && neighbouring_cells(cell, c)) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::set<int> cells_that_never_finish(const CrossingField& field) {
+    std::set<int> cells;
+    for (int bib = 1; bib <= field.entries; ++bib) {
+        cells.insert(bib);
+    }
+    for (const Crossing& c : field.runners) {
+        cells.erase(c.bib);
+    }
+    return cells;
+}
+
+bool lands_on_a_neighbour(OperatorSlip slip) {
+    return slip == OperatorSlip::StrayClick || slip == OperatorSlip::WrongThenRight;
+}
+
+bool has_free_neighbour(const CrossingField& field, const std::set<int>& free, int runner) {
+    const int cell = field.runners[static_cast<std::size_t>(runner)].bib;
+    const auto near = neighbours_of(cell);
+    return std::any_of(near.begin(), near.end(), [&](int c) { return free.count(c) != 0; });
 }
 
 // The lag's baseline over the race: a slow random walk kept between 1 and
@@ -92,15 +125,7 @@ class Simulation {
           lag_(traits.start_lag_s, field.runners.empty() ? 0 : field.runners.back().at_s + 60,
                random_),
           start_us_(start_us) {
-        std::set<int> finishers;
-        for (const Crossing& c : field.runners) {
-            finishers.insert(c.bib);
-        }
-        for (int bib = 1; bib <= field.entries; ++bib) {
-            if (finishers.count(bib) == 0) {
-                strays_.insert(bib);
-            }
-        }
+        strays_ = cells_that_never_finish(field);
     }
 
     int push(OperatorAction action) {
@@ -131,21 +156,18 @@ class Simulation {
     }
     // A neighbouring cell whose bib did not finish, still on the grid: 0 when none is left.
     int neighbour_of(int cell) {
-        for (int d = 1; d <= 3; ++d) {
-            for (const int c : {cell - d, cell + d}) {
-                if (strays_.erase(c) != 0) {
-                    return c;
-                }
+        std::vector<int> near;
+        for (const int c : neighbours_of(cell)) {
+            if (strays_.count(c) != 0) {
+                near.push_back(c);
             }
         }
-        for (auto it = strays_.begin(); it != strays_.end(); ++it) {
-            if (page_of(*it) == page_of(cell)) {
-                const int c = *it;
-                strays_.erase(it);
-                return c;
-            }
+        if (near.empty()) {
+            return 0;
         }
-        return 0;
+        const int c = near[random_() % near.size()];
+        strays_.erase(c);
+        return c;
     }
     // A click meant for the runner at `cell` that lands on a neighbour (on
     // "Unk1" when no neighbour is left on the grid).
@@ -179,6 +201,20 @@ class Simulation {
 
 }  // namespace
 
+bool neighbouring_cells(int a, int b) {
+    if (a < 1 || b < 1 || page_of(a) != page_of(b)) {
+        return false;
+    }
+    const timer::ScreenPosition pa = timer::grid_cell_position(a);
+    const timer::ScreenPosition pb = timer::grid_cell_position(b);
+    return (pa.column == pb.column && std::abs(pa.line - pb.line) == 1) ||
+           (pa.line == pb.line && std::abs(pa.column - pb.column) == timer::kGridCellWidth);
+}
+
+bool has_free_neighbour(const CrossingField& field, int runner) {
+    return has_free_neighbour(field, cells_that_never_finish(field), runner);
+}
+
 OperatorTraits random_operator(std::mt19937& random) {
     OperatorTraits traits;
     traits.service_s = uniform(random, 0.55, 1.0);
@@ -189,6 +225,7 @@ OperatorTraits random_operator(std::mt19937& random) {
 
 std::vector<PlannedSlip> random_slips(const CrossingField& field, int count, std::mt19937& random) {
     const int n = static_cast<int>(field.runners.size());
+    const std::set<int> free = cells_that_never_finish(field);
     std::vector<PlannedSlip> slips;
     for (int tries = 0; static_cast<int>(slips.size()) < count && tries < 1000; ++tries) {
         PlannedSlip p;
@@ -200,6 +237,9 @@ std::vector<PlannedSlip> random_slips(const CrossingField& field, int count, std
             if (crosses_close(field, p.runner, 1.0) != close) {
                 continue;
             }
+        }
+        if (lands_on_a_neighbour(p.slip) && !has_free_neighbour(field, free, p.runner)) {
+            continue;
         }
         const bool apart = std::all_of(slips.begin(), slips.end(), [&](const PlannedSlip& s) {
             return std::abs(s.runner - p.runner) >= 3;
@@ -218,10 +258,16 @@ std::vector<PlannedCorrection> random_corrections(const CrossingField& field,
                                                   std::mt19937& random) {
     const int n = static_cast<int>(field.runners.size());
     const int count = static_cast<int>(random() % 3);
+    const std::set<int> free = cells_that_never_finish(field);
     std::vector<PlannedCorrection> out;
     for (int tries = 0; static_cast<int>(out.size()) < count && tries < 100; ++tries) {
         PlannedCorrection c{static_cast<OnTheSpot>(random() % 5),
                             1 + static_cast<int>(random() % static_cast<unsigned>(n - 2))};
+        const bool wrong_cell =
+            c.kind == OnTheSpot::WrongReplaced || c.kind == OnTheSpot::WrongDeleted;
+        if (wrong_cell && !has_free_neighbour(field, free, c.runner)) {
+            continue;
+        }
         const bool apart =
             std::all_of(slips.begin(), slips.end(),
                         [&](const PlannedSlip& s) { return std::abs(s.runner - c.runner) >= 2; }) &&
@@ -281,21 +327,16 @@ OperatorRun operate(const CrossingField& field, const OperatorTraits& traits,
             const double at = sim.hand_at(want, runner.bib);
             // Seen at once: the right bib follows the wrong one within a second or two.
             const double notice = uniform(random, 0.2, 0.8);
-            if (corrected(corrections, OnTheSpot::WrongReplaced, r)) {
-                const int cell = sim.neighbour_of(runner.bib);
-                if (cell != 0) {
-                    // The wrong bib's slot picked, then the right cell clicked.
-                    const int wrong = sim.click(at, cell, -1, baseline);
-                    const double pick = sim.hand_at(at + notice, 0);
-                    sim.correct(Kind::Pick, pick, wrong);
-                    const int replace = sim.correct(Kind::Replace, sim.hand_at(pick, runner.bib),
-                                                    wrong, runner.bib);
-                    sim.run().actions[static_cast<std::size_t>(replace)].runner = r;
-                    sim.run().actions[static_cast<std::size_t>(replace)].baseline_lag_s = baseline;
-                    continue;
-                }
-            }
             const int wrong = sim.stray(at, runner.bib, baseline);
+            if (corrected(corrections, OnTheSpot::WrongReplaced, r)) {
+                // The wrong bib's slot picked, then the right cell clicked.
+                const double pick = sim.hand_at(at + notice, 0);
+                sim.correct(Kind::Pick, pick, wrong);
+                const int replace =
+                    sim.correct(Kind::Replace, sim.hand_at(pick, runner.bib), wrong, runner.bib);
+                sim.run().actions[static_cast<std::size_t>(replace)].runner = r;
+                continue;
+            }
             if (corrected(corrections, OnTheSpot::WrongDeleted, r)) {
                 sim.correct(Kind::DeleteBib, sim.hand_at(at + notice, 0), wrong);
             }

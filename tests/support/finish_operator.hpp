@@ -49,9 +49,16 @@ struct OperatorTraits {
 // Service 0.55 to 1 s, a first lag near 3 s.
 OperatorTraits random_operator(std::mt19937& random);
 
+// Whether two grid cells touch on the screen: on one page, one line or one
+// grid column apart.
+bool neighbouring_cells(int a, int b);
+// Whether the runner's cell has a neighbour whose bib never finishes.
+bool has_free_neighbour(const CrossingField& field, int runner);
+
 // `count` slips of random kinds at runners well apart (never the first two or
 // the last three); half of the missed SPACEs and clicks fall on runners
-// within a second of another.
+// within a second of another. A click that lands on a neighbouring cell is
+// planted only at a runner whose cell has a neighbour whose bib never finishes.
 std::vector<PlannedSlip> random_slips(const CrossingField& field, int count, std::mt19937& random);
 // 0 to 2 corrections on the spot, away from the slips.
 std::vector<PlannedCorrection> random_corrections(const CrossingField& field,
@@ -78,7 +85,11 @@ struct OperatorRun {
     std::int64_t last_stamp_us = 0;
 };
 
-// The operator's whole race on the field, the race clock started at `start_us`.
+// The operator's whole race on the field: every crossing happens at
+// `start_us` plus its `at_s` on this operator's monotonic clock. A backup
+// timer is a second call on the same field with its own traits, slips and
+// seed; its journal may start its race clock at another instant (pass that
+// to JournalledRaces::write), as two crews' clocks never start together.
 OperatorRun operate(const CrossingField& field, const OperatorTraits& traits,
                     const std::vector<PlannedSlip>& slips,
                     const std::vector<PlannedCorrection>& corrections, std::int64_t start_us);

@@ -118,6 +118,23 @@ TEST(FinishSimulator, TheHandIsAQueueSoThePackRaisesTheLag) {
     EXPECT_GT(highest_rise, 1.5) << "no pack ever kept the hand behind";
 }
 
+TEST(FinishSimulator, NeighbouringCellsTouchOnTheScreen) {
+    struct Case {
+        int a;
+        int b;
+        bool touch;
+    };
+    // Cells run down a grid column of 25 lines, then on to the next column.
+    const Case cases[] = {
+        {1, 2, true},     {2, 1, true},    {1, 26, true},  {2, 27, true},
+        {25, 26, false},  {1, 3, false},   {1, 27, false}, {333, 334, false},
+        {334, 335, true}, {1, 334, false}, {0, 1, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(neighbouring_cells(c.a, c.b), c.touch) << c.a << " and " << c.b;
+    }
+}
+
 TEST(FinishSimulator, ABackupTimerPressesTheSameCrossingsWithItsOwnHands) {
     std::mt19937 random(5);
     const CrossingField field = cross_country_field(random);
@@ -150,11 +167,20 @@ TEST(FinishSimulator, EachSlipStandsAtThePlaceAFindingMustName) {
         {OperatorSlip::StrayClick, timer::SlipKind::ExtraBib},
         {OperatorSlip::WrongThenRight, timer::SlipKind::ExtraBib},
     };
-    constexpr int kRunner = 60;
+    // A runner whose cell has a neighbour that never finishes, for the clicks that land there.
+    std::mt19937 random(3);
+    const CrossingField field = cross_country_field(random, 200);
+    int first = 60;
+    while (!has_free_neighbour(field, first)) {
+        ++first;
+    }
+    const int kRunner = first;
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.slip));
         JournalledRaces journal;
         const Simulated s = simulate(journal, 3, {{c.slip, kRunner}}, {}, Ending::Exit);
+        ASSERT_EQ(s.field.runners[static_cast<std::size_t>(kRunner)].bib,
+                  field.runners[static_cast<std::size_t>(kRunner)].bib);
         const WrittenRace& w = s.written;
         const SlipInRace at = slip_in_race({c.slip, kRunner}, w);
         EXPECT_EQ(at.kind, c.kind);
@@ -178,13 +204,15 @@ TEST(FinishSimulator, EachSlipStandsAtThePlaceAFindingMustName) {
             case OperatorSlip::StrayClick:
                 EXPECT_EQ(w.bib_runner.at(place), -1);
                 EXPECT_EQ(w.bib_runner.at(place - 1), kRunner);
+                EXPECT_TRUE(neighbouring_cells(w.streams.bibs.at(place - 1).cell,
+                                               w.streams.bibs.at(place).cell));
                 break;
             case OperatorSlip::WrongThenRight: {
                 EXPECT_EQ(w.bib_runner.at(place), -1);
                 EXPECT_EQ(w.bib_runner.at(place + 1), kRunner);
                 const auto& bibs = w.streams.bibs;
                 EXPECT_LE(bibs.at(place + 1).stamp_us - bibs.at(place).stamp_us, 2'000'000);
-                EXPECT_LE(std::abs(bibs.at(place + 1).cell - bibs.at(place).cell), 333);
+                EXPECT_TRUE(neighbouring_cells(bibs.at(place + 1).cell, bibs.at(place).cell));
                 break;
             }
         }
@@ -210,10 +238,17 @@ TEST(FinishSimulator, CorrectionsOnTheSpotLeaveASoundRaceAndTheirLinesInTheJourn
         {OnTheSpot::UnknownRunner, " UNKNOWN "},
         {OnTheSpot::DeleteUndone, " UNDO "},
     };
+    std::mt19937 random(9);
+    const CrossingField field = cross_country_field(random, 200);
+    int first = 40;
+    while (!has_free_neighbour(field, first)) {
+        ++first;
+    }
+    const int kRunner = first;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         JournalledRaces journal;
-        const Simulated s = simulate(journal, 9, {}, {{c.kind, 40}}, Ending::Exit);
+        const Simulated s = simulate(journal, 9, {}, {{c.kind, kRunner}}, Ending::Exit);
         const WrittenRace& w = s.written;
         const int n = static_cast<int>(s.field.runners.size());
         ASSERT_EQ(static_cast<int>(w.time_runner.size()), n);
@@ -251,9 +286,13 @@ TEST(FinishSimulator, RacesReadBackThroughTheCheckPathAsTheyWereWritten) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
     EXPECT_TRUE(text.ends_with(" RESTART\n"));
-    const auto streams = timer::streams_of_race(*kept[1].race);
-    ASSERT_TRUE(streams.has_value());
-    EXPECT_TRUE(same(*streams, second.written.streams));
+    // The race Restart ended reads back from its own part of the journal.
+    const Simulated* written[] = {&first, &second};
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const auto streams = timer::streams_of_race(*kept[k].race);
+        ASSERT_TRUE(streams.has_value()) << "race " << k;
+        EXPECT_TRUE(same(*streams, written[k]->written.streams)) << "race " << k;
+    }
 }
 
 }  // namespace

@@ -36,9 +36,11 @@ constexpr int kSupportReach = 10;
 // be trusted: chosen on simulated sound races so that they are almost never
 // flagged.
 constexpr double kSureSupport = 5.0;
-// Findings beyond the streams' difference in length come in pairs that
-// cancel out; more than this many of them is no set of slips.
-constexpr int kSpareFindings = 6;
+// An operator slips a few times in a race, not at every fifteenth entry:
+// beyond that the streams do not belong together, or the model does not
+// fit the hand, and the findings are a cascade, not slips.
+constexpr int kFewestCascade = 8;
+constexpr int kEntriesPerSlip = 15;
 
 double seconds(std::int64_t micros) {
     return static_cast<double>(micros) / kMicrosPerSecond;
@@ -217,6 +219,37 @@ double support_of(const StreamSeconds& secs, const OperatorModel& model, const E
                                : std::numeric_limits<double>::infinity();
 }
 
+// Edits that part the streams from their recorded pairing and the edits that
+// bring them back together belong to one repair: made in part, the places
+// after it would pair wrong where they paired right. So the findings of one
+// stretch are sure together or not at all.
+void settle_sure_by_stretch(const std::vector<AlignedStep>& steps, std::vector<Finding>& findings) {
+    std::vector<int> stretch_of(steps.size(), -1);
+    int stretch = 0;
+    int apart = 0;  // times taken less bibs taken
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const AlignedStep& step = steps[k];
+        const bool lone = step.time < 0 || step.bib < 0;
+        if (lone) {
+            stretch_of[k] = stretch;
+            apart += step.time >= 0 ? 1 : -1;
+            if (apart == 0) {
+                ++stretch;
+            }
+        }
+    }
+    std::vector<double> weakest(static_cast<std::size_t>(stretch) + 1,
+                                std::numeric_limits<double>::infinity());
+    for (const Finding& f : findings) {
+        auto& w = weakest[static_cast<std::size_t>(stretch_of[static_cast<std::size_t>(f.step)])];
+        w = std::min(w, f.support);
+    }
+    for (Finding& f : findings) {
+        f.sure = weakest[static_cast<std::size_t>(stretch_of[static_cast<std::size_t>(f.step)])] >=
+                 kSureSupport;
+    }
+}
+
 }  // namespace
 
 StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* known) {
@@ -273,11 +306,12 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
         f.sure = f.support >= kSureSupport;
         check.findings.push_back(f);
     }
+    settle_sure_by_stretch(check.steps, check.findings);
     std::stable_sort(check.findings.begin(), check.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.place < b.place; });
-    const auto apart = static_cast<int>(
-        std::abs(static_cast<long>(streams.times.size()) - static_cast<long>(streams.bibs.size())));
-    check.more_than_slips = static_cast<int>(check.findings.size()) > apart + kSpareFindings;
+    const auto entries = static_cast<int>(std::max(streams.times.size(), streams.bibs.size()));
+    check.more_than_slips = static_cast<int>(check.findings.size()) >
+                            std::max(kFewestCascade, entries / kEntriesPerSlip);
     return check;
 }
 

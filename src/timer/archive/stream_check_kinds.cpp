@@ -19,7 +19,10 @@ constexpr double kDoubleClickS = 0.4;
 constexpr double kBunchShare = 0.2;  // a double press is this much closer than the gaps around it
 // A wrong bib put right: the right one comes within this of the wrong one,
 // and later than the hand's pace alone would make it.
+// On a cell beside it the wrong one is plain; anywhere else on the grid it
+// must come sooner to look like one.
 constexpr double kPutRightS = 2.0;
+constexpr double kSoonPutRightS = 1.5;
 constexpr double kSlowerThanPaceS = 0.25;
 
 double seconds(std::int64_t micros) {
@@ -62,7 +65,7 @@ bool soon_put_right(const RaceStreams& s, const OperatorModel& model, int bib) {
         return false;
     }
     const double gap = seconds(s.bibs[j + 1].stamp_us - s.bibs[j].stamp_us);
-    return gap < kPutRightS && gap > model.service_s + kSlowerThanPaceS;
+    return gap < kSoonPutRightS && gap > model.service_s + kSlowerThanPaceS;
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ constexpr double kResidualReachS = 6.0;
 // A click nothing explains costs this much above a perfect one: a pair that
 // bad is cheaper to keep than to part with two edits.
 constexpr double kOutlierCost = 5.0;
+constexpr double kFirstNoiseS = 1.0;
 
 double seconds(std::int64_t micros) {
     return static_cast<double>(micros) / kMicrosPerSecond;
@@ -181,8 +182,10 @@ OperatorModel first_model(const RaceStreams& streams, const StreamSeconds& secs,
     } else {
         model.baseline_s.assign(streams.bibs.size(), std::max(kLeastLagS, lag_s));
     }
-    model.early_s = 1.0;
-    model.late_s = 2.0;
+    // Loose, so that a lag that drifts from the first idea costs less; the
+    // line-ups after it tighten the noise.
+    model.early_s = kFirstNoiseS;
+    model.late_s = 2 * kFirstNoiseS;
     settle_costs(model);
     return model;
 }

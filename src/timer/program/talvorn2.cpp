@@ -73,6 +73,13 @@ int Talvorn2::run() {
             platform::JournalStore& store;
             ~StateLockRelease() { store.unlock_state(); }
         } release{journal_store_};
+        if (services_.crew && services_.journal_directory) {
+            // The station publishes its journal files: it needs the state folder.
+            crew_ = std::make_unique<CrewLinkOfRun>(*services_.crew, *services_.journal_directory,
+                                                    journal_);
+            state_.publisher = &crew_->publisher();
+            state_.role = services_.crew->station.role;
+        }
         bool recovered = offer_recovery();
         while (recovered || set_up_entry() == SetupOutcome::StartRace) {
             if (!recovered) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "platform/journal_store.hpp"
@@ -46,6 +47,7 @@ class Talvorn2 {
     platform::JournalStore journal_store_;
     RaceJournal journal_;
     RaceKeeper keeper_;
+    std::unique_ptr<CrewLinkOfRun> crew_;  // after the journal: it ends first
 };
 
 }  // namespace talvorn::timer

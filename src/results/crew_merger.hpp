@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The merge's working parts, shared by crew_merge.cpp (the streams and the
+// check) and merge_conflicts.cpp (what is told): not for other callers.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "results/crew_merge.hpp"
+#include "results/merge_inputs.hpp"
+#include "results/merge_times.hpp"
+#include "timer/archive/stream_check.hpp"
+
+namespace talvorn::results {
+
+struct SourcedBib {
+    timer::StreamBib bib;  // its stamp on the primary's clock
+    const Station* station = nullptr;
+};
+
+class Merger {
+  public:
+    Merger(const Station& primary, const Station* backup, std::vector<const Station*> bib_sources)
+        : primary_(primary), backup_(backup), bib_sources_(std::move(bib_sources)) {}
+
+    MergedRace run();
+
+  private:
+    std::int64_t offset_onto_primary(const Station& s) const;
+    void check_race();
+    const MergedTime& stream_time(int index) const;
+    // A bib without a time: the doubtful press left outside nearest it, within
+    // the check's reach of twelve places, was a runner's after all (the
+    // chute's lag wanders too much to say the very place).
+    bool take_in_doubtful_presses_near_missing_times();
+    void build_bib_stream();
+    // A time the check leaves without a bib is an extra time or a missing bib;
+    // two hands do not both press twice for one runner, so a time both timers
+    // have stays, without a bib.
+    // When a doubtful press (one timer's, a double press's gap away) is the
+    // step beside it, that press is the extra one: the two trade places.
+    void keep_times_both_timers_have();
+    // Which merged place each step, time and bib of the check's line-up became.
+    void map_places();
+    int place_of_merged(int merged) const;
+    bool merged_dropped(int merged) const;
+    // The place of the first kept press at or after a stamp, for a press left out.
+    int place_at_stamp(std::int64_t stamp) const;
+    std::string pair_names() const;
+    void tell_presses();
+    std::string bib_station(int bib_index) const;
+    void tell_findings();
+    void tell_duplicate_bibs();
+    void add(Conflict conflict);
+
+    const Station& primary_;
+    const Station* backup_;
+    std::vector<const Station*> bib_sources_;
+    TimeMerge times_;
+    std::vector<SourcedBib> bibs_;
+    timer::RaceStreams streams_;
+    timer::StreamCheck check_;
+    std::vector<int> place_of_time_;  // per merged time: its place, negative when left out
+    std::vector<bool> included_;      // per merged time: in the stream the check reads
+    std::vector<int> merged_of_stream_;
+    std::vector<int> place_of_step_;
+    std::set<int> both_timers_kept_;  // steps the check would have dropped as extra times
+    MergedRace race_;
+};
+
+}  // namespace talvorn::results

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the merge tells: a conflict for every press one timer alone has, every
+// double, every finding of the bib check and every bib found twice.
+#include <cstdio>
+#include <cstdlib>
+
+#include "results/crew_merger.hpp"
+#include "timer/archive/stream_check_words.hpp"
+#include "timer/journal/journal_text.hpp"
+
+namespace talvorn::results {
+
+namespace {
+
+std::string reading_words(const timer::ClockReading& reading) {
+    return timer::reading_text(reading);
+}
+
+std::string seconds_words(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", value);
+    return text;
+}
+
+std::string bib_words(int bib) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04d", bib);
+    return text;
+}
+
+}  // namespace
+
+std::string Merger::pair_names() const {
+    return primary_.name + ", " + backup_->name;
+}
+
+void Merger::tell_presses() {
+    const auto& ptimes = primary_.streams.times;
+    const auto& btimes = backup_ ? backup_->streams.times : ptimes;
+    const std::string p = primary_.name;
+    const std::string b = backup_ ? backup_->name : "";
+    for (const PressNote& n : times_.notes) {
+        const std::string p_time =
+            n.primary >= 0 ? reading_words(ptimes[static_cast<std::size_t>(n.primary)].time) : "";
+        const std::string b_time =
+            n.backup >= 0 ? reading_words(btimes[static_cast<std::size_t>(n.backup)].time) : "";
+        const std::string on_primary = reading_words(n.backup_on_primary);
+        const bool kept = n.merged >= 0 && !merged_dropped(n.merged);
+        switch (n.kind) {
+            case PressNoteKind::PrimaryMissed:
+                ++race_.filled;
+                add({place_of_merged(n.merged), pair_names(),
+                     p + " none; " + b + " " + b_time + " on its own clock",
+                     on_primary + ", " + b + "'s press on " + p + "'s clock",
+                     p + " has no press within " + seconds_words(times_.tolerance_s) + " of " + b +
+                         "'s: " + p + " missed it"});
+                break;
+            case PressNoteKind::BackupMissed:
+                add({place_of_merged(n.merged), pair_names(), p + " " + p_time + "; " + b + " none",
+                     p_time + ", " + p + "'s",
+                     b + " has no press within " + seconds_words(times_.tolerance_s) + " of " + p +
+                         "'s: " + b + " missed it"});
+                break;
+            case PressNoteKind::PrimaryDouble: {
+                ++race_.doubles;
+                const int place =
+                    n.merged >= 0
+                        ? place_of_merged(n.merged)
+                        : place_at_stamp(ptimes[static_cast<std::size_t>(n.primary)].stamp_us);
+                add({place, pair_names(),
+                     p + " " + p_time + " " + seconds_words(n.gap_s) +
+                         " from its press before or after; " + b + " one press",
+                     kept ? p_time + ", kept: the bibs show a runner here"
+                          : "nothing: the press is left out",
+                     kept ? p + " pressed twice, or two runners came that close and " + b +
+                                " missed one"
+                          : p + " pressed twice (a double press): " + b + " has one press"});
+                break;
+            }
+            case PressNoteKind::BackupDouble: {
+                ++race_.doubles;
+                const int place =
+                    n.merged >= 0
+                        ? place_of_merged(n.merged)
+                        : place_at_stamp(btimes[static_cast<std::size_t>(n.backup)].stamp_us +
+                                         times_.offset_us.value_or(0));
+                if (kept) {
+                    ++race_.filled;
+                }
+                add({place, pair_names(),
+                     p + " one press; " + b + " " + b_time + " " + seconds_words(n.gap_s) +
+                         " from its press before or after",
+                     kept ? on_primary + ", " + b + "'s press on " + p +
+                                "'s clock: the bibs show a runner here"
+                          : "nothing: " + b + "'s second press is left out",
+                     kept ? p + " missed a runner who came that close, or " + b + " pressed twice"
+                          : b + " pressed twice (a double press): " + p + " has one press"});
+                break;
+            }
+            case PressNoteKind::TimesDiffer:
+                add({place_of_merged(n.merged), pair_names(),
+                     p + " " + p_time + "; " + b + " " + on_primary + " on " + p + "'s clock",
+                     p_time + ", " + p + "'s",
+                     "the presses are " + seconds_words(std::abs(n.gap_s)) +
+                         " apart, more than the timers' usual " + seconds_words(times_.spread_s)});
+                break;
+        }
+    }
+    if (primary_.streams.times.empty() && backup_) {
+        add({0, pair_names(), p + " no times", b + "'s times on its own clock",
+             p + " recorded no time to set the clock by"});
+    }
+}
+
+std::string Merger::bib_station(int bib_index) const {
+    return bibs_[static_cast<std::size_t>(bib_index)].station->name;
+}
+
+void Merger::tell_findings() {
+    for (const timer::Finding& f : check_.findings) {
+        const auto& step = check_.steps[static_cast<std::size_t>(f.step)];
+        std::string recorded;
+        std::string stations = primary_.name;
+        if (step.time >= 0) {
+            recorded =
+                "time " + reading_words(streams_.times[static_cast<std::size_t>(step.time)].time);
+        }
+        if (step.bib >= 0) {
+            const std::string source = bib_station(step.bib);
+            if (source != stations) {
+                stations += ", " + source;
+            }
+            recorded += (recorded.empty() ? "" : "; ") + std::string("bib ") +
+                        bib_words(streams_.bibs[static_cast<std::size_t>(step.bib)].bib) + " (" +
+                        source + ")";
+        } else if (!bib_sources_.empty()) {
+            recorded += "; no bib";
+        }
+        std::string took;
+        switch (f.kind) {
+            case timer::SlipKind::MissingTime:
+                took = "the bib without a time";
+                break;
+            case timer::SlipKind::ExtraTime:
+                took = "the time left out";
+                break;
+            case timer::SlipKind::MissingBib:
+                took = "the time without a bib (0000)";
+                break;
+            case timer::SlipKind::ExtraBib:
+                took = "the bib left out";
+                break;
+        }
+        std::string why = timer::finding_line(f, check_);
+        if (const auto colon = why.find(": "); colon != std::string::npos) {
+            why = why.substr(colon + 2);
+        }
+        if (both_timers_kept_.contains(f.step)) {
+            why += "; both timers pressed for it, so it is no double press";
+        }
+        add({place_of_step_[static_cast<std::size_t>(f.step)], stations, recorded, took,
+             "the bib check: " + why});
+    }
+}
+
+void Merger::tell_duplicate_bibs() {
+    std::vector<int> seen(10000, 0);
+    for (std::size_t k = 0; k < race_.places.size(); ++k) {
+        const int bib = race_.places[k].bib;
+        if (bib == 0 || bib == timer::kUnknownRunnerBib) {
+            continue;
+        }
+        if (seen[static_cast<std::size_t>(bib)] != 0) {
+            add({static_cast<int>(k) + 1, primary_.name,
+                 "bib " + bib_words(bib) + " also at place " +
+                     std::to_string(seen[static_cast<std::size_t>(bib)]),
+                 "both places",
+                 "one runner cannot finish twice: one of the two is another runner's"});
+        } else {
+            seen[static_cast<std::size_t>(bib)] = static_cast<int>(k) + 1;
+        }
+    }
+}
+
+void Merger::add(Conflict conflict) {
+    race_.conflicts.push_back(std::move(conflict));
+}
+
+}  // namespace talvorn::results
