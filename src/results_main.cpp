@@ -5,6 +5,7 @@
 
 #include "platform/drive_a.hpp"
 #include "platform/file_system.hpp"
+#include "results/crew_desk.hpp"
 #include "results/merge_desk.hpp"
 #include "results/options.hpp"
 #include "results/results_desk.hpp"
@@ -25,6 +26,9 @@ int main(int argc, char* argv[]) {
     platform::PosixFileSystem fs;
     results::DeskServices services{fs, [&fs] { return platform::locate_drive_a(fs); }, std::cout,
                                    std::cerr};
+    if (!options.crew.empty()) {
+        return results::run_crew_desk(options, services);
+    }
     return options.merge ? results::run_merge_desk(options, services)
                          : results::run_results_desk(options, services);
 }
