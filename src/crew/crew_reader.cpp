@@ -77,8 +77,8 @@ std::optional<CrewReader::Page> CrewReader::entries_after(const std::string& sta
         }
         const RedisReply* line = field_of(entry.elements[1], "line");
         const RedisReply* race = field_of(entry.elements[1], "race");
-        if (!id || line == nullptr || race == nullptr ||
-            race->text != std::to_string(id->race) || id->line == 0) {
+        if (!id || line == nullptr || race == nullptr || race->text != std::to_string(id->race) ||
+            id->line == 0) {
             continue;
         }
         page.entries.push_back({*id, line->text});
@@ -91,7 +91,7 @@ std::optional<bool> CrewReader::wait_for_entries(
     if (last.empty()) {
         return false;
     }
-    std::vector<std::string> arguments = {"XREAD", "COUNT", "1", "BLOCK", std::to_string(block_ms),
+    std::vector<std::string> arguments = {"XREAD",  "COUNT", "1", "BLOCK", std::to_string(block_ms),
                                           "STREAMS"};
     for (const auto& [station, id] : last) {
         arguments.push_back(station_journal_key(crew_, station));

@@ -23,8 +23,7 @@ std::string copy_folder(const std::string& crew) {
     return "crew-" + crew;
 }
 
-std::variant<StationCopy, InputError> load_copy(platform::FileSystem& fs,
-                                                const std::string& folder,
+std::variant<StationCopy, InputError> load_copy(platform::FileSystem& fs, const std::string& folder,
                                                 const std::string& station) {
     const std::string path = copy_path(folder, station);
     auto bytes = read_whole_file(fs, path);

@@ -18,15 +18,14 @@ namespace talvorn::results {
 // line>". Each save replaces the file whole.
 struct StationCopy {
     std::string name;
-    std::string role;  // as the station said it; "" unknown
+    std::string role;                        // as the station said it; "" unknown
     std::vector<crew::StreamEntry> entries;  // in id order
 };
 
 // The copy's folder for a crew: "crew-CREW" in the current directory.
 std::string copy_folder(const std::string& crew);
 
-std::variant<StationCopy, InputError> load_copy(platform::FileSystem& fs,
-                                                const std::string& folder,
+std::variant<StationCopy, InputError> load_copy(platform::FileSystem& fs, const std::string& folder,
                                                 const std::string& station);
 // The stations the folder holds a copy of, sorted.
 std::vector<std::string> copied_stations(platform::FileSystem& fs, const std::string& folder);

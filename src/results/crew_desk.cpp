@@ -20,8 +20,8 @@ namespace talvorn::results {
 namespace {
 
 constexpr std::string_view kProgram = "talvorn-results: ";
-constexpr int kPageSize = 1000;         // stream entries read at a time
-constexpr int kWaitMs = 500;            // a watch's longest wait for a line
+constexpr int kPageSize = 1000;                           // stream entries read at a time
+constexpr int kWaitMs = 500;                              // a watch's longest wait for a line
 constexpr auto kRetry = std::chrono::milliseconds(1000);  // between tries to reach the server
 
 class CrewDesk {

@@ -104,15 +104,17 @@ CrewRaces races_of_crew(const std::vector<StationCopy>& copies) {
         joined->stations.push_back(std::move(timer.station));
     }
     for (auto& entry : bibs) {
-        const std::int64_t when = entry.station.first_bib_wall_ms.value_or(entry.station.first_wall_ms);
+        const std::int64_t when =
+            entry.station.first_bib_wall_ms.value_or(entry.station.first_wall_ms);
         CrewRace* best = nullptr;
         bool best_same = false;
         for (auto& race : crew.races) {
             if (race.start_wall_ms > when) {
                 continue;
             }
-            const bool same = std::any_of(race.stations.begin(), race.stations.end(),
-                                          [&](const Station& s) { return same_bibs(s, entry.station); });
+            const bool same =
+                std::any_of(race.stations.begin(), race.stations.end(),
+                            [&](const Station& s) { return same_bibs(s, entry.station); });
             if (best == nullptr || (same && !best_same) || (same == best_same)) {
                 best = &race;
                 best_same = same;
@@ -124,8 +126,9 @@ CrewRaces races_of_crew(const std::vector<StationCopy>& copies) {
         }
         best->stations.push_back(std::move(entry.station));
     }
-    std::stable_sort(crew.races.begin(), crew.races.end(),
-                     [](const CrewRace& a, const CrewRace& b) { return a.start_wall_ms < b.start_wall_ms; });
+    std::stable_sort(
+        crew.races.begin(), crew.races.end(),
+        [](const CrewRace& a, const CrewRace& b) { return a.start_wall_ms < b.start_wall_ms; });
     for (std::size_t k = 0; k < crew.races.size(); ++k) {
         crew.races[k].number = static_cast<int>(k) + 1;
     }

@@ -86,12 +86,13 @@ int write_merged_race(const MergedRace& race, const Options& options, DeskServic
             }
         }
     }
-    // Both files are made whole before either name is replaced.
+    // Both files are made whole before either name is replaced, and the
+    // conflicts first: whoever sees the new results file finds its conflicts.
     platform::AtomicFileWriter results(services.fs);
     platform::AtomicFileWriter told(services.fs);
     const std::string told_text = conflicts_text(race);
     bool ok = results.open(results_path) && results.write(merged_results_text(race)) &&
-              told.open(conflicts) && told.write(told_text) && results.commit() && told.commit();
+              told.open(conflicts) && told.write(told_text) && told.commit() && results.commit();
     if (!ok) {
         const auto& error = results.error() ? results.error() : told.error();
         return fail(services, error ? error->describe() : "cannot write " + results_path);

@@ -7,6 +7,7 @@
 #include "results/crew_desk.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "support/files.hpp"
 #include "support/paths.hpp"
 #include "support/redis_server.hpp"
+#include "support/spawned_program.hpp"
 #include "support/station_journal.hpp"
 
 namespace talvorn::results {
@@ -51,9 +53,8 @@ Journals crew_race(std::int64_t later_s = 0) {
     std::int64_t cross = gun + 900'000'000;
     std::int64_t free = 0;
     for (int k = 0; k < 60; ++k) {
-        cross += static_cast<std::int64_t>((unit(random) < 0.5 ? 0.3 + 0.6 * unit(random)
-                                                               : 1 + 5 * unit(random)) *
-                                           1e6);
+        cross += static_cast<std::int64_t>(
+            (unit(random) < 0.5 ? 0.3 + 0.6 * unit(random) : 1 + 5 * unit(random)) * 1e6);
         if (k != 20) {
             finish.press(cross + 160'000 + static_cast<std::int64_t>(30'000 * unit(random)));
         }
@@ -85,10 +86,9 @@ void publish(crew::RedisConnection& redis, const std::string& station, const std
         {"HSET", "talvorn:crew:station:" + station + ":info", "role", role, "format", "1"}));
     const auto lines = lines_of(journal);
     for (std::size_t k = first; k < lines.size() && k - first < count; ++k) {
-        const auto reply =
-            redis.command({"XADD", "talvorn:crew:station:" + station + ":journal",
-                           std::to_string(race) + "-" + std::to_string(k + 1), "race",
-                           std::to_string(race), "line", lines[k]});
+        const auto reply = redis.command({"XADD", "talvorn:crew:station:" + station + ":journal",
+                                          std::to_string(race) + "-" + std::to_string(k + 1),
+                                          "race", std::to_string(race), "line", lines[k]});
         ASSERT_TRUE(reply && !reply->is_error()) << (reply ? reply->text : redis.message());
     }
 }
@@ -107,8 +107,7 @@ class CrewDeskTest : public ::testing::Test {
 
     std::unique_ptr<crew::RedisConnection> connect(const RedisServer& server,
                                                    std::optional<std::string> password = {}) {
-        auto outcome =
-            crew::RedisConnection::open({"127.0.0.1", server.port(), "crew"}, password);
+        auto outcome = crew::RedisConnection::open({"127.0.0.1", server.port(), "crew"}, password);
         EXPECT_TRUE(outcome.connection) << outcome.message;
         return std::move(outcome.connection);
     }
@@ -214,6 +213,30 @@ TEST_F(CrewDeskTest, ThePasswordComesFromTheEnvironmentAndIsNeverShown) {
     setenv("TALVORN_CREW_PASSWORD", "s3cret-crew", 1);
     EXPECT_EQ(run({"--crew", server.address("crew"), "--merged", "A.TXT"}), 0) << err_.str();
     EXPECT_EQ(err_.str().find("s3cret-crew"), std::string::npos);
+}
+
+TEST_F(CrewDeskTest, WatchFollowsTheRaceAsLinesArriveUntilSigterm) {
+    RedisServer server;
+    const Journals journals = crew_race();
+    const auto files = merged_from_files(journals);
+    auto redis = connect(server);
+    publish(*redis, "finish", "full", 1, journals.finish, 0, 30);
+    publish(*redis, "backup", "times", 1, journals.backup);
+    publish(*redis, "chute", "bibs", 1, journals.chute);
+    testing::RenameWatch renames(dir_.path());
+    testing::SpawnedProgram desk(TALVORN_RESULTS_BINARY,
+                                 {"--crew", server.address("crew"), "--watch", "--merged",
+                                  (dir_.path() / "LIVE.TXT").string()});
+    constexpr auto kLimit = std::chrono::seconds(20);
+    ASSERT_TRUE(renames.wait_for_rename("LIVE.TXT", kLimit)) << desk.messages();
+    EXPECT_NE(read_bytes("LIVE.TXT"), files.first);
+    publish(*redis, "finish", "full", 1, journals.finish, 30);
+    // The page follows the lines: each replacement is whole, the last is the race's.
+    while (read_bytes("LIVE.TXT") != files.first) {
+        ASSERT_TRUE(renames.wait_for_rename("LIVE.TXT", kLimit)) << desk.messages();
+    }
+    EXPECT_EQ(read_bytes("LIVE-conflicts.txt"), files.second);
+    EXPECT_EQ(desk.stop(SIGTERM), 0) << desk.messages();
 }
 
 }  // namespace
