@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The results desk on a big race: 9,998 entries (every bib from 1 to 9998,
-// with clubs and categories) and a results file of 2,000 lines, from reading
-// the files to the output replaced on disk, in each format.
+// with clubs and categories), a results file of 2,000 lines and 200
+// amendments, from reading the files to the output replaced on disk, in each
+// format.
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,21 @@ std::string big_entries() {
     return text;
 }
 
+// 200 amendments: 100 disqualified, 50 DNF, 30 DNS, 20 places given another bib.
+std::string amendments() {
+    std::string text = "bib,what,reason\n";
+    for (int i = 0; i < 180; ++i) {
+        const int bib = 1 + (i * 49) % 9998;
+        text += std::to_string(bib) + (i < 100   ? ",DQ,obstruction\n"
+                                       : i < 150 ? ",DNF\n"
+                                                 : ",DNS\n");
+    }
+    for (int i = 0; i < 20; ++i) {
+        text += std::to_string(10 + i * 90) + "," + std::to_string(1 + (i * 53 + 7) % 9998) + "\n";
+    }
+    return text;
+}
+
 // 2,000 finishes of spread bibs, an unknown runner and a line without a bib among them.
 std::string big_race() {
     std::string text;
@@ -57,9 +73,12 @@ void BM_ResultsDesk(benchmark::State& state, const char* output) {
     const auto race = directory.path() / "RACE.TXT";
     platform::replace_file(fs, entries, big_entries());
     platform::replace_file(fs, race, big_race());
+    const auto amend = directory.path() / "amend.csv";
+    platform::replace_file(fs, amend, amendments());
     results::Options options;
     options.entries = entries.string();
     options.results = race.string();
+    options.amend = amend.string();
     options.output = (directory.path() / output).string();
     const std::string name(output);
     options.format = name.ends_with(".csv")    ? results::Format::Csv

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "platform/boot_id.hpp"
 #include "platform/clock.hpp"
 #include "platform/drive_a.hpp"
+#include "platform/failure_log.hpp"
 #include "platform/file_system.hpp"
 #include "platform/printer/printer_environment.hpp"
 #include "platform/printer/system_printer.hpp"
@@ -37,6 +39,11 @@ int main(int argc, char** argv) {
                                       print::make_screen_destination_chooser(screen), &files);
     std::error_code cwd_error;
     const std::filesystem::path working_directory = std::filesystem::current_path(cwd_error);
+    const auto state_directory = platform::journal_directory(platform::read_state_environment());
+    std::optional<std::filesystem::path> failure_log;
+    if (state_directory) {
+        failure_log = *state_directory / platform::kFailureLogName;
+    }
     timer::ProgramServices services{
         .screen = screen,
         .clock = clock,
@@ -44,8 +51,11 @@ int main(int argc, char** argv) {
         .working_directory = working_directory,
         .find_drive_a = [&files] { return platform::locate_drive_a(files); },
         .make_print_module =
-            [&] { return print::make_print_module(screen, *printer, files, working_directory); },
-        .journal_directory = platform::journal_directory(platform::read_state_environment()),
+            [&] {
+                return print::make_print_module(screen, *printer, files, working_directory,
+                                                failure_log);
+            },
+        .journal_directory = state_directory,
         .boot_id = platform::read_boot_id(),
     };
     try {

@@ -3,8 +3,10 @@
 #include <iostream>
 #include <variant>
 
+#include "platform/clock.hpp"
 #include "platform/drive_a.hpp"
 #include "platform/file_system.hpp"
+#include "platform/state_directory.hpp"
 #include "results/crew_desk.hpp"
 #include "results/merge_desk.hpp"
 #include "results/options.hpp"
@@ -24,8 +26,11 @@ int main(int argc, char* argv[]) {
         return std::cout ? 0 : 1;
     }
     platform::PosixFileSystem fs;
-    results::DeskServices services{fs, [&fs] { return platform::locate_drive_a(fs); }, std::cout,
-                                   std::cerr};
+    platform::SystemClock clock;
+    const auto journals = platform::journal_directory(platform::read_state_environment());
+    results::DeskServices services{fs,        [&fs] { return platform::locate_drive_a(fs); },
+                                   std::cout, std::cerr,
+                                   &clock,    journals ? journals->string() : std::string()};
     if (!options.crew.empty()) {
         return results::run_crew_desk(options, services);
     }

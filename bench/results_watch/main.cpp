@@ -44,6 +44,21 @@ std::string entries() {
     return text;
 }
 
+// 200 amendments, as the desk reads beside every save.
+std::string amendments() {
+    std::string text = "bib,what,reason\n";
+    for (int i = 0; i < 180; ++i) {
+        const int bib = 1 + (i * 49) % 9998;
+        text += std::to_string(bib) + (i < 100   ? ",DQ,obstruction\n"
+                                       : i < 150 ? ",DNF\n"
+                                                 : ",DNS\n");
+    }
+    for (int i = 0; i < 20; ++i) {
+        text += std::to_string(10 + i * 90) + "," + std::to_string(1 + (i * 53 + 7) % 9998) + "\n";
+    }
+    return text;
+}
+
 std::string race(int lines, int variant) {
     std::string text;
     for (int line = 1; line <= lines; ++line) {
@@ -108,12 +123,15 @@ int main(int argc, char* argv[]) {
     const std::filesystem::path dir = pattern;
     write_file(dir / "entries.csv", entries());
     write_file(dir / "RACE.TXT", race(2000, 0));
+    write_file(dir / "amend.csv", amendments());
     const int fd = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(fd, dir.c_str(), IN_MOVED_TO);
 
     std::vector<std::string> words = {program,
                                       "--entries",
                                       (dir / "entries.csv").string(),
+                                      "--amend",
+                                      (dir / "amend.csv").string(),
                                       "--watch",
                                       "-o",
                                       (dir / "live.html").string(),

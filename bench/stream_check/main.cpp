@@ -1,168 +1,217 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How well the stream check finds a slip: races of 30 to 400 finishers with
-// gaps taken from real finish logs, operators with lags of 1 to 10 s, and
-// exactly one slip at a random place, or none. Prints one "name value" line
-// per figure; with --misses, one line per race where the first finding is
-// not the slip planted; with --dump, every race's whole result (the lag, the
-// spread, a digest of the line-up and every finding), so that two builds can
-// be shown to give the same answers.
+// How well the stream check finds the slips of an operator at the finish.
+// Two models of a finish: cross-country (fields of 150 to 400 with packs and
+// sprints, a hand that falls behind, a lag that drifts, 0 to 3 slips and
+// corrections on the spot, now and then a race ended with Restart) and road
+// (gaps from real road and trail logs, one steady lag, one slip or none).
+// Every race is written as a journal through the program's own journal
+// writer and read back as `talvorn2 --check` reads it. Three judges see each
+// race: today's check (as it was before it modelled the hand), the program's
+// check, and the oracle (the same check told the true service time and lag).
 //
-//   talvorn_stream_check_bench --logs DIR [--races N] [--seed S] [--misses] [--dump]
+// Prints one "name value" line per figure; --table FILE writes the targets
+// table; --misses prints, for the program's check (or the judge --misses-by
+// names: today, check, oracle), each single-slip race whose slip is not named
+// sure and each sound race with a sure finding;
+// --dump prints every race's findings by every judge, so that two builds can
+// be shown to agree.
+//
+//   talvorn_stream_check_bench --logs DIR [--races N] [--doubles N] [--seed S]
+//                              [--model cross-country|road] [--table FILE]
+//                              [--misses | --misses-by JUDGE] [--dump]
 
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "stream_check/bench_races.hpp"
+#include "stream_check/judges.hpp"
+#include "stream_check/report.hpp"
+#include "stream_check/tally.hpp"
 #include "support/race_log.hpp"
-#include "support/slip_simulator.hpp"
-#include "timer/archive/stream_check.hpp"
-#include "timer/archive/stream_check_words.hpp"
 
 namespace {
 
-using talvorn::testing::PlantedSlip;
-using talvorn::testing::Slip;
-using talvorn::timer::SlipKind;
+using namespace talvorn::bench;
 
-const char* slip_name(Slip slip) {
-    switch (slip) {
-        case Slip::MissedSpace:
-            return "missed-space";
-        case Slip::DoubleSpace:
-            return "double-space";
-        case Slip::MissedClick:
-            return "missed-click";
-        case Slip::DoubleClick:
-            return "double-click";
+struct Options {
+    std::filesystem::path logs_dir;
+    int races = 3000;
+    int doubles = 50;
+    unsigned seed = 20270103;
+    std::string only_model;
+    std::string table;
+    bool misses = false;
+    Judge misses_by = Judge::Check;
+    bool dump = false;
+};
+
+void show_race(const char* model, int number, const BenchRace& race, Judge judge,
+               const Verdict& v) {
+    std::printf("race %s %d: %d finishers, %zu slips", model, number, race.finishers,
+                race.slips.size());
+    for (const ExpectedSlip& slip : race.slips) {
+        std::printf(" %s@%d", slip.label, slip.place);
     }
-    return "";
+    std::printf("%s; %s:%s\n", race.ended_with_restart ? " (ended with Restart)" : "",
+                judge_name(judge),
+                v.refused            ? " refused"
+                : v.findings.empty() ? " no finding"
+                                     : "");
+    for (const std::string& line : v.lines) {
+        std::printf("  %s\n", line.c_str());  // the program's words say sure or uncertain
+    }
 }
 
-// The line-up as a number: two builds that differ in it differ here.
-std::uint64_t digest_of(const std::vector<talvorn::timer::AlignedStep>& steps) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (const auto& step : steps) {
-        for (const int v : {step.time, step.bib}) {
-            h = (h ^ static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))) * 1099511628211ULL;
+bool missed(const BenchRace& race, const Verdict& v) {
+    if (race.slips.empty()) {
+        for (const Named& f : v.findings) {
+            if (f.sure) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (race.slips.size() != 1) {
+        return false;
+    }
+    for (const Named& f : v.findings) {
+        if (f.sure && names(f, race.slips[0], true)) {
+            return false;
         }
     }
-    return h;
+    return true;
+}
+
+ModelFigures run_model(Model model, const Options& o,
+                       const std::vector<std::vector<talvorn::testing::LoggedFinish>>& logs) {
+    ModelFigures figures;
+    figures.model = model;
+    RaceMaker maker;
+    maker.model = model;
+    maker.road_logs = logs;
+    std::mt19937 random(o.seed + (model == Model::Road ? 1 : 0));
+    int number = 0;
+    while (number < o.races) {
+        for (const BenchRace& race : next_run(maker, random)) {
+            if (number == o.races) {
+                break;  // a run of two races at the very end: its second is not counted
+            }
+            figures.not_written_back += race.streams && !race.written_back ? 1 : 0;
+            for (const Judge judge : kJudges) {
+                const Verdict v = judge_race(judge, race);
+                figures.tallies[judge].add(race, v);
+                if (o.dump || (o.misses && judge == o.misses_by && missed(race, v))) {
+                    show_race(model_name(model), number, race, judge, v);
+                }
+            }
+            ++number;
+        }
+    }
+    figures.gap_share_within_1s = maker.gap_share_within_1s_sum / std::max(1, maker.fields);
+    if (model == Model::CrossCountry) {
+        RaceMaker doubles;
+        doubles.finishers = 400;
+        doubles.only_double_space = true;
+        for (int k = 0; k < o.doubles;) {
+            for (const BenchRace& race : next_run(doubles, random)) {
+                for (const Judge judge : kJudges) {
+                    const Verdict v = judge_race(judge, race);
+                    DoubleSpaceFigures& d = figures.doubles[judge];
+                    int sure = 0;
+                    for (const Named& f : v.findings) {
+                        sure += f.sure ? 1 : 0;
+                    }
+                    ++d.races;
+                    d.findings_sum += static_cast<double>(v.findings.size());
+                    d.findings_max = std::max(d.findings_max, static_cast<int>(v.findings.size()));
+                    d.sure_sum += sure;
+                    d.sure_max = std::max(d.sure_max, sure);
+                }
+                ++k;
+            }
+        }
+    }
+    return figures;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path logs_dir;
-    int races = 10000;
-    unsigned seed = 20261218;
-    bool misses = false;
-    bool dump = false;
+    Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--logs" && i + 1 < argc) {
-            logs_dir = argv[++i];
-        } else if (arg == "--races" && i + 1 < argc) {
-            races = std::atoi(argv[++i]);
-        } else if (arg == "--seed" && i + 1 < argc) {
-            seed = static_cast<unsigned>(std::atoi(argv[++i]));
+        const bool more = i + 1 < argc;
+        if (arg == "--logs" && more) {
+            o.logs_dir = argv[++i];
+        } else if (arg == "--races" && more) {
+            o.races = std::atoi(argv[++i]);
+        } else if (arg == "--doubles" && more) {
+            o.doubles = std::atoi(argv[++i]);
+        } else if (arg == "--seed" && more) {
+            o.seed = static_cast<unsigned>(std::atoi(argv[++i]));
+        } else if (arg == "--model" && more) {
+            o.only_model = argv[++i];
+        } else if (arg == "--table" && more) {
+            o.table = argv[++i];
         } else if (arg == "--misses") {
-            misses = true;
+            o.misses = true;
+        } else if (arg == "--misses-by" && more) {
+            o.misses = true;
+            const std::string_view name = argv[++i];
+            o.misses_by = name == "today"    ? Judge::Today
+                          : name == "oracle" ? Judge::Oracle
+                                             : Judge::Check;
         } else if (arg == "--dump") {
-            dump = true;
+            o.dump = true;
         } else {
-            std::fprintf(stderr,
-                         "usage: %s --logs DIR [--races N] [--seed S] [--misses] [--dump]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s --logs DIR [--races N] [--doubles N] [--seed S] "
+                "[--model cross-country|road] [--table FILE] [--misses | --misses-by JUDGE] "
+                "[--dump]\n",
+                argv[0]);
             return 2;
         }
     }
     std::vector<std::vector<talvorn::testing::LoggedFinish>> logs;
     for (const char* name : {"giffordtown-2025.tsv", "cupar-5-2026.tsv", "strath-blebo-2025.tsv"}) {
-        logs.push_back(talvorn::testing::read_race_log(logs_dir / name));
+        logs.push_back(talvorn::testing::read_race_log(o.logs_dir / name));
     }
-    std::mt19937 random(seed);
-    int slipped = 0, exact = 0, named = 0, clean = 0, clean_flagged = 0;
-    int by_slip[4] = {}, exact_by_slip[4] = {};
-    double total_ms = 0, max_ms_400 = 0, sum_ms_400 = 0;
-    int count_400 = 0;
-    for (int r = 0; r < races; ++r) {
-        const int finishers = 30 + static_cast<int>(random() % 371);
-        const auto field = talvorn::testing::field_from_logs(logs, finishers, random);
-        talvorn::testing::Operator op;
-        op.lag_s = 1.0 + 9.0 * std::uniform_real_distribution<double>(0, 1)(random);
-        op.jitter_s = 0.15 + 0.1 * op.lag_s;
-        op.seed = static_cast<std::uint32_t>(random());
-        std::vector<PlantedSlip> slips;
-        const int choice = static_cast<int>(random() % 5);
-        if (choice < 4) {
-            slips.push_back({static_cast<Slip>(choice), static_cast<int>(random() % finishers)});
-        }
-        const auto race = talvorn::testing::simulate_race(field, op, slips);
-        const auto start = std::chrono::steady_clock::now();
-        const auto check = talvorn::timer::check_streams(race.streams);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        total_ms += ms;
-        if (dump) {
-            std::printf("race %d lag %.17g spread %.17g steps %zu %016llx findings %zu\n", r,
-                        check.typical_lag_s, check.lag_spread_s, check.steps.size(),
-                        static_cast<unsigned long long>(digest_of(check.steps)),
-                        check.findings.size());
-            for (const auto& f : check.findings) {
-                std::printf("  %s\n", talvorn::timer::finding_line(f, check).c_str());
-            }
-        }
-        if (finishers >= 390) {
-            sum_ms_400 += ms;
-            max_ms_400 = std::max(max_ms_400, ms);
-            ++count_400;
-        }
-        if (slips.empty()) {
-            ++clean;
-            clean_flagged += check.findings.empty() ? 0 : 1;
-            if (misses && !check.findings.empty()) {
-                std::printf("miss clean finishers %d lag %.1f: %s\n", finishers, op.lag_s,
-                            talvorn::timer::finding_line(check.findings[0], check).c_str());
-            }
+    std::FILE* table = nullptr;
+    if (!o.table.empty() && (table = std::fopen(o.table.c_str(), "w")) == nullptr) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], o.table.c_str());
+        return 1;
+    }
+    for (const Model model : {Model::CrossCountry, Model::Road}) {
+        if (!o.only_model.empty() && o.only_model != model_name(model)) {
             continue;
         }
-        ++slipped;
-        ++by_slip[choice];
-        const talvorn::testing::ExpectedFinding want = talvorn::testing::expected_finding(slips[0]);
-        const bool found = !check.findings.empty() && check.findings[0].place == want.place;
-        const bool kind = found && check.findings[0].kind == want.kind;
-        const bool either = found && (kind || check.findings[0].alternative == want.kind);
-        exact += kind ? 1 : 0;
-        named += either ? 1 : 0;
-        exact_by_slip[choice] += kind ? 1 : 0;
-        if (misses && !kind) {
-            std::printf("miss %s at %d of %d lag %.1f: %s\n", slip_name(slips[0].slip), want.place,
-                        finishers, op.lag_s,
-                        check.findings.empty()
-                            ? "no finding"
-                            : talvorn::timer::finding_line(check.findings[0], check).c_str());
+        const ModelFigures figures = run_model(model, o, logs);
+        const std::string prefix =
+            std::string("stream_check_") + (model == Model::CrossCountry ? "xc" : "road") + "_";
+        std::printf("%sgaps_within_1s_percent %.2f\n", prefix.c_str(),
+                    100.0 * figures.gap_share_within_1s);
+        std::printf("%snot_written_back %d\n", prefix.c_str(), figures.not_written_back);
+        for (const auto& [judge, tally] : figures.tallies) {
+            tally.print(stdout, prefix + judge_name(judge) + "_");
+        }
+        for (const auto& [judge, d] : figures.doubles) {
+            std::printf("%s%s_double_space_findings_mean %.3f\n", prefix.c_str(), judge_name(judge),
+                        d.findings_sum / std::max(1, d.races));
+            std::printf("%s%s_double_space_findings_max %d\n", prefix.c_str(), judge_name(judge),
+                        d.findings_max);
+        }
+        if (table != nullptr) {
+            print_table(table, figures);
         }
     }
-    std::printf("stream_check_races %d\n", races);
-    std::printf("stream_check_slipped %d\n", slipped);
-    std::printf("stream_check_exact_percent %.2f\n", 100.0 * exact / std::max(1, slipped));
-    std::printf("stream_check_named_percent %.2f\n", 100.0 * named / std::max(1, slipped));
-    for (int k = 0; k < 4; ++k) {
-        std::printf("stream_check_exact_%s_percent %.2f\n", slip_name(static_cast<Slip>(k)),
-                    100.0 * exact_by_slip[k] / std::max(1, by_slip[k]));
+    if (table != nullptr && std::fclose(table) != 0) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], o.table.c_str());
+        return 1;
     }
-    std::printf("stream_check_clean %d\n", clean);
-    std::printf("stream_check_clean_flagged_percent %.2f\n",
-                100.0 * clean_flagged / std::max(1, clean));
-    std::printf("stream_check_ms_mean %.3f\n", total_ms / std::max(1, races));
-    std::printf("stream_check_ms_400_mean %.3f\n", sum_ms_400 / std::max(1, count_400));
-    std::printf("stream_check_ms_400_max %.3f\n", max_ms_400);
     return 0;
 }

@@ -151,19 +151,57 @@ std::optional<RedisReply> RedisConnection::command(const std::vector<std::string
     void* raw = redisCommandArgv(context_, static_cast<int>(arguments.size()), pointers.data(),
                                  lengths.data());
     if (raw == nullptr) {
-        // A server that answers with something other than Redis's protocol is
-        // the wrong server; any other error is a lost link.
-        failure_ = context_->err == REDIS_ERR_PROTOCOL ? LinkFailure::Refused : LinkFailure::Lost;
-        message_ =
-            failure_ == LinkFailure::Refused
-                ? std::string("the crew server does not speak Redis (") + context_->errstr + ")"
-                : std::string("lost the crew server: ") + context_->errstr;
+        lose_link();
         return std::nullopt;
     }
     auto* reply = static_cast<redisReply*>(raw);
     RedisReply copy = copy_reply(*reply);
     freeReplyObject(reply);
     return copy;
+}
+
+void RedisConnection::lose_link() {
+    // A server that answers with something other than Redis's protocol is
+    // the wrong server; any other error is a lost link.
+    failure_ = context_->err == REDIS_ERR_PROTOCOL ? LinkFailure::Refused : LinkFailure::Lost;
+    message_ = failure_ == LinkFailure::Refused
+                   ? std::string("the crew server does not speak Redis (") + context_->errstr + ")"
+                   : std::string("lost the crew server: ") + context_->errstr;
+}
+
+std::optional<std::vector<RedisReply>> RedisConnection::pipeline(
+    const std::vector<std::vector<std::string>>& commands) {
+    if (failure_ != LinkFailure::None) {
+        return std::nullopt;
+    }
+    std::vector<const char*> pointers;
+    std::vector<std::size_t> lengths;
+    for (const std::vector<std::string>& arguments : commands) {
+        pointers.clear();
+        lengths.clear();
+        for (const std::string& argument : arguments) {
+            pointers.push_back(argument.data());
+            lengths.push_back(argument.size());
+        }
+        if (redisAppendCommandArgv(context_, static_cast<int>(arguments.size()), pointers.data(),
+                                   lengths.data()) != REDIS_OK) {
+            lose_link();
+            return std::nullopt;
+        }
+    }
+    std::vector<RedisReply> replies;
+    replies.reserve(commands.size());
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        void* raw = nullptr;
+        if (redisGetReply(context_, &raw) != REDIS_OK || raw == nullptr) {
+            lose_link();
+            return std::nullopt;
+        }
+        auto* reply = static_cast<redisReply*>(raw);
+        replies.push_back(copy_reply(*reply));
+        freeReplyObject(reply);
+    }
+    return replies;
 }
 
 }  // namespace talvorn::crew

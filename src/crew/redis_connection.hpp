@@ -61,6 +61,11 @@ class RedisConnection {
     // the Error kind is a reply, not a link failure.
     std::optional<RedisReply> command(const std::vector<std::string>& arguments);
 
+    // Several commands sent at once, their replies read back in order: one
+    // round trip for a batch of journal lines. None when the link failed.
+    std::optional<std::vector<RedisReply>> pipeline(
+        const std::vector<std::vector<std::string>>& commands);
+
     LinkFailure failure() const { return failure_; }
     const std::string& message() const { return message_; }
     // The socket, for another thread to shut down so that a blocked command
@@ -69,6 +74,7 @@ class RedisConnection {
 
   private:
     explicit RedisConnection(redisContext* context);
+    void lose_link();
 
     redisContext* context_;
     LinkFailure failure_ = LinkFailure::None;

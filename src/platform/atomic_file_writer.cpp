@@ -11,7 +11,7 @@ AtomicFileWriter::~AtomicFileWriter() {
     abandon();
 }
 
-bool AtomicFileWriter::open(const std::filesystem::path& target) {
+bool AtomicFileWriter::open(const std::filesystem::path& target, FileAccess access) {
     abandon();
     error_.reset();
     target_ = target;
@@ -20,7 +20,7 @@ bool AtomicFileWriter::open(const std::filesystem::path& target) {
         return fail("create", target.string(), EISDIR);
     }
     const std::filesystem::path parent = target.parent_path();
-    auto temp = fs_.create_temp(parent.empty() ? "." : parent.string(), name);
+    auto temp = fs_.create_temp(parent.empty() ? "." : parent.string(), name, access);
     if (!temp.ok()) {
         return fail("create a temporary file for", target.string(), temp.error);
     }

@@ -27,7 +27,7 @@ class AtomicFileWriter {
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     // Starts a new version of `target`. False when no temporary file could be made.
-    bool open(const std::filesystem::path& target);
+    bool open(const std::filesystem::path& target, FileAccess access = FileAccess::Usual);
     // Appends bytes. After the first failure the writer is finished: the
     // temporary file is gone and later writes and the commit fail too.
     bool write(std::string_view bytes);

@@ -23,7 +23,11 @@ FileInfo info_from(const struct stat& st) {
         info.type = FileType::Regular;
     } else if (S_ISDIR(st.st_mode)) {
         info.type = FileType::Directory;
+    } else if (S_ISLNK(st.st_mode)) {
+        info.type = FileType::Symlink;
     }
+    info.permissions = static_cast<unsigned>(st.st_mode) & 07777u;
+    info.links = static_cast<std::uint64_t>(st.st_nlink);
     info.device = static_cast<std::uint64_t>(st.st_dev);
     info.inode = static_cast<std::uint64_t>(st.st_ino);
     return info;
@@ -65,7 +69,7 @@ PosixFileSystem::PosixFileSystem() {
 }
 
 SysValue<TempFile> PosixFileSystem::create_temp(const std::string& directory,
-                                                const std::string& name_hint) {
+                                                const std::string& name_hint, FileAccess access) {
     std::string path = directory.empty() ? std::string(".") : directory;
     if (path.back() != '/') {
         path += '/';
@@ -78,7 +82,7 @@ SysValue<TempFile> PosixFileSystem::create_temp(const std::string& directory,
         return {{}, errno};
     }
     // mkstemp makes the file private; a results file is an ordinary file.
-    if (::fchmod(fd, static_cast<mode_t>(new_file_mode_)) != 0) {
+    if (access == FileAccess::Usual && ::fchmod(fd, static_cast<mode_t>(new_file_mode_)) != 0) {
         const int error = errno;
         ::close(fd);
         ::unlink(path.c_str());
@@ -87,12 +91,20 @@ SysValue<TempFile> PosixFileSystem::create_temp(const std::string& directory,
     return {{fd, path}, 0};
 }
 
-SysValue<FileHandle> PosixFileSystem::open_read(const std::string& path) {
-    return open_existing(path, O_RDONLY);
+namespace {
+
+int link_flag(Links links) {
+    return links == Links::Refuse ? O_NOFOLLOW : 0;
 }
 
-SysValue<FileHandle> PosixFileSystem::open_read_write(const std::string& path) {
-    return open_existing(path, O_RDWR);
+}  // namespace
+
+SysValue<FileHandle> PosixFileSystem::open_read(const std::string& path, Links links) {
+    return open_existing(path, O_RDONLY | link_flag(links));
+}
+
+SysValue<FileHandle> PosixFileSystem::open_read_write(const std::string& path, Links links) {
+    return open_existing(path, O_RDWR | link_flag(links));
 }
 
 SysValue<std::size_t> PosixFileSystem::read(FileHandle handle, void* data, std::size_t size) {

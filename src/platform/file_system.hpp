@@ -11,11 +11,15 @@ namespace talvorn::platform {
 // An open file as the file system hands it out (a descriptor on POSIX).
 using FileHandle = int;
 
-enum class FileType { Regular, Directory, Other };
+// Symlink only from lstat (stat and an open follow the link).
+enum class FileType { Regular, Directory, Symlink, Other };
 
 struct FileInfo {
     std::uint64_t size = 0;
     FileType type = FileType::Other;
+    unsigned permissions = 0;  // the mode's permission bits (0 where not known)
+    // How many names the file has: 0 once its last name is gone (its folder removed).
+    std::uint64_t links = 1;
     // Which file it is: the same device and inode are the same file (0 and 0: not known).
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -35,10 +39,19 @@ struct SysValue {
     bool ok() const { return error == 0; }
 };
 
+// Who may read a new file: as the umask allows (results, reports), or only its owner
+// (the state folder's journal, archive and log).
+enum class FileAccess { Usual, OwnerOnly };
+
 struct TempFile {
     FileHandle handle = -1;
     std::string path;
 };
+
+// Whether an open of an existing file follows a symbolic link under its name.
+// The state folder's files refuse one: a link planted there must not lead a
+// write, a cut or a read to a file elsewhere.
+enum class Links { Follow, Refuse };
 
 // The file system calls the program needs, behind one seam so that tests can
 // make any chosen call fail. Paths are used as given (relative to the process's
@@ -48,13 +61,18 @@ class FileSystem {
     virtual ~FileSystem() = default;
 
     // Creates a new file exclusively in `directory`, named after `name_hint`
-    // plus a unique suffix, open for writing, with the usual permissions.
+    // plus a unique suffix, open for writing, with the usual permissions
+    // (FileAccess::OwnerOnly: 0600 whatever the umask).
     virtual SysValue<TempFile> create_temp(const std::string& directory,
-                                           const std::string& name_hint) = 0;
+                                           const std::string& name_hint,
+                                           FileAccess access = FileAccess::Usual) = 0;
     // Opens an existing file for reading, or for reading and writing in place.
-    // Neither creates the file nor blocks on a special file.
-    virtual SysValue<FileHandle> open_read(const std::string& path) = 0;
-    virtual SysValue<FileHandle> open_read_write(const std::string& path) = 0;
+    // Neither creates the file nor blocks on a special file. With Links::Refuse
+    // a symlink under the name fails the open (ELOOP).
+    virtual SysValue<FileHandle> open_read(const std::string& path,
+                                           Links links = Links::Follow) = 0;
+    virtual SysValue<FileHandle> open_read_write(const std::string& path,
+                                                 Links links = Links::Follow) = 0;
 
     // One read or write call each: they may move fewer bytes than asked.
     virtual SysValue<std::size_t> read(FileHandle handle, void* data, std::size_t size) = 0;
@@ -89,7 +107,7 @@ class FileSystem {
     virtual SysStatus make_directory(const std::string& path, unsigned mode) = 0;
     // Gives the file `from` the second name `to`; never replaces (EEXIST).
     virtual SysStatus link(const std::string& from, const std::string& to) = 0;
-    // Like stat, but a symlink is described itself (type Other), not followed.
+    // Like stat, but a symlink is described itself (type Symlink), not followed.
     virtual SysValue<FileInfo> lstat(const std::string& path) = 0;
     // The names in a directory, without "." and "..", in no particular order.
     virtual SysValue<std::vector<std::string>> list_directory(const std::string& path) = 0;
@@ -106,10 +124,11 @@ class PosixFileSystem final : public FileSystem {
   public:
     PosixFileSystem();
 
-    SysValue<TempFile> create_temp(const std::string& directory,
-                                   const std::string& name_hint) override;
-    SysValue<FileHandle> open_read(const std::string& path) override;
-    SysValue<FileHandle> open_read_write(const std::string& path) override;
+    SysValue<TempFile> create_temp(const std::string& directory, const std::string& name_hint,
+                                   FileAccess access = FileAccess::Usual) override;
+    SysValue<FileHandle> open_read(const std::string& path, Links links = Links::Follow) override;
+    SysValue<FileHandle> open_read_write(const std::string& path,
+                                         Links links = Links::Follow) override;
     SysValue<std::size_t> read(FileHandle handle, void* data, std::size_t size) override;
     SysValue<std::size_t> read_at(FileHandle handle, void* data, std::size_t size,
                                   std::uint64_t offset) override;

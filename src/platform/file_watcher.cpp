@@ -49,9 +49,17 @@ bool FileWatcher::fail(const char* operation, const std::string& path, int error
 }
 
 bool FileWatcher::start(const std::filesystem::path& file) {
+    return start(std::vector<std::filesystem::path>{file});
+}
+
+bool FileWatcher::start(const std::vector<std::filesystem::path>& files) {
     stop();
     error_.reset();
-    name_ = file.filename().string();
+    watches_.clear();
+    if (files.empty()) {
+        return fail("watch", "", EINVAL);
+    }
+    const std::filesystem::path& file = files.front();
     directory_ = file.parent_path().empty() ? "." : file.parent_path().string();
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
@@ -69,9 +77,17 @@ bool FileWatcher::start(const std::filesystem::path& file) {
     if (inotify_fd_ < 0) {
         return fail("watch", directory_, errno);
     }
-    if (inotify_add_watch(inotify_fd_, directory_.c_str(),
-                          kReplacedMask | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
-        return fail("watch", directory_, errno);
+    for (const auto& each : files) {
+        Watch watch;
+        watch.name = each.filename().string();
+        watch.directory = each.parent_path().empty() ? "." : each.parent_path().string();
+        watch.descriptor =
+            inotify_add_watch(inotify_fd_, watch.directory.c_str(),
+                              kReplacedMask | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        if (watch.descriptor < 0) {
+            return fail("watch", watch.directory, errno);
+        }
+        watches_.push_back(std::move(watch));
     }
     return true;
 }
@@ -112,12 +128,18 @@ FileWatcher::Event FileWatcher::wait() {
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                if ((event->mask & kDirectoryGoneMask) != 0) {
-                    fail("watch", directory_, ENOENT);
-                    return Event::Failed;
-                }
-                if ((event->mask & kReplacedMask) != 0 && event->len > 0 && name_ == event->name) {
-                    replaced = true;
+                for (const Watch& watch : watches_) {
+                    if (watch.descriptor != event->wd) {
+                        continue;
+                    }
+                    if ((event->mask & kDirectoryGoneMask) != 0) {
+                        fail("watch", watch.directory, ENOENT);
+                        return Event::Failed;
+                    }
+                    if ((event->mask & kReplacedMask) != 0 && event->len > 0 &&
+                        watch.name == event->name) {
+                        replaced = true;
+                    }
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_error.hpp"
 
@@ -27,7 +28,10 @@ class FileWatcher {
     // Watches `file`'s directory for that name. False (with error()) when the
     // directory cannot be watched.
     bool start(const std::filesystem::path& file);
-    // Blocks until the file is replaced or a stop signal arrives; events that
+    // The same for several files (in one directory or several): a change to
+    // any of them counts.
+    bool start(const std::vector<std::filesystem::path>& files);
+    // Blocks until a file is replaced or a stop signal arrives; events that
     // arrived together count as one replacement.
     Event wait();
 
@@ -39,8 +43,13 @@ class FileWatcher {
 
     int inotify_fd_ = -1;
     int signal_fd_ = -1;
-    std::string name_;
-    std::string directory_;
+    struct Watch {
+        int descriptor = -1;
+        std::string directory;
+        std::string name;
+    };
+    std::vector<Watch> watches_;
+    std::string directory_;  // the first file's, named in errors
     sigset_t previous_mask_{};
     bool mask_changed_ = false;
     std::optional<FileError> error_;

@@ -60,6 +60,22 @@ std::string name_stamp(std::int64_t wall_clock_ms) {
     return buffer;
 }
 
+bool is_temporary_of(std::string_view name, std::string_view target) {
+    if (target.empty() || name.size() < target.size() + 3 || name[0] != '.' ||
+        name.substr(1, target.size()) != target || name[target.size() + 1] != '.') {
+        return false;
+    }
+    const std::string_view suffix = name.substr(target.size() + 2);
+    for (const char c : suffix) {
+        const bool letter_or_digit =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter_or_digit) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string archive_name(long long sequence, std::int64_t wall_clock_ms) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%06lld", sequence);

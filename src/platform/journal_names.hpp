@@ -32,4 +32,9 @@ std::string name_stamp(std::int64_t wall_clock_ms);
 // "race-000042-20261218-140211.journal"
 std::string archive_name(long long sequence, std::int64_t wall_clock_ms);
 
+// Whether `name` is a temporary file made for the file `target` (".target."
+// and a suffix of letters and digits, as mkstemp makes it): a kill while the
+// file was written leaves one behind.
+bool is_temporary_of(std::string_view name, std::string_view target);
+
 }  // namespace talvorn::platform

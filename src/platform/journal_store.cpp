@@ -26,6 +26,11 @@ struct ArchiveEntry {
 
 std::vector<ArchiveEntry> list_archives(FileSystem& files, const fs::path& folder) {
     std::vector<ArchiveEntry> out;
+    // Only a real folder: through a symlink the pruning would delete elsewhere.
+    const auto folder_info = files.lstat(folder.string());
+    if (!folder_info.ok() || folder_info.value.type != FileType::Directory) {
+        return out;
+    }
     const auto names = files.list_directory(folder.string());
     for (const std::string& name : names.value) {
         if (const auto parsed = parse_archive_name(name)) {
@@ -43,10 +48,10 @@ bool name_exists(FileSystem& files, const fs::path& path) {
     return files.lstat(path.string()).ok();
 }
 
-// Whether a name holds something that is no regular file (following a symlink,
-// as opening it would). A missing name holds nothing unusual.
+// Whether a name holds something that is no regular file: a symlink counts,
+// since no state file is opened through one. A missing name holds nothing unusual.
 bool holds_unusual(FileSystem& files, const fs::path& path) {
-    const auto info = files.stat(path.string());
+    const auto info = files.lstat(path.string());
     return info.ok() && info.value.type != FileType::Regular;
 }
 
@@ -97,24 +102,6 @@ void JournalStore::close_locked() {
     dirty_end_ = 0;
 }
 
-// mkdir for each missing component, 0700 as the state directory should be.
-JournalStatus JournalStore::make_directory() const {
-    if (!directory_) {
-        return JournalStatus::NoStateDirectory;
-    }
-    fs::path so_far;
-    for (const fs::path& part : *directory_) {
-        so_far /= part;
-        const SysStatus made = fs_.make_directory(so_far.string(), 0700);
-        if (!made.ok() && made.error != EEXIST) {
-            return JournalStatus::CannotCreate;
-        }
-    }
-    const auto info = fs_.stat(directory_->string());
-    return info.ok() && info.value.type == FileType::Directory ? JournalStatus::Ok
-                                                               : JournalStatus::CannotCreate;
-}
-
 bool JournalStore::write_all_at(FileHandle handle, std::string_view data, std::uint64_t offset) {
     while (!data.empty()) {
         const auto written = fs_.write_at(handle, data.data(), data.size(), offset);
@@ -144,15 +131,6 @@ std::uint64_t JournalStore::write_zeros(FileHandle handle, std::uint64_t from, s
     return from;
 }
 
-namespace {
-
-// Whole blocks with room after `text_size` bytes for at least one more byte.
-std::uint64_t blocks_for(std::uint64_t text_size) {
-    return (text_size / kJournalBlockBytes + 1) * kJournalBlockBytes;
-}
-
-}  // namespace
-
 JournalStatus JournalStore::start(std::string_view content, std::int64_t wall_clock_ms) {
     const std::lock_guard lock(mutex_);
     if (injected_error_ != 0) {
@@ -162,12 +140,16 @@ JournalStatus JournalStore::start(std::string_view content, std::int64_t wall_cl
     if (const JournalStatus made = make_directory(); made != JournalStatus::Ok) {
         return made;
     }
+    // A directory removed since the lock was taken has taken the lock with it.
+    if (const JournalStatus locked = relock_locked(wall_clock_ms); locked != JournalStatus::Ok) {
+        return locked;
+    }
     close_locked();
     const fs::path current = *current_path();
     // Written, synced and renamed over the name by the one routine every
     // replaced file goes through; it stays open for the appends.
     AtomicFileWriter writer(fs_);
-    if (!writer.open(current)) {
+    if (!writer.open(current, FileAccess::OwnerOnly)) {
         return JournalStatus::CannotCreate;
     }
     if (!writer.write(content)) {
@@ -176,7 +158,7 @@ JournalStatus JournalStore::start(std::string_view content, std::int64_t wall_cl
     // The blocks are room for what is to come, not part of the journal: a disk or a
     // size limit that refuses them leaves a journal that grows line by line instead.
     const std::uint64_t allocated =
-        content.size() + writer.write_room(blocks_for(content.size()) - content.size());
+        content.size() + writer.write_room(journal_blocks_for(content.size()) - content.size());
     if (holds_unusual(fs_, current)) {
         if (!set_aside_if_unusual(wall_clock_ms)) {
             return JournalStatus::ArchiveFailed;
@@ -209,6 +191,9 @@ JournalStatus JournalStore::append(std::string_view lines) {
     if (fd_ < 0) {
         return JournalStatus::NotOpen;
     }
+    if (journal_unlinked()) {
+        return make_again(lines);
+    }
     if (dirty_end_ > good_size_) {
         // Blank out what a failed append left, so no piece of it reads as text.
         const std::uint64_t blank_end = std::min(dirty_end_, allocated_);
@@ -222,7 +207,7 @@ JournalStatus JournalStore::append(std::string_view lines) {
     if (end >= allocated_) {
         // Grow by whole blocks of zeros; this one sync also carries the new size.
         // Where they are refused the lines are written all the same.
-        allocated_ = std::max(allocated_, write_zeros(fd_, allocated_, blocks_for(end)));
+        allocated_ = std::max(allocated_, write_zeros(fd_, allocated_, journal_blocks_for(end)));
     }
     if (!write_all_at(fd_, lines, good_size_)) {
         // Blank out whatever part reached the file; a failure here is retried next time.
@@ -247,7 +232,7 @@ JournalStatus JournalStore::append(std::string_view lines) {
 // An archived journal keeps its text and none of the zeros after it. A cut
 // that fails leaves zeros that every reader stops at: the journal is archived anyway.
 void JournalStore::trim_to_text(const fs::path& path) {
-    const auto opened = fs_.open_read_write(path.string());
+    const auto opened = fs_.open_read_write(path.string(), Links::Refuse);
     if (!opened.ok()) {
         return;
     }
@@ -277,8 +262,7 @@ void JournalStore::trim_to_text(const fs::path& path) {
 
 JournalStatus JournalStore::archive_existing(std::int64_t wall_clock_ms, bool keep_current) {
     const fs::path folder = *directory_ / kArchiveFolderName;
-    const SysStatus made = fs_.make_directory(folder.string(), 0700);
-    if (!made.ok() && made.error != EEXIST) {
+    if (!make_archive_folder(wall_clock_ms)) {
         return JournalStatus::ArchiveFailed;
     }
     const fs::path current = *current_path();
@@ -313,37 +297,6 @@ JournalStatus JournalStore::archive_existing(std::int64_t wall_clock_ms, bool ke
         return JournalStatus::Ok;
     }
     return JournalStatus::ArchiveFailed;
-}
-
-std::optional<fs::path> JournalStore::set_aside_unusual(std::int64_t wall_clock_ms) {
-    const std::lock_guard lock(mutex_);
-    return set_aside_if_unusual(wall_clock_ms);
-}
-
-std::optional<fs::path> JournalStore::set_aside_if_unusual(std::int64_t wall_clock_ms) {
-    if (!directory_ || !holds_unusual(fs_, *current_path())) {
-        return std::nullopt;
-    }
-    const fs::path folder = *directory_ / kArchiveFolderName;
-    const SysStatus made = fs_.make_directory(folder.string(), 0700);
-    if (!made.ok() && made.error != EEXIST) {
-        return std::nullopt;
-    }
-    const std::string stem = std::string(kSetAsidePrefix) + name_stamp(wall_clock_ms) + "-";
-    for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
-        const fs::path target = folder / (stem + std::to_string(attempt));
-        if (name_exists(fs_, target)) {
-            continue;
-        }
-        // Moved by name only: whatever it is, it is never opened.
-        if (!fs_.rename(current_path()->string(), target.string()).ok()) {
-            return std::nullopt;
-        }
-        fs_.sync_directory(folder.string());
-        fs_.sync_directory(directory_->string());
-        return target;
-    }
-    return std::nullopt;
 }
 
 JournalStatus JournalStore::archive(std::int64_t wall_clock_ms) {
@@ -396,8 +349,11 @@ JournalStatus JournalStore::read_unfinished(std::string& text) const {
     if (!directory_) {
         return JournalStatus::NoStateDirectory;
     }
-    const auto opened = fs_.open_read(current_path()->string());
+    const auto opened = fs_.open_read(current_path()->string(), Links::Refuse);
     if (!opened.ok()) {
+        if (opened.error == ELOOP) {
+            return JournalStatus::NotAFile;  // a symlink: never read through
+        }
         return opened.error == ENOENT ? JournalStatus::NoJournal : JournalStatus::ReadFailed;
     }
     const FileHandle fd = opened.value;
@@ -429,41 +385,6 @@ JournalStatus JournalStore::read_unfinished(std::string& text) const {
     if (const auto zero = text.find('\0'); zero != std::string::npos) {
         text.resize(zero);
     }
-    return JournalStatus::Ok;
-}
-
-void JournalStore::unlock_state() {
-    const std::lock_guard lock(mutex_);
-    if (lock_fd_ >= 0) {
-        fs_.close(lock_fd_);
-        lock_fd_ = -1;
-    }
-}
-
-JournalStatus JournalStore::lock_state() {
-    const std::lock_guard lock(mutex_);
-    if (lock_fd_ >= 0) {
-        return JournalStatus::Ok;
-    }
-    if (const JournalStatus made = make_directory(); made != JournalStatus::Ok) {
-        return made;
-    }
-    const auto opened = fs_.open_or_create((*directory_ / kLockFileName).string());
-    if (!opened.ok()) {
-        return JournalStatus::CannotCreate;
-    }
-    const auto info = fs_.info(opened.value);
-    if (!info.ok() || info.value.type != FileType::Regular) {
-        fs_.close(opened.value);
-        return JournalStatus::NotAFile;
-    }
-    const SysStatus locked = fs_.try_lock(opened.value);
-    if (!locked.ok()) {
-        fs_.close(opened.value);
-        return locked.error == EWOULDBLOCK ? JournalStatus::AlreadyRunning
-                                           : JournalStatus::CannotCreate;
-    }
-    lock_fd_ = opened.value;
     return JournalStatus::Ok;
 }
 

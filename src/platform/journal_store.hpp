@@ -27,8 +27,15 @@ namespace talvorn::platform {
 //                                      finished journals; NNNNNN counts up, so the
 //                                      order survives a wall clock set back
 //   archive/set-aside-YYYYMMDD-HHMMSS-N
-//                                      what stood under the journal's name but was no
-//                                      regular file (a FIFO, a directory): never opened
+//                                      what stood under the journal's or the lock's name
+//                                      but was no regular file (a FIFO, a directory, a
+//                                      symlink): never opened
+//   archive.set-aside-YYYYMMDD-HHMMSS-N
+//                                      what stood under the archive's name but was no
+//                                      directory (a symlink to one elsewhere, a file)
+// No file of the directory is opened through a symlink, so a link planted in a
+// folder others can write never leads a write or a cut to a file elsewhere.
+// The journal, its archive and the log are the user's alone (0600).
 // Archives older than 90 days (by the time in their name) are deleted, but never
 // one of the newest 20, and only names of exactly the archive form; nothing else
 // in the directory is touched.
@@ -50,6 +57,10 @@ inline constexpr int kArchivesAlwaysKept = 20;  // whatever the clock says
 inline constexpr std::uintmax_t kJournalReadLimit = 16u << 20;
 // The journal's file grows in steps of this many bytes of zeros.
 inline constexpr std::uint64_t kJournalBlockBytes = 1u << 20;
+// Whole blocks with room after `text_size` bytes for at least one more byte.
+inline constexpr std::uint64_t journal_blocks_for(std::uint64_t text_size) {
+    return (text_size / kJournalBlockBytes + 1) * kJournalBlockBytes;
+}
 
 enum class JournalStatus {
     Ok,
@@ -116,9 +127,20 @@ class JournalStore {
 
     // Takes the state directory's lock for as long as this store lives, so two
     // programs never share one journal. AlreadyRunning when another holds it.
-    // Without a state directory, or when the lock file cannot be made, there is
-    // no lock and the status says why; the caller may go on.
+    // Something other than a regular file under the lock's name (a folder, a
+    // symlink, a FIFO) is set aside first; NotAFile when that cannot be done,
+    // CannotCreate when no lock file can be made, NoStateDirectory without a
+    // state directory. Once locked, the temporaries that killed runs left in
+    // the directory are removed.
     JournalStatus lock_state();
+    std::optional<std::filesystem::path> lock_path() const;
+    // Whether group or others may write the state directory (links could be
+    // planted in it); false when it is missing.
+    bool open_to_others() const;
+    // How many times the state directory was found gone under the open
+    // journal (removed mid-race) and made again, with a whole new journal of
+    // the race so far and the lock taken again.
+    int times_made_again() const;
     // Lets the lock go before the store ends (the program's run is over).
     void unlock_state();
 
@@ -134,6 +156,21 @@ class JournalStore {
   private:
     void close_locked();
     JournalStatus make_directory() const;
+    // archive/ as a real directory: anything else under its name is set aside first.
+    bool make_archive_folder(std::int64_t wall_clock_ms);
+    // Moves `path` by name into `folder` as prefix + stamp + "-N"; its new path.
+    std::optional<std::filesystem::path> move_aside(const std::filesystem::path& path,
+                                                    const std::filesystem::path& folder,
+                                                    const std::string& prefix,
+                                                    std::int64_t wall_clock_ms);
+    JournalStatus take_lock_locked(std::int64_t wall_clock_ms);
+    // The lock again when its file is no longer the one held (the directory was removed).
+    JournalStatus relock_locked(std::int64_t wall_clock_ms);
+    void remove_stale_temporaries();
+    bool journal_unlinked();
+    // The open journal's file has lost its name: the race so far and `lines`
+    // become a new journal in a directory made again.
+    JournalStatus make_again(std::string_view lines);
     JournalStatus archive_existing(std::int64_t wall_clock_ms, bool keep_current);
     std::optional<std::filesystem::path> set_aside_if_unusual(std::int64_t wall_clock_ms);
     void trim_to_text(const std::filesystem::path& path);
@@ -151,6 +188,7 @@ class JournalStore {
     std::uint64_t allocated_ = 0;  // the file's size: text, then zeros
     std::uint64_t dirty_end_ = 0;  // a failed append may have left bytes up to here
     int injected_error_ = 0;
+    int times_made_again_ = 0;
 };
 
 }  // namespace talvorn::platform

@@ -29,9 +29,19 @@ inline std::optional<int> small_decimal(std::string_view digits, std::size_t mos
     return value;
 }
 
+// A text repeated `count` times (none for a count below 1): repeat_text("─", 3)
+// is "───", whatever the text's length in bytes.
+inline std::string repeat_text(std::string_view text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 // `count` spaces (none for a count below 1).
 inline std::string spaces(int count) {
-    return std::string(count > 0 ? static_cast<std::size_t>(count) : 0, ' ');
+    return repeat_text(" ", count);
 }
 
 // ASCII letters in lower case; every other byte as it was.

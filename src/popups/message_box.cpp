@@ -3,17 +3,18 @@
 
 #include <string>
 
+#include "platform/text_helpers.hpp"
 #include "screen/attribute.hpp"
 
 namespace talvorn::popups {
 
 screen::ScreenItem box_top_line() {
-    return screen::text_item(8, 13, "┌" + screen::repeat_text("─", 52) + "┐",
+    return screen::text_item(8, 13, "┌" + platform::repeat_text("─", 52) + "┐",
                              screen::kDarkGreyOnGreen);
 }
 
 screen::ScreenItem box_bottom_line() {
-    return screen::text_item(16, 13, "└" + screen::repeat_text("─", 52) + "┘",
+    return screen::text_item(16, 13, "└" + platform::repeat_text("─", 52) + "┘",
                              screen::kDarkGreyOnGreen);
 }
 

@@ -12,11 +12,11 @@ namespace talvorn::print {
 
 namespace {
 
+using platform::repeat_text;
 using platform::spaces;
 using screen::kBlackOnLightRed;
 using screen::kDarkGreyOnGreen;
 using screen::KeyRecord;
-using screen::repeat_text;
 using screen::ScreenDescription;
 using screen::text_item;
 

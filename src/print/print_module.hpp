@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <string_view>
+
 #include "print/print_request.hpp"
 
 namespace talvorn::print {
@@ -13,6 +15,9 @@ class PrintModule {
     virtual ~PrintModule() = default;
     // The return value means nothing; callers ignore it.
     virtual int call(PrintRequest& request) = 0;
+    // The race's results file, which the report's text file may never replace;
+    // given before the first call.
+    virtual void set_results_file_name(std::string_view name) { static_cast<void>(name); }
 };
 
 }  // namespace talvorn::print

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/text_helpers.hpp"
+#include "platform/typed_file_name.hpp"
+#include "popups/err001.hpp"
 #include "screen/attribute.hpp"
 
 namespace talvorn::print {
@@ -18,9 +20,11 @@ using screen::ScreenDescription;
 
 }  // namespace
 
-PrintOptionsDialog::PrintOptionsDialog(screen::ScreenServices& screen, PrintOptions& options)
+PrintOptionsDialog::PrintOptionsDialog(screen::ScreenServices& screen, PrintOptions& options,
+                                       std::string_view results_file_name)
     : screen_(screen),
       options_(options),
+      results_file_name_(results_file_name),
       table_(dialog_table(options)),
       // Where the dialog waits for a click: one cell in the frame's colour, so only the
       // cursor shows.
@@ -98,16 +102,29 @@ void PrintOptionsDialog::enter_file_name() {
     screen::ScreenItem field = table_.screen.row(DialogTarget::FileName).item;
     field.attribute = kGreyOnBlack;
     field.value = PrintOptions::padded_file_name(options_.text_file_name);
-    ScreenDescription entry{field};
-    const screen::KeyRecord status =
-        screen_.accept(entry, screen::EntryOptions{.ascii_only = true});
-    std::string name = PrintOptions::padded_file_name(entry[0].value);
-    if (status == screen::KeyRecord{screen::kFunctionKey, screen::kEscapeKey} || is_blank(name)) {
-        options_.save_as_text = false;
-        name = spaces(PrintOptions::kFileNameLength);
-        show_save_as_text(false);
+    for (;;) {
+        ScreenDescription entry{field};
+        const screen::KeyRecord status =
+            screen_.accept(entry, screen::EntryOptions{.ascii_only = true});
+        std::string name = PrintOptions::padded_file_name(entry[0].value);
+        if (status == screen::KeyRecord{screen::kFunctionKey, screen::kEscapeKey} ||
+            is_blank(name)) {
+            options_.save_as_text = false;
+            show_save_as_text(false);
+            show_file_name(spaces(PrintOptions::kFileNameLength));
+            return;
+        }
+        // The same rule as the file save name's, and never the results file itself.
+        const platform::TypedFileNameCheck check =
+            platform::check_typed_file_name(name, results_file_name_);
+        if (check == platform::TypedFileNameCheck::Ok) {
+            show_file_name(name);
+            return;
+        }
+        const platform::TypedFileNameMessage message = platform::typed_file_name_message(check);
+        popups::show_message(screen_, message.line1, message.line2);
+        field.value = name;  // opened again, as typed, to be mended
     }
-    show_file_name(name);
 }
 
 void PrintOptionsDialog::show_file_name(const std::string& name) {

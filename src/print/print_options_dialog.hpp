@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "popups/saved_area.hpp"
 #include "print/print_options_layout.hpp"
@@ -22,7 +23,9 @@ enum class DialogOutcome {
 // cancels, so the dialog can be left without a mouse.
 class PrintOptionsDialog {
   public:
-    PrintOptionsDialog(screen::ScreenServices& screen, PrintOptions& options);
+    // The text file's name may never be `results_file_name`, the race's results file.
+    PrintOptionsDialog(screen::ScreenServices& screen, PrintOptions& options,
+                       std::string_view results_file_name = {});
 
     DialogOutcome run();
 
@@ -39,6 +42,7 @@ class PrintOptionsDialog {
 
     screen::ScreenServices& screen_;
     PrintOptions& options_;
+    std::string results_file_name_;
     DialogTable table_;
     screen::ScreenDescription wait_field_;
     popups::SavedArea saved_;

@@ -10,10 +10,10 @@ namespace talvorn::print {
 
 namespace {
 
+using platform::repeat_text;
 using platform::spaces;
 using screen::kBlackOnLightRed;
 using screen::kDarkGreyOnGreen;
-using screen::repeat_text;
 using screen::ScreenDescription;
 using screen::text_item;
 

@@ -6,13 +6,18 @@
 namespace talvorn::print {
 
 Qel145wc::Qel145wc(screen::ScreenServices& screen, platform::PrinterRoutines& printer,
-                   platform::FileSystem& files, std::filesystem::path working_directory)
+                   platform::FileSystem& files, std::filesystem::path working_directory,
+                   std::optional<std::filesystem::path> failure_log)
     : screen_(screen),
       printer_route_(printer, screen, storage_),
-      text_route_(files, screen, working_directory, storage_),
+      text_route_(files, screen, working_directory, storage_, std::move(failure_log)),
       copies_route_(files, screen, working_directory, storage_, printer_route_) {}
 
 Qel145wc::~Qel145wc() = default;
+
+void Qel145wc::set_results_file_name(std::string_view name) {
+    results_file_name_ = std::string(name);
+}
 
 int Qel145wc::call(PrintRequest& request) {
     JobState& job = storage_.job;
@@ -43,7 +48,7 @@ int Qel145wc::call(PrintRequest& request) {
 }
 
 void Qel145wc::run_dialog(PrintRequest& request) {
-    PrintOptionsDialog(screen_, storage_.options).run();
+    PrintOptionsDialog(screen_, storage_.options, results_file_name_).run();
     storage_.job.options_chosen = true;
     if (storage_.options.landscape()) {
         request.set_command("LAND");
@@ -75,8 +80,10 @@ void Qel145wc::dispatch(PrintRequest& request, const RequestWords& words) {
 std::unique_ptr<PrintModule> make_print_module(screen::ScreenServices& screen,
                                                platform::PrinterRoutines& printer,
                                                platform::FileSystem& files,
-                                               std::filesystem::path working_directory) {
-    return std::make_unique<Qel145wc>(screen, printer, files, std::move(working_directory));
+                                               std::filesystem::path working_directory,
+                                               std::optional<std::filesystem::path> failure_log) {
+    return std::make_unique<Qel145wc>(screen, printer, files, std::move(working_directory),
+                                      std::move(failure_log));
 }
 
 }  // namespace talvorn::print

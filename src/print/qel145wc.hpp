@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/file_system.hpp"
 #include "platform/printer/printer_routines.hpp"
@@ -21,13 +24,16 @@ namespace talvorn::print {
 // closes a file still open and discards a print job never ended.
 class Qel145wc final : public PrintModule {
   public:
+    // A report's text file that cannot be written is logged in `failure_log`, when given.
     Qel145wc(screen::ScreenServices& screen, platform::PrinterRoutines& printer,
-             platform::FileSystem& files, std::filesystem::path working_directory);
+             platform::FileSystem& files, std::filesystem::path working_directory,
+             std::optional<std::filesystem::path> failure_log = std::nullopt);
     ~Qel145wc() override;
     Qel145wc(const Qel145wc&) = delete;
     Qel145wc& operator=(const Qel145wc&) = delete;
 
     int call(PrintRequest& request) override;
+    void set_results_file_name(std::string_view name) override;
 
     // The module's storage, for tests.
     const PrintStorage& storage() const { return storage_; }
@@ -39,6 +45,7 @@ class Qel145wc final : public PrintModule {
     void dispatch(PrintRequest& request, const RequestWords& words);
 
     screen::ScreenServices& screen_;
+    std::string results_file_name_;
     PrintStorage storage_;
     // Each part is declared after what it uses, so it is released first: the copies route
     // before the printer route it prints through, the routes before the storage they share.
@@ -48,9 +55,9 @@ class Qel145wc final : public PrintModule {
 };
 
 // A fresh print module for one job.
-std::unique_ptr<PrintModule> make_print_module(screen::ScreenServices& screen,
-                                               platform::PrinterRoutines& printer,
-                                               platform::FileSystem& files,
-                                               std::filesystem::path working_directory);
+std::unique_ptr<PrintModule> make_print_module(
+    screen::ScreenServices& screen, platform::PrinterRoutines& printer, platform::FileSystem& files,
+    std::filesystem::path working_directory,
+    std::optional<std::filesystem::path> failure_log = std::nullopt);
 
 }  // namespace talvorn::print

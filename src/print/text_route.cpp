@@ -2,16 +2,22 @@
 #include "print/text_route.hpp"
 
 #include <algorithm>
+#include <cstring>
 
+#include "platform/failure_log.hpp"
+#include "popups/err001.hpp"
 #include "print/print_files.hpp"
+#include "print/print_messages.hpp"
 
 namespace talvorn::print {
 
 TextRoute::TextRoute(platform::FileSystem& files, screen::ScreenServices& screen,
-                     std::filesystem::path working_directory, PrintStorage& storage)
+                     std::filesystem::path working_directory, PrintStorage& storage,
+                     std::optional<std::filesystem::path> failure_log)
     : screen_(screen),
       working_directory_(std::move(working_directory)),
       storage_(storage),
+      failure_log_(std::move(failure_log)),
       file_(files) {}
 
 TextRoute::~TextRoute() {
@@ -60,9 +66,7 @@ bool TextRoute::close() {
     }
     file_status_ = file_.close();
     if (!file_status_.ok()) {
-        if (is_out_of_space(file_status_)) {
-            tell_out_of_disk_space(screen_);
-        }
+        tell_failure("report text file: close");
         return false;
     }
     return true;
@@ -70,22 +74,44 @@ bool TextRoute::close() {
 
 void TextRoute::create() {
     file_status_ = file_.open_output(file_in(working_directory_, storage_.options.text_file_name));
-    if (is_out_of_space(file_status_)) {
-        tell_out_of_disk_space(screen_);
+    if (!file_status_.ok()) {
+        tell_failure("report text file: create");
     }
 }
 
 bool TextRoute::write(std::string_view record) {
+    if (!file_.is_open()) {
+        return false;  // never made, or already lost and told
+    }
     file_status_ = file_.write(record);
     if (file_status_.ok()) {
         return true;
     }
-    if (is_out_of_space(file_status_) && file_.is_open()) {
-        // The rest of the job is lost; the old file, if any, stays as it was.
-        file_.close();
-        tell_out_of_disk_space(screen_);
-    }
+    // The rest of the job is lost; the old file, if any, stays as it was.
+    file_.close();
+    tell_failure("report text file: write");
     return false;
+}
+
+void TextRoute::tell_failure(const char* operation) {
+    if (failure_told_) {
+        return;
+    }
+    failure_told_ = true;
+    if (failure_log_) {
+        const auto& error = file_.error();
+        platform::append_failure_now(
+            *failure_log_,
+            {error ? std::string(operation) + ": " + error->operation : std::string(operation),
+             error ? error->path
+                   : file_in(working_directory_, storage_.options.text_file_name).string(),
+             error && error->error_number != 0 ? std::strerror(error->error_number) : ""});
+    }
+    if (is_out_of_space(file_status_)) {
+        tell_out_of_disk_space(screen_);
+    } else {
+        popups::show_message(screen_, kTextFileSaveFailed, kTextFileCheckNameAndDisk);
+    }
 }
 
 }  // namespace talvorn::print

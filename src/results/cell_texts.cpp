@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "results/formats.hpp"
-
 #include <cstdio>
+
+#include "results/formats.hpp"
 
 namespace talvorn::results {
 
@@ -35,15 +35,58 @@ std::string team_heading(const std::string& category) {
     return category.empty() ? "Teams" : "Teams: " + category;
 }
 
-std::string scorers_text(const std::vector<int>& scorers) {
+namespace {
+
+std::string bracketed_if(bool pusher, const std::string& text) {
+    return pusher ? "(" + text + ")" : text;
+}
+
+}  // namespace
+
+std::string scorers_text(const TeamRow& row) {
     std::string text;
-    for (int place : scorers) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += std::to_string(place);
+    for (const TeamMember& member : row.members) {
+        text +=
+            (text.empty() ? "" : " ") + bracketed_if(member.pusher, std::to_string(member.counted));
     }
     return text;
+}
+
+std::string members_text(const TeamRow& row) {
+    std::string text;
+    for (const TeamMember& member : row.members) {
+        text += (text.empty() ? "" : ", ") +
+                bracketed_if(member.pusher, member.name + " " + std::to_string(member.counted));
+    }
+    return text;
+}
+
+std::string points_text(const TeamRow& row) {
+    if (row.points) {
+        return std::to_string(*row.points);
+    }
+    return "incomplete (" + std::to_string(row.members.size()) + " of " + std::to_string(row.size) +
+           ")";
+}
+
+std::string team_place_text(const IndividualRow& row) {
+    return row.team_place ? bracketed_if(row.pusher, std::to_string(*row.team_place))
+                          : std::string();
+}
+
+std::string details_text(const PageHeading& heading) {
+    std::string text;
+    for (const std::string* part : {&heading.date, &heading.venue, &heading.distance}) {
+        if (!part->empty()) {
+            text += (text.empty() ? "" : ", ") + *part;
+        }
+    }
+    return text;
+}
+
+std::string provisional_text(const PageHeading& heading) {
+    return heading.provisional_at ? "Provisional - updated " + *heading.provisional_at
+                                  : std::string();
 }
 
 }  // namespace talvorn::results

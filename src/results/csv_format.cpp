@@ -38,21 +38,28 @@ void append_record(std::string& out, std::initializer_list<std::string_view> fie
 std::string render_individual_csv(const Standings& standings) {
     std::string out;
     out.reserve(standings.individuals.size() * 64 + 64);
-    append_record(out, {"place", "bib", "name", "club", "category", "category_place", "time"});
+    append_record(out, {"place", "bib", "name", "club", "category", "category_place", "time",
+                        "team_place", "status", "note"});
     for (const auto& row : standings.individuals) {
         append_record(out, {std::to_string(row.place), bib_text(row.bib), row.name, row.club,
-                            row.category, number_text(row.category_place), race_time(row.tenths)});
+                            row.category, number_text(row.category_place), race_time(row.tenths),
+                            team_place_text(row), "", row.note});
+    }
+    for (const auto& runner : standings.non_finishers) {
+        append_record(
+            out, {"", std::to_string(runner.bib), runner.name, runner.club, runner.category, "", "",
+                  "", non_finish_text(runner.status), runner.reason});
     }
     return out;
 }
 
 std::string render_teams_csv(const Standings& standings) {
     std::string out;
-    append_record(out, {"category", "place", "club", "points", "scorers"});
+    append_record(out, {"category", "place", "team", "club", "points", "scorers", "runners"});
     for (const auto& category : standings.teams) {
         for (const auto& row : category) {
-            append_record(out, {row.category, number_text(row.place), row.club,
-                                number_text(row.points), scorers_text(row.scorers)});
+            append_record(out, {row.category, number_text(row.place), row.team, row.club,
+                                points_text(row), scorers_text(row), members_text(row)});
         }
     }
     return out;

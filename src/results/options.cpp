@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "crew/crew_address.hpp"
@@ -24,7 +25,15 @@ enum LongOnly {
     kPrimary,
     kMerged,
     kCrew,
-    kRace
+    kRace,
+    kAmend,
+    kDate,
+    kVenue,
+    kDistance,
+    kTieBreak,
+    kBTeams,
+    kFinal,
+    kBom,
 };
 
 constexpr option kOptions[] = {
@@ -41,6 +50,14 @@ constexpr option kOptions[] = {
     {"merged", required_argument, nullptr, kMerged},
     {"crew", required_argument, nullptr, kCrew},
     {"race", required_argument, nullptr, kRace},
+    {"amend", required_argument, nullptr, kAmend},
+    {"date", required_argument, nullptr, kDate},
+    {"venue", required_argument, nullptr, kVenue},
+    {"distance", required_argument, nullptr, kDistance},
+    {"tie-break", required_argument, nullptr, kTieBreak},
+    {"b-teams", no_argument, nullptr, kBTeams},
+    {"final", no_argument, nullptr, kFinal},
+    {"bom", no_argument, nullptr, kBom},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -131,31 +148,71 @@ std::variant<Options, UsageError> merge_options(Options options, int argc, char*
 
 }  // namespace
 
+bool parse_team_sizes(const std::string& text, TeamRules& rules) {
+    TeamRules parsed = rules;
+    parsed.sizes.clear();
+    parsed.others_score = false;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const auto end = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, end - at);
+        const auto equals = item.rfind('=');
+        const std::string size_text = equals == std::string::npos ? item : item.substr(equals + 1);
+        const auto size = small_number(size_text.c_str(), 1, 99);
+        if (!size) {
+            return false;
+        }
+        if (equals == std::string::npos) {
+            parsed.size = *size;
+            parsed.others_score = true;
+        } else {
+            const std::string category = item.substr(0, equals);
+            if (category.empty() || !parsed.sizes.emplace(category, *size).second) {
+                return false;
+            }
+        }
+        at = end + 1;
+    }
+    rules = parsed;
+    return true;
+}
+
 std::string usage_text() {
     return "Usage: talvorn-results --entries ENTRIES.csv [options] [RESULTS-FILE]\n"
            "       talvorn-results --merge [--primary NAME] [options] NAME=ROLE:FILE...\n"
            "       talvorn-results --crew redis://HOST[:PORT]/CREW [--race K] [--watch] [options]\n"
            "Turns the timer's results file and an entry list into individual and team\n"
-           "results. Without RESULTS-FILE, the bibs file named in the \"I1\" record of\n"
-           "TVCTL.DAT in the current directory is read (\"A:\\NAME\" on drive A:).\n"
+           "results. Without RESULTS-FILE, the one the \"I1\" record of TVCTL.DAT names,\n"
+           "else the only results file of the current directory (TALVORN.TXT by default).\n"
+           "Options may come in any order; \"--\" ends them.\n"
            "\n"
            "Options:\n"
-           "  --entries FILE    the entry list: CSV with columns bib and name, and\n"
+           "  --entries FILE    the entry list: CSV (comma, semicolon or tab; UTF-8 or\n"
+           "                    Windows-1252) with a bib and a name column, and\n"
            "                    optionally club and category (required)\n"
+           "  --amend FILE      amendments: bib,DQ,reason  bib,DNF  bib,DNS  place,bib\n"
            "  -o, --output FILE write to FILE instead of standard output; its extension\n"
            "                    (.txt, .csv, .html) names the format; a CSV output also\n"
-           "                    gets NAME-teams.csv when team options are given\n"
+           "                    gets NAME-teams.csv when teams are scored\n"
            "  --format FORMAT   text, csv or html, whatever the output's name says\n"
-           "  --title TEXT      the page's title and heading (default: the results\n"
-           "                    file's name)\n"
-           "  --teams N         runners who score for a team (default 4)\n"
+           "  --title TEXT      the heading (default: the race name the timer saved)\n"
+           "  --date TEXT, --venue TEXT, --distance TEXT\n"
+           "                    the race details under the heading\n"
+           "  --teams N|CAT=N,...  runners who score for a team (default 4); per\n"
+           "                    category, others then score no teams unless a bare N is\n"
+           "                    in the list too\n"
            "  --rescore         championship rule: places counted again among the\n"
            "                    runners of complete teams\n"
            "  --pushers M       with --rescore, runners after the N scorers who take\n"
            "                    places without scoring (default 2)\n"
-           "  --watch           write the output again each time the results file is\n"
-           "                    replaced (with --crew: as the stations send lines),\n"
-           "                    until SIGINT or SIGTERM\n"
+           "  --tie-break RULE  last-scorer (default) or next-runner\n"
+           "  --b-teams         a club's next N runners after its A team form its B team\n"
+           "  --bom             start CSV files with a byte order mark (for spreadsheets)\n"
+           "  --watch           write the output again each time the results file, the\n"
+           "                    entry list or the amendments change, until SIGINT or\n"
+           "                    SIGTERM (with --crew: as the stations send lines); the\n"
+           "                    page says it is provisional and reloads itself\n"
+           "  --final           with --watch: the results are final\n"
            "  --merge           merge a crew's station journals, given as operands\n"
            "                    NAME=ROLE:FILE (ROLE full, times or bibs), into one\n"
            "                    results file and a list of conflicts; --entries is\n"
@@ -213,15 +270,52 @@ std::variant<Options, UsageError> parse_options(int argc, char* const argv[]) {
             case kTitle:
                 options.title = optarg;
                 break;
-            case kTeams: {
-                const auto size = small_number(optarg, 1, 99);
-                if (!size) {
-                    return UsageError{"--teams takes a number from 1 to 99"};
+            case kTeams:
+                if (!parse_team_sizes(optarg, options.rules)) {
+                    return UsageError{
+                        "--teams takes a number from 1 to 99, or CATEGORY=N,... "
+                        "(\"SM=5,SW=4\")"};
                 }
-                options.rules.size = *size;
+                options.teams_asked = true;
+                break;
+            case kTieBreak: {
+                const std::string rule = lower_ascii(optarg);
+                if (rule == "last-scorer") {
+                    options.rules.tie_break = TieBreak::LastScorer;
+                } else if (rule == "next-runner") {
+                    options.rules.tie_break = TieBreak::NextRunner;
+                } else {
+                    return UsageError{"--tie-break must be last-scorer or next-runner, not \"" +
+                                      std::string(optarg) + "\""};
+                }
                 options.teams_asked = true;
                 break;
             }
+            case kBTeams:
+                options.rules.b_teams = true;
+                options.teams_asked = true;
+                break;
+            case kAmend:
+                options.amend = optarg;
+                if (options.amend.empty()) {
+                    return UsageError{"the amendments file's name is empty"};
+                }
+                break;
+            case kDate:
+                options.date = optarg;
+                break;
+            case kVenue:
+                options.venue = optarg;
+                break;
+            case kDistance:
+                options.distance = optarg;
+                break;
+            case kFinal:
+                options.final_results = true;
+                break;
+            case kBom:
+                options.bom = true;
+                break;
             case kRescore:
                 options.rules.rescore = true;
                 options.teams_asked = true;

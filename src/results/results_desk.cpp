@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/results_desk.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -9,11 +10,14 @@
 
 #include "platform/atomic_file_writer.hpp"
 #include "platform/file_watcher.hpp"
+#include "platform/local_time.hpp"
+#include "results/amendments.hpp"
 #include "results/control_file.hpp"
 #include "results/entries.hpp"
 #include "results/entry_columns.hpp"
 #include "results/finishes.hpp"
 #include "results/formats.hpp"
+#include "results/race_name.hpp"
 #include "results/results_file_lookup.hpp"
 #include "results/standings.hpp"
 #include "results/whole_file.hpp"
@@ -23,6 +27,8 @@ namespace talvorn::results {
 namespace {
 
 constexpr std::string_view kProgram = "talvorn-results: ";
+// A live page reloads itself this often.
+constexpr int kRefreshSeconds = 10;
 // Far more than any entry list of 100,000 rows holds.
 constexpr std::uint64_t kMostEntriesBytes = 64ULL * 1024 * 1024;
 
@@ -36,13 +42,19 @@ class Desk {
     Desk(const Options& options, DeskServices& services) : options_(options), services_(services) {}
 
     int run() {
-        if (!load_entries() || !choose_results_file() || !output_spares_inputs()) {
+        if (!load_entries() || !load_amendments() || !choose_results_file() ||
+            !output_spares_inputs()) {
             return 1;
         }
+        title_ = options_.title.value_or(race_name_or_file_name());
         platform::FileWatcher watcher;
         // Watching starts before the first output, so that no replacement
-        // made after it is missed.
-        if (options_.watch && !watcher.start(results_path_)) {
+        // made after it is missed. A late entry or a new amendment shows at once.
+        std::vector<std::filesystem::path> watched = {results_path_, options_.entries};
+        if (!options_.amend.empty()) {
+            watched.emplace_back(options_.amend);
+        }
+        if (options_.watch && !watcher.start(watched)) {
             return report(watcher.error()->describe());
         }
         if (options_.watch && !services_.fs.stat(results_path_).ok()) {
@@ -54,8 +66,13 @@ class Desk {
         while (options_.watch) {
             switch (watcher.wait()) {
                 case platform::FileWatcher::Event::Replaced:
-                    // A bad file during the race leaves the last good output standing.
-                    produce();
+                    // A bad file during the race is told and the last good one
+                    // stands: a slip in the entry list never stops the page.
+                    load_entries();
+                    load_amendments();
+                    if (services_.fs.stat(results_path_).ok()) {
+                        produce();
+                    }
                     break;
                 case platform::FileWatcher::Event::Stopped:
                     return 0;
@@ -96,7 +113,66 @@ class Desk {
         for (const auto& note : entries_.notes) {
             tell("warning: " + options_.entries + ": " + note);
         }
+        for (const auto& [category, size] : options_.rules.sizes) {
+            if (std::find(entries_.categories.begin(), entries_.categories.end(), category) ==
+                entries_.categories.end()) {
+                tell("warning: --teams names the category \"" + category +
+                     "\", which no runner of " + options_.entries + " is in");
+            }
+        }
         return true;
+    }
+
+    bool load_amendments() {
+        if (options_.amend.empty()) {
+            return true;
+        }
+        auto text = read_whole_file(services_.fs, options_.amend, kMostEntriesBytes,
+                                    "too large for an amendments file");
+        if (auto* error = std::get_if<InputError>(&text)) {
+            report(error->describe());
+            return false;
+        }
+        auto parsed = parse_amendments(std::get<std::string>(text), options_.amend);
+        if (auto* error = std::get_if<InputError>(&parsed)) {
+            report(error->describe());
+            return false;
+        }
+        amendments_ = std::move(std::get<Amendments>(parsed));
+        for (const auto& note : amendments_.notes) {
+            tell("warning: " + options_.amend + ": " + note);
+        }
+        return true;
+    }
+
+    // The race name the timer saved for this results file, else the file's name.
+    std::string race_name_or_file_name() const {
+        const std::string file = std::filesystem::path(results_path_).filename().string();
+        if (!services_.journal_folder.empty()) {
+            if (auto name = race_name_in_journals(services_.fs, services_.journal_folder, file)) {
+                return *name;
+            }
+        }
+        return file;
+    }
+
+    PageHeading heading() const {
+        PageHeading heading;
+        heading.title = title_;
+        heading.date = options_.date;
+        heading.venue = options_.venue;
+        heading.distance = options_.distance;
+        if (options_.watch && !options_.final_results) {
+            const std::int64_t now = services_.clock != nullptr
+                                         ? services_.clock->wall_clock_ms()
+                                         : platform::SystemClock().wall_clock_ms();
+            const std::string stamp = platform::local_time_text(now, {});
+            heading.provisional_at = stamp.size() >= 19 ? stamp.substr(11, 8) : stamp;
+            if (options_.format == Format::Html) {
+                heading.refresh_seconds = kRefreshSeconds;
+            }
+        }
+        return heading;
     }
 
     bool choose_results_file() {
@@ -122,7 +198,7 @@ class Desk {
             return true;
         }
         std::vector<std::string> outputs = {options_.output};
-        if (options_.format == Format::Csv && options_.teams_asked) {
+        if (options_.format == Format::Csv) {
             outputs.push_back(teams_csv_path(options_.output));
         }
         const std::string control(kControlFileName);
@@ -156,8 +232,8 @@ class Desk {
             report(error->describe());
             return false;
         }
-        const Standings standings =
-            compute_standings(entries_, std::get<std::vector<Finish>>(finishes), options_.rules);
+        const Standings standings = compute_standings(
+            entries_, std::get<std::vector<Finish>>(finishes), options_.rules, amendments_);
         for (const auto& warning : standings.warnings) {
             tell("warning: " + results_path_ + ": " + warning);
         }
@@ -168,18 +244,23 @@ class Desk {
         Rendered rendered;
         switch (options_.format) {
             case Format::Text:
-                rendered.main = render_text(standings);
+                rendered.main = render_text(standings, heading());
                 break;
-            case Format::Csv:
-                rendered.main = render_individual_csv(standings);
-                if (options_.teams_asked) {
-                    rendered.teams_csv = render_teams_csv(standings);
+            case Format::Csv: {
+                // Spreadsheets take a byte order mark as the sign of UTF-8.
+                const std::string mark = options_.bom ? "\xEF\xBB\xBF" : "";
+                rendered.main = mark + render_individual_csv(standings);
+                bool scored = options_.teams_asked;
+                for (const auto& teams : standings.teams) {
+                    scored = scored || !teams.empty();
+                }
+                if (scored && !options_.output.empty()) {
+                    rendered.teams_csv = mark + render_teams_csv(standings);
                 }
                 break;
+            }
             case Format::Html:
-                rendered.main = render_html(
-                    standings, options_.title.value_or(
-                                   std::filesystem::path(results_path_).filename().string()));
+                rendered.main = render_html(standings, heading());
                 break;
         }
         return rendered;
@@ -213,7 +294,9 @@ class Desk {
     const Options& options_;
     DeskServices& services_;
     Entries entries_;
+    Amendments amendments_;
     std::string results_path_;
+    std::string title_;
     std::set<std::string> told_;
 };
 

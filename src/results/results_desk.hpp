@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/clock.hpp"
 #include "platform/drive_a.hpp"
 #include "platform/file_system.hpp"
 #include "results/options.hpp"
@@ -17,6 +18,10 @@ struct DeskServices {
     std::function<platform::DriveA()> find_drive_a;
     std::ostream& out;  // the output when no -o is given
     std::ostream& err;  // messages and warnings
+    // The time of day a live page says it was updated at; none: the system's.
+    const platform::Clock* clock = nullptr;
+    // Where the timer keeps its journals, for the race name; empty: none.
+    std::string journal_folder{};
 };
 
 // Reads the inputs, writes the output once (or, with --watch, again after each

@@ -60,43 +60,76 @@ void append_table(std::string& out, const std::vector<Column>& columns,
     }
 }
 
+void append_lines(std::string& out, const char* heading, const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        return;
+    }
+    out.append("\n").append(heading).append("\n");
+    for (const auto& line : lines) {
+        out.append(line).append("\n");
+    }
+}
+
 }  // namespace
 
-std::string render_text(const Standings& standings) {
+std::string render_text(const Standings& standings, const PageHeading& heading) {
     std::string out;
     out.reserve(standings.individuals.size() * 80 + 256);
-    const std::vector<Column> individual = {{"place", true},     {"bib", true},
-                                            {"name", false},     {"club", false},
-                                            {"category", false}, {"category_place", true},
-                                            {"time", true}};
+    for (const std::string& line :
+         {heading.title, details_text(heading), provisional_text(heading)}) {
+        if (!line.empty()) {
+            out.append(line).append("\n");
+        }
+    }
+    append_lines(out, "Amendments applied", standings.amendments);
+    if (!out.empty()) {
+        out += "\n";
+    }
+    std::vector<Column> individual = {{"place", true},     {"bib", true},
+                                      {"name", false},     {"club", false},
+                                      {"category", false}, {"category_place", true},
+                                      {"time", true}};
+    if (standings.rescored) {
+        individual.push_back({"team_place", true});
+    }
     std::vector<std::vector<std::string>> rows;
     rows.reserve(standings.individuals.size());
     for (const auto& row : standings.individuals) {
         rows.push_back({std::to_string(row.place), bib_text(row.bib), row.name, row.club,
                         row.category, number_text(row.category_place), race_time(row.tenths)});
+        if (standings.rescored) {
+            rows.back().push_back(team_place_text(row));
+        }
     }
     append_table(out, individual, rows);
     const std::vector<Column> team = {
-        {"place", true}, {"club", false}, {"points", true}, {"scorers", false}};
+        {"place", true}, {"team", false}, {"points", true}, {"runners", false}};
     for (std::size_t c = 0; c < standings.teams.size(); ++c) {
         if (standings.teams[c].empty()) {
             continue;
         }
-        const std::string& category = standings.categories[c];
-        out.append("\n").append(team_heading(category)).append("\n");
+        out.append("\n").append(team_heading(standings.categories[c])).append("\n");
         std::vector<std::vector<std::string>> team_rows;
         for (const auto& row : standings.teams[c]) {
-            team_rows.push_back({number_text(row.place), row.club, number_text(row.points),
-                                 scorers_text(row.scorers)});
+            team_rows.push_back(
+                {number_text(row.place), row.team, points_text(row), members_text(row)});
         }
         append_table(out, team, team_rows);
     }
-    if (!standings.warnings.empty()) {
-        out += "\nWarnings\n";
-        for (const auto& warning : standings.warnings) {
-            out.append(warning).append("\n");
+    if (!standings.non_finishers.empty()) {
+        out += "\nNot placed\n";
+        const std::vector<Column> columns = {{"bib", true},     {"name", false},
+                                             {"club", false},   {"category", false},
+                                             {"status", false}, {"reason", false}};
+        std::vector<std::vector<std::string>> non_rows;
+        for (const auto& runner : standings.non_finishers) {
+            non_rows.push_back({std::to_string(runner.bib), runner.name, runner.club,
+                                runner.category, std::string(non_finish_text(runner.status)),
+                                runner.reason});
         }
+        append_table(out, columns, non_rows);
     }
+    append_lines(out, "Warnings", standings.warnings);
     return out;
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "screen/input_decoder_keys.hpp"
+#include "screen/input_decoder_mouse.hpp"
+#include "screen/input_decoder_text.hpp"
 #include "screen/input_event.hpp"
 
 namespace talvorn::screen {
@@ -18,14 +21,18 @@ struct KeySequence {
     KeyInput key;
 };
 
-// How long the decoder waits on the byte after ESC before the ESC stands
-// alone as the Escape key, and on the rest of a sequence or character before
-// it is dropped as cut short. A terminal sends a sequence in one write, so
-// its bytes come microseconds apart; a person's keys come tens of
-// milliseconds apart.
+// How long the decoder waits. A terminal sends a sequence in one write, so
+// its bytes come microseconds apart, unless a slow link splits it; a
+// person's keys come tens of milliseconds apart.
 struct DecoderTiming {
-    std::int64_t escape_us = 25'000;
+    // ESC with nothing that could continue it for this long is the Escape
+    // key: still instant for a person, long enough for a network hiccup.
+    std::int64_t escape_us = 150'000;
+    // The rest of a sequence or character: after this long it is cut short.
     std::int64_t rest_us = 100'000;
+    // After an Escape that stood alone by time, or a mouse report cut short,
+    // what comes within this long and reads as the rest of it is no key.
+    std::int64_t late_us = 1'000'000;
 };
 
 // Turns the bytes read from the terminal into key and mouse events. Pure: no
@@ -36,21 +43,28 @@ struct DecoderTiming {
 // code page lacks is dropped); CR and LF are Enter, Tab, DEL and BS are
 // Backspace, other control bytes are characters (Ctrl-C is 3). Keys: the usual
 // "ESC [" and "ESC O" forms (cursor keys, Home/End/PgUp/PgDn/Insert/Delete as
-// "ESC [ n ~", F1-F12, back-tab, the application keypad), plus the terminal's
-// own sequences; keys with Shift, Ctrl or Alt, and other sequences, are
-// swallowed whole.
+// "ESC [ n ~", F1-F12, back-tab, the application keypad), the Linux console's
+// "ESC [ [ A" to "E" (F1-F5), plus the terminal's own sequences; keys with
+// Shift, Ctrl or Alt (rxvt's end in "$", "^" or "@"), other sequences, and
+// OSC, DCS, APC, PM and SOS strings are swallowed whole.
 //
 // Mouse: SGR reports "ESC [ < b ; x ; y M" (press, motion) and "... m"
-// (release); wheel reports are dropped, and so are presses and motion beyond
-// the 80 x 25 cells, however large the number (a release there still
-// releases, at the nearest cell, so that a wait for it ends).
+// (release), and the old forms "ESC [ M Cb Cx Cy" (X10, each byte its value
+// plus 32) and "ESC [ b ; x ; y M" (urxvt, b less 32 the code), where button
+// 3 is a release. Wheel reports are dropped, and so are presses and motion
+// beyond the 80 x 25 cells, however large the number (a release there still
+// releases, at the nearest cell, so that a wait for it ends). A report never
+// yields a key.
 //
 // Nothing is lost to a sequence that goes wrong: a byte that cannot continue
 // a sequence (a SPACE after ESC, a letter inside a mouse report) ends the
 // sequence there and is decoded on its own; ESC followed by a byte that starts
 // no sequence is the Escape key and that byte; ESC with nothing after it for
 // escape_us is the Escape key; a sequence cut short (nothing more for rest_us)
-// is dropped. So garbage costs at most itself.
+// is dropped. And nothing is invented by one: the rest of a sequence that
+// comes after its Escape stood alone, or the tail of a mouse report cut
+// short, is dropped when it comes whole within late_us (a release in it still
+// releases); what turns out not to be one is typed, at its own stamps.
 class InputDecoder {
   public:
     InputDecoder() = default;
@@ -70,26 +84,50 @@ class InputDecoder {
     void flush(std::vector<InputEvent>& out);
 
     // Buttons held down, as kButton*Down bits, as far as the reports tell.
-    std::uint16_t buttons_held() const { return buttons_held_; }
+    std::uint16_t buttons_held() const { return buttons_.held(); }
 
   private:
-    enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, Mouse, MouseSkip, Named, Utf8 };
+    enum class State : std::uint8_t {
+        Ground,
+        Escape,
+        Named,
+        Csi,
+        Ss3,
+        String,
+        Sgr,
+        X10,
+        Utf8,
+        Tail,
+    };
+    // What a byte after a sequence cut short, or after a lone Escape, may be.
+    enum class Watch : std::uint8_t { None, LateSequence, SgrTail, X10Tail };
 
     void feed_generic(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
-    void replay_named_prefix(std::vector<InputEvent>& out);
     void ground(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    bool watched_byte(std::uint8_t byte, std::int64_t stamp_us);
     void escape_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void csi_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void ss3_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
-    void mouse_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
-    void skip_mouse_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void string_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void sgr_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void x10_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void utf8_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
-    void finish_mouse(bool release, std::vector<InputEvent>& out);
+    void tail_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+
     // The sequence so far cannot go on: drop it and decode the byte afresh.
     void cut(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    // A mouse report was cut short at stamp_us: watch for its tail.
+    void watch_tail(Watch tail, int missing, std::int64_t stamp_us);
+    void emit_report(const MouseReport& report, std::vector<InputEvent>& out);
+    void emit_key(KeyInput key, std::vector<InputEvent>& out) const;
+
     // The terminal's own key sequences: true when the byte was taken by them.
     bool named_sequence_byte(std::uint8_t byte, std::vector<InputEvent>& out);
-    void emit_key(KeyInput key, std::vector<InputEvent>& out) const;
+    void replay_named_prefix(std::vector<InputEvent>& out);
+    // Bytes held while it is not yet known whether they are a late sequence
+    // or a tail: typed after all, each at its own stamp.
+    bool hold(std::uint8_t byte, std::int64_t stamp_us);
+    void replay_held(std::vector<InputEvent>& out);
 
     std::vector<KeySequence> terminal_keys_;
     DecoderTiming timing_;
@@ -102,24 +140,26 @@ class InputDecoder {
     static constexpr std::size_t kMaxSequence = 16;
     std::array<std::uint8_t, kMaxSequence> sequence_{};
     std::size_t sequence_length_ = 0;
-    bool replaying_ = false;  // feeding sequence_ through the usual forms
+    bool replaying_ = false;  // feeding bytes again: no sequence of their own is watched for
 
-    // SGR report being read.
-    static constexpr int kMaxFields = 3;
-    int fields_[kMaxFields] = {};
-    int field_count_ = 0;   // fields started so far
-    int field_digits_ = 0;  // digits in the current field
-    // Control sequence being read: its first two numbers.
-    bool csi_started_ = false;  // a byte after '[' came
-    bool csi_odd_ = false;      // a byte that no key sequence has
-    int csi_values_[2] = {};
-    int csi_field_ = 0;
+    CsiReader csi_;
+    Ss3Reader ss3_;
+    ControlStringReader string_;
+    SgrReportReader sgr_;
+    X10ReportReader x10_;
+    Utf8Reader utf8_;
+    MouseButtons buttons_;
 
-    // UTF-8 character being read.
-    char32_t utf8_value_ = 0;
-    int utf8_remaining_ = 0;
-
-    std::uint16_t buttons_held_ = 0;
+    Watch watch_ = Watch::None;
+    std::int64_t watch_until_us_ = 0;
+    int tail_missing_ = 0;  // X10 bytes the cut report lacked
+    bool late_ = false;     // the sequence being read came after its Escape
+    struct HeldByte {
+        std::uint8_t byte;
+        std::int64_t stamp_us;
+    };
+    std::array<HeldByte, kMaxSequence> held_{};
+    std::size_t held_count_ = 0;
 };
 
 }  // namespace talvorn::screen

@@ -27,14 +27,6 @@ ScreenItem alphanumeric_field(int line, int column, int length, Attribute attrib
         ItemKind::AlphanumericField, attribute, std::string(static_cast<std::size_t>(length), ' ')};
 }
 
-std::string repeat_text(std::string_view utf8, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += utf8;
-    }
-    return out;
-}
-
 ItemPosition position_of(const ScreenDescription& screen, std::size_t index) {
     const ScreenItem& item = screen.at(index);
     if (item.placement == Placement::Absolute || index == 0) {

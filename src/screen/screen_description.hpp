@@ -40,9 +40,6 @@ ScreenItem text_on_same_line(int column, std::string_view utf8, Attribute attrib
 ScreenItem numeric_field(int line, int column, int length, Attribute attribute);
 ScreenItem alphanumeric_field(int line, int column, int length, Attribute attribute);
 
-// A text repeated: repeat_text("─", 3) is "───" (in UTF-8, for the builders).
-std::string repeat_text(std::string_view utf8, int count);
-
 // The absolute 1-based position of item `index`, following SameLine items back.
 struct ItemPosition {
     int line = 1;

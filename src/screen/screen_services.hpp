@@ -87,7 +87,9 @@ class ScreenServices {
     const KeySettings& key_settings() const { return key_settings_; }
     void set_mouse_support(bool on);
 
-    // Keyboard: is a key waiting (never consumes one); read one, waiting.
+    // Keyboard: is a key the next event waiting (never consumes one); read
+    // one, waiting. A key behind a mouse event waits for the mouse poll to
+    // take that event first, so that events are taken in the order they came.
     bool keyboard_status();
     KeyRecord read_key();
     // When the next key waiting is SPACE, reads it and gives its arrival stamp;

@@ -63,8 +63,9 @@ bool ScreenServices::keyboard_status() {
         const KeyRecord record = key_record_of(e.key);
         return record.key_class == kFunctionKey && !key_settings_.function_key_enabled(record.code);
     });
-    return std::any_of(queue_.begin(), queue_.end(),
-                       [](const InputEvent& e) { return e.kind == InputKind::Key; });
+    // Whatever closed the last box (a click whose release is still queued),
+    // a key never jumps over a click that came before it.
+    return !queue_.empty() && queue_.front().kind == InputKind::Key;
 }
 
 KeyRecord ScreenServices::read_key() {

@@ -60,9 +60,10 @@ expect_equal "${recorded[6]}" "0002     00 00.0" "the recorded file's last line"
 check_out="$(XDG_STATE_HOME="$RACE/state" "$PROGRAM" --check)"
 expect_equal "$?" 3 "--check's status"
 echo "$check_out"
-[[ "$check_out" == "place 4: missing time; lags "* ]] || fail "--check: $check_out"
-expect_equal "$(echo "$check_out" | wc -l)" 1 "findings"
-echo "$check_out" | grep -qF "a bib was clicked before its time was taken" || fail "--check: $check_out"
+[[ "$check_out" == "place 4: missing time (bib 0015, "*" there), sure"$'\n'"    lag "* ]] ||
+    fail "--check: $check_out"
+expect_equal "$(echo "$check_out" | grep -c '^place')" 1 "findings"
+echo "$check_out" | grep -qF "a bib came before its SPACE" || fail "--check: $check_out"
 
 (cd "$RACE" && XDG_STATE_HOME="$RACE/state" "$PROGRAM" --export 1 --repair FIXED.TXT >/dev/null) ||
     fail "--export 1 --repair failed"

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The results page in a real browser (Debian's chromium, headless):
+# The race-day results page (amendments, race details, the entry list as a
+# spreadsheet exports it) in a real browser (Debian's chromium, headless):
 #   - printed to PDF, every table heading and every finisher's name and club
-#     is on the paper (read back with pdftotext);
+#     is on the paper (read back with pdftotext); each category begins a
+#     sheet of its own headed with the race details and the category, and
+#     every sheet that holds a table holds its heading row;
 #   - in a 390 px wide frame, as on a phone, the page needs no sideways
-#     scrolling. The page itself has no script: the test wraps it in a page
-#     whose script measures the frame and writes the answer into its title.
-# The measurement is checked against a copy made too wide on purpose.
+#     scrolling and no word is broken inside. The page itself has no script:
+#     the test wraps it in a page whose script measures the frame and writes
+#     the answer into its title.
+# The measurements are checked against copies made wrong on purpose.
 # Usage: results_page.sh path/to/build/talvorn2 (TALVORN_RESULTS names talvorn-results)
 set -euo pipefail
 
@@ -23,14 +27,23 @@ fail() {
 command -v chromium >/dev/null || fail "chromium is not installed (scripts/install-deps installs it)"
 command -v pdftotext >/dev/null || fail "pdftotext is not installed (poppler-utils)"
 
+sandbox=()
+[ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox) # chromium's sandbox refuses root
 browser() {
-    # A home of its own, so that no profile of the machine's user is touched.
-    HOME="$scratch/home" timeout 120 chromium --headless --no-sandbox --disable-gpu \
-        --no-first-run --user-data-dir="$scratch/profile" "$@" 2>>"$scratch/browser.log"
+    # A home and a profile of its own, so that nothing of the machine's user
+    # is touched, and nothing fetched from the network.
+    HOME="$scratch/home" timeout 120 chromium --headless "${sandbox[@]}" --disable-gpu \
+        --disable-quic --no-first-run --disable-background-networking \
+        --disable-component-update --disable-sync --user-data-dir="$scratch/profile" \
+        "$@" 2>>"$scratch/browser.log"
 }
 
-"$results" --entries "$race/entries.csv" --title "Cupar 5 2026" -o "$scratch/page.html" \
-    "$race/CUPAR5.TXT" || fail "talvorn-results did not write the page"
+details=(--title "Cupar 5 2026" --date "1 March 2026" --venue Cupar --distance "8 km")
+heading="Cupar 5 2026 1 March 2026, Cupar, 8 km"
+categories=("Masters Women 40" "Senior Women" "Masters Men 40" "Senior Men")
+"$results" --entries "$race/entries-1252.csv" --amend "$race/amendments.csv" "${details[@]}" \
+    -o "$scratch/page.html" "$race/CUPAR5.TXT" 2>/dev/null ||
+    fail "talvorn-results did not write the page"
 
 # --- printed ------------------------------------------------------------------
 browser --no-pdf-header-footer --print-to-pdf="$scratch/page.pdf" "file://$scratch/page.html" \
@@ -41,12 +54,41 @@ pdftotext -enc UTF-8 "$scratch/page.pdf" - | tr -s ' \n\t' '   ' >"$scratch/pape
 on_paper() {
     grep -qF -- "$1" "$scratch/paper.txt"
 }
-for heading in "Cupar 5 2026" "Individual results" "Teams: Masters Women 40" \
-    "Teams: Senior Women" "Teams: Masters Men 40" "Teams: Senior Men"; do
-    on_paper "$heading" || fail "\"$heading\" is not on the printed page"
+for text in "$heading" "Individual results" "Teams" "Not placed" "Amendments applied" \
+    "DQ: cut the course, lap 2" "${categories[@]}"; do
+    on_paper "$text" || fail "\"$text\" is not on the printed page"
 done
+# Sheet by sheet: each category's sheet starts a page, headed with the race
+# details and the category; no page holds two sheets' headings; every page
+# that holds a table holds its heading row.
+pages=$(pdfinfo "$scratch/page.pdf" | sed -n 's/^Pages: *//p')
+[ "$pages" -ge 5 ] || fail "only $pages printed pages for four categories and the rest"
+starts=()
+for page in $(seq 1 "$pages"); do
+    text=$(pdftotext -layout -enc UTF-8 -f "$page" -l "$page" "$scratch/page.pdf" - |
+        tr -s ' \n\t\f' '    ' | sed 's/^ *//')
+    printf '%s\n' "$text" >"$scratch/page-$page.txt"
+    headed=$({ grep -oF -- "$heading" "$scratch/page-$page.txt" || true; } | wc -l)
+    [ "$headed" -le 1 ] || fail "page $page holds $headed sheets"
+    case "$text" in
+    "$heading"*) starts+=("${text#"$heading" }") ;;
+    esac
+    grep -qE 'Place Bib Name|Place Team Points Runners|Bib Name Club Category Status' \
+        "$scratch/page-$page.txt" || fail "page $page holds no table heading: ${text:0:80}"
+done
+for category in "${categories[@]}"; do
+    found=0
+    for start in "${starts[@]}"; do
+        case "$start" in
+        "$category Individual results"*) found=$((found + 1)) ;;
+        esac
+    done
+    [ "$found" -eq 1 ] || fail "the sheet of $category starts $found pages, not one"
+done
+echo "results_page.sh: $pages pages; each category's sheet starts a page headed \"$heading\" and its category"
 # Every name and club of the finishers (columns 3 and 4 of the CSV output).
-"$results" --entries "$race/entries.csv" -o "$scratch/rows.csv" "$race/CUPAR5.TXT"
+"$results" --entries "$race/entries.csv" --amend "$race/amendments.csv" -o "$scratch/rows.csv" \
+    "$race/CUPAR5.TXT"
 perl -ne 'next if $. == 1; chomp; my @f;
     push @f, $1 =~ s/^"(.*)"$/$1/sr =~ s/""/"/gr while /\G("(?:[^"]|"")*"|[^,]*)(?:,|$)/g;
     print "$f[2]\n"; print "$f[3]\n" if length $f[3]' "$scratch/rows.csv" | sort -u >"$scratch/texts"
@@ -59,15 +101,30 @@ done <"$scratch/texts"
 echo "results_page.sh: $count names and clubs and every table heading are on the printed page"
 
 # --- 390 px wide --------------------------------------------------------------
-# probe PAGE: the width the page needs in a 390 px frame, as "WIDTH n OF m".
+# probe PAGE: the width the page needs in a 390 px frame and how many words
+# of its cells are broken across lines, as "WIDTH n OF m BROKEN k".
 probe() {
     cat >"$scratch/probe.html" <<HTML
 <!DOCTYPE html><html><head><title>NOT MEASURED</title></head><body style="margin:0">
 <iframe id="f" src="$1" style="width:390px;height:800px;border:0"></iframe>
 <script>
 document.getElementById("f").addEventListener("load", function () {
-  var d = this.contentDocument.documentElement;
-  document.title = "WIDTH " + d.scrollWidth + " OF " + d.clientWidth;
+  var doc = this.contentDocument, d = doc.documentElement, broken = 0;
+  var walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+  for (var node; (node = walker.nextNode());) {
+    if (!node.parentElement.closest("td,th")) continue;
+    var re = /\S+/g, m;
+    while ((m = re.exec(node.data))) {
+      var range = doc.createRange();
+      range.setStart(node, m.index);
+      range.setEnd(node, m.index + m[0].length);
+      var rects = Array.prototype.filter.call(range.getClientRects(),
+                                              function (r) { return r.width > 0; });
+      var tops = new Set(rects.map(function (r) { return Math.round(r.top); }));
+      if (tops.size > 1) broken++;
+    }
+  }
+  document.title = "WIDTH " + d.scrollWidth + " OF " + d.clientWidth + " BROKEN " + broken;
 });
 </script></body></html>
 HTML
@@ -78,10 +135,18 @@ fits() {
     set -- $1
     [ "$1" = WIDTH ] && [ "$2" -le "$4" ] && [ "$4" -le 390 ] && [ "$4" -ge 360 ]
 }
+whole_words() {
+    set -- $1
+    [ "$5" = BROKEN ] && [ "$6" -eq 0 ]
+}
 wide=$(sed 's|<body>|<body><div style="width:600px">too wide</div>|' "$scratch/page.html")
 printf '%s\n' "$wide" >"$scratch/wide.html"
 measured=$(probe wide.html)
 fits "$measured" && fail "the measurement does not see a page that is too wide ($measured)"
+sed 's|</style>|td{word-break:break-all}</style>|' "$scratch/page.html" >"$scratch/broken.html"
+measured=$(probe broken.html)
+whole_words "$measured" && fail "the measurement does not see words broken inside ($measured)"
 measured=$(probe page.html)
 fits "$measured" || fail "the page needs sideways scrolling at 390 px: $measured"
-echo "results_page.sh: at 390 px the page fits ($measured)"
+whole_words "$measured" || fail "words are broken inside at 390 px: $measured"
+echo "results_page.sh: at 390 px the page fits with every word whole ($measured)"

@@ -471,11 +471,6 @@ TEST(JournalStore, TheStateLockIsHeldForTheStoresLife) {
     EXPECT_EQ(JournalStore(directory).lock_state(), JournalStatus::AlreadyRunning);
     first.reset();
     EXPECT_EQ(JournalStore(directory).lock_state(), JournalStatus::Ok);
-
-    // A lock file that is no regular file is never waited on.
-    TempDir other;
-    ASSERT_EQ(::mkfifo((other.path() / "talvorn.lock").c_str(), 0600), 0);
-    EXPECT_EQ(JournalStore(other.path()).lock_state(), JournalStatus::NotAFile);
     EXPECT_EQ(JournalStore(std::nullopt).lock_state(), JournalStatus::NoStateDirectory);
 }
 

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <map>
 
 #include "platform/printer/paper_size.hpp"
@@ -92,6 +97,28 @@ TEST_F(LibpaperSources, PapersizeThenPaperconfAsLibpaperReadsThem) {
     // No variable and no file: libpaper's built-in default is no choice of the user's.
     set("PAPERCONF", (dir_.path() / "absent").string());
     EXPECT_EQ(PrinterEnvironment::process_paper_name(), std::nullopt);
+}
+
+// A PAPERCONF that is a FIFO would block libpaper's open for ever: it counts
+// as unset, so the paper is what it would be without it.
+TEST_F(LibpaperSources, APaperconfThatIsNoFileCountsAsUnset) {
+    set("PAPERSIZE", std::nullopt);
+    set("PAPERCONF", std::nullopt);
+    const std::optional<std::string> unset = PrinterEnvironment::process_paper_name();
+    const auto fifo = dir_.path() / "paper-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& conf : {fifo, dir_.path()}) {
+        set("PAPERCONF", conf.string());
+        auto named =
+            std::async(std::launch::async, [] { return PrinterEnvironment::process_paper_name(); });
+        if (named.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Hung in the open: a writer's open and close let it go on.
+            const int writer = ::open(fifo.c_str(), O_WRONLY);
+            ::close(writer);
+            ADD_FAILURE() << "the paper was looked for in " << conf << " and it blocked";
+        }
+        EXPECT_EQ(named.get(), unset) << conf;
+    }
 }
 
 using LocalePaper = ProcessEnvironment;

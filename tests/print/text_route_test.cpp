@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -135,7 +136,8 @@ TEST(TextRoute, AnOldFileIsReplacedWhole) {
 struct SpaceCase {
     const char* name;
     int error;
-    bool message;
+    const char* line1;  // what the operator is told
+    const char* line2;
 };
 
 void PrintTo(const SpaceCase& c, std::ostream* out) {
@@ -144,13 +146,11 @@ void PrintTo(const SpaceCase& c, std::ostream* out) {
 
 class FailedTextWrite : public ::testing::TestWithParam<SpaceCase> {};
 
-TEST_P(FailedTextWrite, KeepsTheOldFileAndToldOnlyForLackOfSpace) {
+TEST_P(FailedTextWrite, KeepsTheOldFileAndIsToldOnce) {
     TextJob job;
     write_bytes(job.file(), "OLD\r\n");
     job.files.add_fault(fail_call(FsCall::Write, 2, GetParam().error, "GEREPORT"));
-    if (GetParam().message) {
-        job.expect_message("OUT OF DISK SPACE FOR COPIES");
-    }
+    job.expect_message(GetParam().line1, GetParam().line2);
     job.handle({line("ONE"), line("TWO", "03"), line("THREE"), command("RESET")});
     job.route.reset();
     EXPECT_EQ(read_bytes(job.file()), "OLD\r\n");
@@ -158,12 +158,14 @@ TEST_P(FailedTextWrite, KeepsTheOldFileAndToldOnlyForLackOfSpace) {
     EXPECT_TRUE(job.terminal.script_done());
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, FailedTextWrite,
-                         ::testing::Values(SpaceCase{"disk full", ENOSPC, true},
-                                           SpaceCase{"quota", EDQUOT, true},
-                                           SpaceCase{"file too large", EFBIG, true},
-                                           SpaceCase{"input output error", EIO, false}),
-                         testing::case_name<SpaceCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Errors, FailedTextWrite,
+    ::testing::Values(SpaceCase{"disk full", ENOSPC, "OUT OF DISK SPACE FOR COPIES", ""},
+                      SpaceCase{"quota", EDQUOT, "OUT OF DISK SPACE FOR COPIES", ""},
+                      SpaceCase{"file too large", EFBIG, "OUT OF DISK SPACE FOR COPIES", ""},
+                      SpaceCase{"input output error", EIO, "FILE SAVE FAILED",
+                                "CHECK THE FILE NAME AND THE DISK"}),
+    testing::case_name<SpaceCase>);
 
 TEST(TextRoute, AFullDiskAtCloseIsToldToo) {
     TextJob job;
@@ -172,6 +174,25 @@ TEST(TextRoute, AFullDiskAtCloseIsToldToo) {
     job.handle({line("ONE"), command("RESET")});
     EXPECT_FALSE(std::filesystem::exists(job.file()));
     EXPECT_TRUE(job.terminal.script_done());
+}
+
+// A folder the report cannot be written in (read-only, not this user's): told
+// once as a failed save is, and logged with the file and the reason.
+TEST(TextRoute, AFileThatCannotBeMadeIsToldOnceAndLogged) {
+    TextJob job;
+    const std::filesystem::path log = job.directory.path() / "state" / "talvorn.log";
+    job.route =
+        std::make_unique<TextRoute>(job.files, job.screen, job.directory.path(), job.storage, log);
+    job.files.add_fault(fail_call(FsCall::CreateTemp, 0, EROFS, "GEREPORT"));
+    job.expect_message("FILE SAVE FAILED", "CHECK THE FILE NAME AND THE DISK");
+    job.handle({line("ONE"), line("TWO"), line("THREE"), command("RESET")});
+    EXPECT_FALSE(std::filesystem::exists(job.file()));
+    EXPECT_TRUE(job.terminal.script_done());
+    const std::string logged = read_bytes(log);
+    EXPECT_NE(logged.find("report text file: create"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("GEREPORT.TXT"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Read-only file system"), std::string::npos) << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
 }
 
 TEST(PrintFiles, WhatCountsAsOutOfSpace) {
@@ -196,18 +217,83 @@ TEST(PrintFiles, ANameIsUsedAsTypedInTheWorkingDirectory) {
 
 TEST(TextRouteJob, ATypedNameIsWrittenInTheWorkingDirectory) {
     PrintFixture f;
-    std::filesystem::create_directory(f.directory.path() / "sub");
     f.click(testing::kSaveAsTextNo).click(testing::kSaveAsTextYes);
-    f.terminal.type("sub/RACE1.TXT").enter();
+    f.terminal.type("RACE1.TXT").key(screen::KeyName::Delete).key(screen::KeyName::Delete);
+    f.terminal.key(screen::KeyName::Delete).enter();
     f.click(testing::kGo);
     {
         auto module = f.module();
         testing::send(*module,
                       {command("OPEN"), line("HEAD", "02"), line("ROW"), command("RESET")});
     }
-    EXPECT_EQ(read_bytes(f.directory.path() / "sub" / "RACE1.TXT"), "\r\nHEAD\r\nROW\r\n");
+    EXPECT_EQ(read_bytes(f.directory.path() / "RACE1.TXT"), "\r\nHEAD\r\nROW\r\n");
     EXPECT_TRUE(f.printer.calls.empty());
 }
+
+// The report's name obeys the file save name's rule, and is never the race's
+// results file: each is refused with the set-up screen's words, the field opens
+// again, and a good name then goes through.
+struct RefusedReportName {
+    const char* name;
+    const char* typed;
+    const char* line1;
+    const char* line2;
+};
+
+void PrintTo(const RefusedReportName& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReportFileName : public ::testing::TestWithParam<RefusedReportName> {};
+
+TEST_P(ReportFileName, IsRefusedAndTypedAgain) {
+    const RefusedReportName& c = GetParam();
+    PrintFixture f;
+    std::filesystem::create_directory(f.directory.path() / "sub");
+    write_bytes(f.directory.path() / "TALVORN.TXT", "RESULTS\r\n");
+    write_bytes(f.directory.path() / "TVCTL.DAT", std::string(64, 'C'));
+    const auto clear_field = [&f] {
+        for (int i = 0; i < 16; ++i) {
+            f.terminal.key(screen::KeyName::Delete);
+        }
+    };
+    f.click(testing::kSaveAsTextYes);
+    clear_field();
+    f.terminal.type(c.typed).enter();
+    f.expect_message(c.line1, c.line2);
+    clear_field();
+    f.terminal.type("RACE1.TXT").enter();
+    f.click(testing::kGo);
+    {
+        auto module = f.module();
+        module->set_results_file_name("TALVORN.TXT");
+        testing::send(*module, {command("OPEN"), line("ROW"), command("RESET")});
+    }
+    EXPECT_EQ(read_bytes(f.directory.path() / "RACE1.TXT"), "ROW\r\n");
+    EXPECT_EQ(read_bytes(f.directory.path() / "TALVORN.TXT"), "RESULTS\r\n");
+    EXPECT_EQ(read_bytes(f.directory.path() / "TVCTL.DAT"), std::string(64, 'C'));
+    EXPECT_TRUE(directory_names(f.directory.path() / "sub").empty());
+}
+
+constexpr const char* kNoFolders = "NO FOLDERS IN THE FILE SAVE NAME";
+constexpr const char* kCurrentDirectory = "THE FILE GOES IN THE CURRENT DIRECTORY";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReportFileName,
+    ::testing::Values(
+        RefusedReportName{"TheResultsFile", "TALVORN.TXT",
+                          "RESULTS AND REPORT NEED NAMES OF THEIR OWN",
+                          "CHOOSE ANOTHER FILE SAVE NAME"},
+        RefusedReportName{"TheResultsFileInAnotherCase", "talvorn.txt",
+                          "RESULTS AND REPORT NEED NAMES OF THEIR OWN",
+                          "CHOOSE ANOTHER FILE SAVE NAME"},
+        RefusedReportName{"TheControlFile", "TVCTL.DAT", "FILE NAME IS RESERVED",
+                          "CHOOSE ANOTHER FILE SAVE NAME"},
+        RefusedReportName{"ASubFolder", "sub/RACE1.TXT", kNoFolders, kCurrentDirectory},
+        RefusedReportName{"TheFolderAbove", "../up.txt", kNoFolders, kCurrentDirectory},
+        RefusedReportName{"AnAbsolutePath", "/tmp/up.txt", kNoFolders, kCurrentDirectory},
+        RefusedReportName{"ThisFolder", ".", kNoFolders, kCurrentDirectory}),
+    testing::case_name<RefusedReportName>);
 
 TEST(TextRouteJob, WWritesPlainTextToWebTxt) {
     PrintFixture f;

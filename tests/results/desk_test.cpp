@@ -49,7 +49,8 @@ class DeskTest : public ::testing::Test {
         }
         out_.str("");
         err_.str("");
-        DeskServices services{fs != nullptr ? *fs : fs_, [this] { return drive_a_; }, out_, err_};
+        DeskServices services{
+            fs != nullptr ? *fs : fs_, [this] { return drive_a_; }, out_, err_, nullptr, journals_};
         return run_results_desk(std::get<Options>(parsed), services);
     }
 
@@ -57,6 +58,7 @@ class DeskTest : public ::testing::Test {
     std::filesystem::path previous_;
     platform::PosixFileSystem fs_;
     platform::DriveA drive_a_;
+    std::string journals_;
     std::ostringstream out_;
     std::ostringstream err_;
 };
@@ -64,27 +66,95 @@ class DeskTest : public ::testing::Test {
 TEST_F(DeskTest, TextToStandardOutput) {
     EXPECT_EQ(run({"--entries", "entries.csv", "RACE.TXT"}), 0);
     EXPECT_EQ(out_.str(),
+              "RACE.TXT\n"
+              "\n"
               "place  bib  name  club  category  category_place     time\n"
               "    1    1  Ann   A     W                      1  10:00.0\n"
               "    2    3  Cy    B     W                      2  10:01.0\n"
               "    3    2  Bo    A     W                      3  10:02.0\n"
               "\n"
               "Teams: W\n"
-              "place  club  points  scorers\n"
-              "       A             1 3\n"
-              "       B             2\n");
+              "place  team               points  runners\n"
+              "       A     incomplete (2 of 4)  Ann 1, Bo 3\n"
+              "       B     incomplete (1 of 4)  Cy 2\n");
     EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(DeskTest, CsvWithTeamsWritesBothFilesWhole) {
     EXPECT_EQ(run({"--entries", "entries.csv", "--teams", "2", "-o", "out.csv", "RACE.TXT"}), 0);
     EXPECT_EQ(read_bytes("out.csv"),
-              "place,bib,name,club,category,category_place,time\n"
-              "1,1,Ann,A,W,1,10:00.0\n2,3,Cy,B,W,2,10:01.0\n3,2,Bo,A,W,3,10:02.0\n");
+              "place,bib,name,club,category,category_place,time,team_place,status,note\n"
+              "1,1,Ann,A,W,1,10:00.0,,,\n2,3,Cy,B,W,2,10:01.0,,,\n3,2,Bo,A,W,3,10:02.0,,,\n");
     EXPECT_EQ(read_bytes("out-teams.csv"),
-              "category,place,club,points,scorers\nW,1,A,4,1 3\nW,,B,,2\n");
+              "category,place,team,club,points,scorers,runners\n"
+              "W,1,A,A,4,1 3,\"Ann 1, Bo 3\"\nW,,B,B,incomplete (1 of 2),2,Cy 2\n");
     EXPECT_EQ(directory_names("."),
               (std::set<std::string>{"RACE.TXT", "entries.csv", "out-teams.csv", "out.csv"}));
+}
+
+TEST_F(DeskTest, CsvForSpreadsheetsAndTheTeamFileWheneverTeamsAreScored) {
+    EXPECT_EQ(run({"--entries", "entries.csv", "--bom", "-o", "out.csv", "RACE.TXT"}), 0);
+    EXPECT_EQ(read_bytes("out.csv").rfind("\xEF\xBB\xBFplace,bib,", 0), 0u);
+    EXPECT_EQ(read_bytes("out-teams.csv")
+                  .rfind("\xEF\xBB\xBF"
+                         "category,place,",
+                         0),
+              0u);
+    // No club column: no teams, no team file.
+    write_bytes("entries.csv", "bib,name\n1,Ann\n2,Bo\n3,Cy\n");
+    std::filesystem::remove("out-teams.csv");
+    EXPECT_EQ(run({"--entries", "entries.csv", "-o", "out.csv", "RACE.TXT"}), 0);
+    EXPECT_EQ(read_bytes("out.csv").rfind("place,bib,", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists("out-teams.csv"));
+}
+
+TEST_F(DeskTest, RaceDetailsHeadEveryOutputAndTheTitleIsTheSavedRaceName) {
+    const std::vector<std::string> details = {"--date", "1 March 2026", "--venue",
+                                              "Cupar",  "--distance",   "8 km"};
+    for (const char* output : {"out.txt", "out.html", "out.csv"}) {
+        SCOPED_TRACE(output);
+        std::vector<std::string> words = {"--entries", "entries.csv", "--title", "Cupar 5",
+                                          "-o",        output,        "RACE.TXT"};
+        words.insert(words.end(), details.begin(), details.end());
+        EXPECT_EQ(run(words), 0);
+        const std::string text = read_bytes(output);
+        if (std::string(output) == "out.csv") {
+            EXPECT_EQ(text.find("Cupar 5"), std::string::npos);  // columns only
+            continue;
+        }
+        EXPECT_NE(text.find("Cupar 5"), std::string::npos);
+        EXPECT_NE(text.find("1 March 2026, Cupar, 8 km"), std::string::npos);
+    }
+    // The journals name the race saved as RACE.TXT: the newest one counts.
+    std::filesystem::create_directories("state/archive");
+    const std::string line = "2026-12-18T14:02:11.250+01:00 1 RACE NAME ";
+    write_bytes("state/archive/race-000001-20261218-140211.journal",
+                "TALVORN RACE JOURNAL 2\n" + line +
+                    "\"Old Race       \" FILE \"race.txt       \" BIBS \"0001\" \"0333\" "
+                    "LOCATION CURRENT\n");
+    write_bytes("state/archive/race-000002-20261219-140211.journal",
+                "TALVORN RACE JOURNAL 2\n" + line +
+                    "\"Cupar 5 \\x26 Co  \" FILE \"RACE.TXT       \" BIBS \"0001\" \"0333\" "
+                    "LOCATION CURRENT\n");
+    write_bytes("state/race-current.journal",
+                "TALVORN RACE JOURNAL 2\n" + line +
+                    "\"Other          \" FILE \"OTHER.TXT      \" BIBS \"0001\" \"0333\" "
+                    "LOCATION CURRENT\n");
+    journals_ = (dir_.path() / "state").string();
+    EXPECT_EQ(run({"--entries", "entries.csv", "-o", "out.html", "RACE.TXT"}), 0);
+    EXPECT_NE(read_bytes("out.html").find("<h1>Cupar 5 &amp; Co</h1>"), std::string::npos);
+    journals_ = (dir_.path() / "none").string();
+    EXPECT_EQ(run({"--entries", "entries.csv", "-o", "out.html", "RACE.TXT"}), 0);
+    EXPECT_NE(read_bytes("out.html").find("<h1>RACE.TXT</h1>"), std::string::npos);
+}
+
+TEST_F(DeskTest, ATeamSizeForACategoryNoRunnerIsInIsWarnedAbout) {
+    EXPECT_EQ(run({"--entries", "entries.csv", "--teams", "W=2,SM=4", "RACE.TXT"}), 0);
+    EXPECT_EQ(err_.str(),
+              "talvorn-results: warning: --teams names the category \"SM\", which no runner of "
+              "entries.csv is in\n");
+    EXPECT_NE(out_.str().find("    1  A                       4  Ann 1, Bo 3\n"), std::string::npos)
+        << out_.str();
 }
 
 TEST_F(DeskTest, AnEmptyResultsFileGivesEmptyTables) {
@@ -209,7 +279,9 @@ TEST_F(DeskTest, WithoutAResultsFileTheControlRecordNamesIt) {
     write_bytes("TVCTL.DAT", record("A:\\RACE2.TXT"));
     EXPECT_EQ(run({"--entries", "entries.csv", "-o", "a.csv"}), 0);
     EXPECT_EQ(read_bytes("a.csv"),
-              "place,bib,name,club,category,category_place,time\n1,2,Bo,A,W,1,9:00.0\n");
+              "place,bib,name,club,category,category_place,time,team_place,status,note\n"
+              "1,2,Bo,A,W,1,9:00.0,,,\n,1,Ann,A,W,,,,no finish recorded,\n"
+              ",3,Cy,B,W,,,,no finish recorded,\n");
 }
 
 struct BadInput {

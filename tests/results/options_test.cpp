@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace talvorn::results {
 namespace {
 
@@ -87,6 +89,60 @@ TEST(CommandLine, OptionsInAnyOrderAndTwoDashesEndThem) {
     EXPECT_EQ(std::get<Options>(dashed).results, "--race.txt");
 }
 
+TEST(CommandLine, TeamSizesPerCategory) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int size;
+        std::map<std::string, int> sizes;
+        bool others_score;
+    };
+    const Case cases[] = {
+        {"4", true, 4, {}, true},
+        {"SM=5,SW=4,U20M=4", true, 4, {{"SM", 5}, {"SW", 4}, {"U20M", 4}}, false},
+        {"3,U20M=2", true, 3, {{"U20M", 2}}, true},
+        {"Masters Men 40=3", true, 4, {{"Masters Men 40", 3}}, false},
+        {"SM=0", false, 0, {}, false},
+        {"SM=", false, 0, {}, false},
+        {"=4", false, 0, {}, false},
+        {"SM=4,SM=5", false, 0, {}, false},
+        {"4,", false, 0, {}, false},
+        {"", false, 0, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TeamRules rules;
+        EXPECT_EQ(parse_team_sizes(c.text, rules), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(rules.size, c.size);
+            EXPECT_EQ(rules.sizes, c.sizes);
+            EXPECT_EQ(rules.others_score, c.others_score);
+        }
+    }
+}
+
+TEST(CommandLine, RaceDayOptions) {
+    auto parsed = parse({"--entries", "e.csv", "--amend", "a.csv", "--date", "1 March 2026",
+                         "--venue", "Cupar", "--distance", "8 km", "--tie-break", "next-runner",
+                         "--b-teams", "--final", "--bom", "-o", "r.csv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<UsageError>(parsed).message;
+    const auto& options = std::get<Options>(parsed);
+    EXPECT_EQ(options.amend, "a.csv");
+    EXPECT_EQ(options.date, "1 March 2026");
+    EXPECT_EQ(options.venue, "Cupar");
+    EXPECT_EQ(options.distance, "8 km");
+    EXPECT_EQ(options.rules.tie_break, TieBreak::NextRunner);
+    EXPECT_TRUE(options.rules.b_teams);
+    EXPECT_TRUE(options.final_results);
+    EXPECT_TRUE(options.bom);
+    for (const auto& words :
+         std::vector<std::vector<std::string>>{{"--entries", "e.csv", "--tie-break", "coin"},
+                                               {"--entries", "e.csv", "--teams", "SM=5,SW"},
+                                               {"--entries", "e.csv", "--amend", ""}}) {
+        EXPECT_TRUE(std::holds_alternative<UsageError>(parse(words))) << words[2];
+    }
+}
+
 TEST(CommandLine, UsageErrors) {
     const std::vector<std::string> cases[] = {
         {},                                           // no --entries
@@ -122,8 +178,10 @@ TEST(CommandLine, HelpNamesEveryOption) {
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     EXPECT_TRUE(std::get<Options>(parsed).help);
     const std::string help = usage_text();
-    for (const char* option : {"--entries", "-o, --output", "--format", "--title", "--teams",
-                               "--rescore", "--pushers", "--watch", "-h, --help"}) {
+    for (const char* option :
+         {"--entries", "--amend", "-o, --output", "--format", "--title", "--date", "--venue",
+          "--distance", "--teams", "--rescore", "--pushers", "--tie-break", "--b-teams", "--bom",
+          "--watch", "--final", "-h, --help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 
@@ -158,9 +159,10 @@ const char* const kNames[] = {
     "", "Runner One", "Runner Two", "Runner Three", "Runner Four", "Runner Five", "Runner Six"};
 
 void expect_page_of(const std::filesystem::path& page, int finishes) {
-    const std::string html = read_bytes(page);
-    ASSERT_GE(html.size(), 8u);
-    EXPECT_EQ(html.substr(html.size() - 8), "</html>\n");
+    const std::string whole = read_bytes(page);
+    ASSERT_GE(whole.size(), 8u);
+    EXPECT_EQ(whole.substr(whole.size() - 8), "</html>\n");
+    const std::string html = whole.substr(0, whole.find("Not placed"));  // the placed
     for (int bib = 1; bib <= 6; ++bib) {
         EXPECT_EQ(html.find(kNames[bib]) != std::string::npos, bib <= finishes)
             << kNames[bib] << " with " << finishes << " finishes";
@@ -236,6 +238,55 @@ TEST(WatchMode, AWarningIsToldOnceHoweverManySavesRepeatIt) {
                                       "only its first finish counts\n");
 }
 
+TEST(WatchMode, TheLivePageReloadsItselfUntilFinalAndFollowsTheEntriesAndAmendments) {
+    TempDir dir;
+    const auto race = dir.path() / "RACE.TXT";
+    const auto entries = dir.path() / "entries.csv";
+    const auto amend = dir.path() / "amend.csv";
+    const auto page = dir.path() / "live.html";
+    write_bytes(entries, kEntries);
+    write_bytes(amend, "");
+    write_bytes(race, race_of(2) + "0007     17 00.0\r\n");
+    DirectoryEvents events(dir.path());
+    Program program({"--entries", entries.string(), "--amend", amend.string(), "--watch", "-o",
+                     page.string(), race.string()});
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    std::string html = read_bytes(page);
+    EXPECT_NE(html.find("<meta http-equiv=\"refresh\" content=\"10\">"), std::string::npos);
+    const auto at = html.find("Provisional - updated ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string stamp = html.substr(at + 22, 8);
+    EXPECT_TRUE(stamp[2] == ':' && stamp[5] == ':' && isdigit(stamp[0]) && isdigit(stamp[7]))
+        << stamp;
+    EXPECT_NE(html.find("not entered"), std::string::npos);
+    // A late entry for bib 7, then an amendment: each shows at once.
+    replace(entries, std::string(kEntries) + "7,Late Runner,B\n");
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    EXPECT_NE(read_bytes(page).find("Late Runner"), std::string::npos);
+    replace(amend, "1,DQ,cut the course\n");
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    html = read_bytes(page);
+    EXPECT_NE(html.find("DQ: cut the course"), std::string::npos);
+    // A slip in the entry list is told; the page goes on with the last good list.
+    replace(entries, std::string(kEntries) + "7,Late Runner,B\nx,Bad Bib,B\n");
+    ASSERT_TRUE(program.wait_for_message(entries.string() + ":9: bib \"x\""));
+    replace(race, race_of(3) + "0007     17 00.0\r\n");
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    html = read_bytes(page);
+    EXPECT_NE(html.find("Late Runner"), std::string::npos);
+    EXPECT_NE(html.find("Runner Three"), std::string::npos);
+    EXPECT_EQ(program.stop(SIGTERM), 0);
+
+    write_bytes(entries, kEntries);
+    Program final_page(
+        {"--entries", entries.string(), "--watch", "--final", "-o", page.string(), race.string()});
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    html = read_bytes(page);
+    EXPECT_EQ(html.find("http-equiv"), std::string::npos);
+    EXPECT_EQ(html.find("Provisional"), std::string::npos);
+    EXPECT_EQ(final_page.stop(SIGTERM), 0);
+}
+
 TEST(WatchMode, SigintEndsItToo) {
     TempDir dir;
     const auto race = dir.path() / "RACE.TXT";
@@ -246,9 +297,12 @@ TEST(WatchMode, SigintEndsItToo) {
                      (dir.path() / "live.csv").string(), race.string()});
     ASSERT_TRUE(events.wait_for_rename("live.csv"));
     EXPECT_EQ(program.stop(SIGINT), 0);
-    EXPECT_EQ(read_bytes(dir.path() / "live.csv"),
-              "place,bib,name,club,category,category_place,time\n"
-              "1,1,Runner One,A,,1,11:00.0\n2,2,Runner Two,A,,2,12:00.0\n");
+    EXPECT_EQ(
+        read_bytes(dir.path() / "live.csv"),
+        "place,bib,name,club,category,category_place,time,team_place,status,note\n"
+        "1,1,Runner One,A,,1,11:00.0,,,\n2,2,Runner Two,A,,2,12:00.0,,,\n"
+        ",3,Runner Three,B,,,,,no finish recorded,\n,4,Runner Four,B,,,,,no finish recorded,\n"
+        ",5,Runner Five,A,,,,,no finish recorded,\n,6,Runner Six,B,,,,,no finish recorded,\n");
 }
 
 }  // namespace

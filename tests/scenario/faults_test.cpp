@@ -226,15 +226,18 @@ class DriveVanishesAfterTheWorkingCopy final : public platform::FileSystem {
         return renamed;
     }
 
-    platform::SysValue<platform::TempFile> create_temp(const std::string& d,
-                                                       const std::string& n) override {
-        return real_.create_temp(d, n);
+    platform::SysValue<platform::TempFile> create_temp(
+        const std::string& d, const std::string& n,
+        platform::FileAccess access = platform::FileAccess::Usual) override {
+        return real_.create_temp(d, n, access);
     }
-    platform::SysValue<platform::FileHandle> open_read(const std::string& p) override {
-        return real_.open_read(p);
+    platform::SysValue<platform::FileHandle> open_read(
+        const std::string& p, platform::Links links = platform::Links::Follow) override {
+        return real_.open_read(p, links);
     }
-    platform::SysValue<platform::FileHandle> open_read_write(const std::string& p) override {
-        return real_.open_read_write(p);
+    platform::SysValue<platform::FileHandle> open_read_write(
+        const std::string& p, platform::Links links = platform::Links::Follow) override {
+        return real_.open_read_write(p, links);
     }
     platform::SysValue<std::size_t> read(platform::FileHandle h, void* d, std::size_t s) override {
         return real_.read(h, d, s);

@@ -70,6 +70,35 @@ TEST(ReportScenario, PrintSavedAsTextHoldsTheReportExactly) {
     EXPECT_NE(expected.find("  3. 9999  2:22.6"), std::string::npos);
 }
 
+// The race's results file is never the report's: typed in the dialog, its
+// name is refused, and the results saved before stay as they were.
+TEST(ReportScenario, TheResultsFilesNameIsRefusedForTheReport) {
+    HeadlessSession session;
+    time_three_finishers(session.terminal);
+    std::string saved;
+    session.terminal
+        .click(24, 62)  // *Save*
+        .enter()
+        .then([&](const CellBuffer&) { saved = read_file(session.here("TALVORN.TXT")); })
+        .click(25, 62)  // *Print*
+        .click(9, 52);  // save as text: YES, then the file name entry
+    for (int i = 0; i < 16; ++i) {
+        session.terminal.key(screen::KeyName::Delete);
+    }
+    session.terminal.type("TALVORN.TXT")
+        .enter()
+        .then([](const CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 9, 15, 42), "RESULTS AND REPORT NEED NAMES OF THEIR OWN");
+        })
+        .enter()
+        .escape()  // leaves the name field: the text file is off
+        .escape()  // and the dialog: the report is cancelled
+        .click(25, 72);
+    ASSERT_TRUE(session.run().has_value());
+    EXPECT_FALSE(saved.empty());
+    EXPECT_EQ(read_file(session.here("TALVORN.TXT")), saved);
+}
+
 TEST(ReportScenario, PrintToPaperMakesAPdfOfTheReport) {
     HeadlessSession session;
     time_three_finishers(session.terminal);

@@ -878,7 +878,16 @@ INSTANTIATE_TEST_SUITE_P(
                                       "NO FOLDERS IN THE FILE SAVE NAME",
                                       "THE FILE GOES IN THE CURRENT DIRECTORY"},
                       RefusedNameCase{"AbsolutePath", "/tmp/A", "NO FOLDERS IN THE FILE SAVE NAME",
-                                      "THE FILE GOES IN THE CURRENT DIRECTORY"}),
+                                      "THE FILE GOES IN THE CURRENT DIRECTORY"},
+                      RefusedNameCase{"ThisFolder", ".", "NO FOLDERS IN THE FILE SAVE NAME",
+                                      "THE FILE GOES IN THE CURRENT DIRECTORY"},
+                      RefusedNameCase{"ParentFolderAlone", "..", "NO FOLDERS IN THE FILE SAVE NAME",
+                                      "THE FILE GOES IN THE CURRENT DIRECTORY"},
+                      RefusedNameCase{"DotsAndBlanks", ". . .", "NO FOLDERS IN THE FILE SAVE NAME",
+                                      "THE FILE GOES IN THE CURRENT DIRECTORY"},
+                      RefusedNameCase{"TheReportsName", "gereport.txt",
+                                      "RESULTS AND REPORT NEED NAMES OF THEIR OWN",
+                                      "CHOOSE ANOTHER FILE SAVE NAME"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace

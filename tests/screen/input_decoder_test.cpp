@@ -196,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"two fields only", report("0;10M") + bytes("a"), {"char 97"}},
         Case{"four fields", report("0;1;2;3M") + report("0;1;1M"), {"mouse 2 0,0"}},
         Case{"empty field", report(";1;1M") + report("0;;1M") + bytes("b"), {"char 98"}},
-        Case{"a letter inside ends the report and is typed with what follows",
+        Case{"a letter inside ends the report and is typed; the report's rest is not",
              report("0;1x;1M") + report("0;2;2M"),
-             {"char 120", "char 59", "char 49", "char 77", "mouse 2 1,1"}},
+             {"char 120", "mouse 2 1,1"}},
         Case{"too many digits are skipped, not typed",
              report("0;1234567890;1M") + bytes("c"),
              {"char 99"}},
@@ -206,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{
             "odd parameter byte skips to the final", report("0:1;2;3M") + bytes("d"), {"char 100"}},
         Case{"control byte ends it and counts", report("0;1\r"), {"Enter"}},
-        Case{"the rest of a report that comes too late is typed",
+        Case{"the rest of a report that comes too late is dropped",
              at(0, "\x1b[<0;1") + at(200, "5;5M"),
-             {"char 53", "char 59", "char 53", "char 77"}},
+             {}},
         Case{"release of no button clears all",
              report("0;1;1M") + report("3;1;1m"),
              {"mouse 2 0,0", "mouse 0 0,0"}},
@@ -258,9 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"escape then a letter is both, never an Alt key",
              bytes("\x1bxy"),
              {"Escape", "char 120", "char 121"}},
-        Case{"escape then a bracket after the escape time",
+        Case{"a sequence whose rest comes 30 ms after its escape",
              at(0, "\x1b") + at(30, "[A"),
-             {"Escape", "char 91", "char 65"}},
+             {"Up"}},
         Case{"a sequence in two reads in time", at(0, "\x1b[") + at(50, "A"), {"Up"}},
         Case{"a sequence whose rest comes too late is dropped, the rest typed",
              at(0, "\x1b[") + at(150, "A"),
@@ -294,6 +294,105 @@ INSTANTIATE_TEST_SUITE_P(
              bytes("\x80\xc0\xff") + bytes("b"),
              {"char 98"}},
         Case{"overlong form is dropped", bytes("\xc0\xaf\xe0\x80\xaf"), {}}),
+    case_name);
+
+// The old mouse forms, from terminals that honour any-event tracking but not
+// SGR reports: X10 "ESC [ M Cb Cx Cy" and urxvt "ESC [ b ; x ; y M".
+INSTANTIATE_TEST_SUITE_P(
+    OldMouseForms, DecodeTable,
+    testing::Values(
+        Case{"an X10 left press and release",
+             bytes("\x1b[M *%") + bytes("\x1b[M#*%"),
+             {"mouse 2 4,9", "mouse 0 4,9"}},
+        Case{"an X10 click then a SPACE is one finish",
+             bytes("\x1b[M !!\x1b[M#!! "),
+             {"mouse 2 0,0", "mouse 0 0,0", "char 32"}},
+        Case{"an X10 right press", bytes("\x1b[M\"!!"), {"mouse 4 0,0"}},
+        Case{"X10 motion over column 53 is no U", bytes("\x1b[MCU#"), {"mouse 1 2,52"}},
+        Case{"an X10 drag with left held",
+             bytes("\x1b[M !!\x1b[M@\"!"),
+             {"mouse 2 0,0", "mouse 3 0,1"}},
+        Case{"an X10 wheel is dropped", bytes("\x1b[M`!!a"), {"char 97"}},
+        Case{"an X10 press beyond the cells is dropped", bytes("\x1b[M q!\x1b[M \xff!"), {}},
+        Case{"an X10 report cut by a control byte", bytes("\x1b[M \r"), {"Enter"}},
+        Case{"an urxvt press, motion and release",
+             bytes("\x1b[32;10;5M\x1b[67;53;3M\x1b[35;53;3M"),
+             {"mouse 2 4,9", "mouse 1 2,52", "mouse 0 2,52"}},
+        Case{"an urxvt report with no legacy code", bytes("\x1b[1;10;5M "), {"char 32"}}),
+    case_name);
+
+// An Escape stands alone only after 150 ms with nothing that could go on
+// from it; a sequence whose rest comes later is no key.
+INSTANTIATE_TEST_SUITE_P(
+    SlowEscape, DecodeTable,
+    testing::Values(
+        Case{"a click 50 ms after its escape", at(0, "\x1b") + at(50, "[<0;1;1M"), {"mouse 2 0,0"}},
+        Case{"a key 149 ms after its escape", at(0, "\x1b") + at(149, "[A"), {"Up"}},
+        Case{"a late click's press is dropped", at(0, "\x1b") + at(200, "[<0;1;1M"), {"Escape"}},
+        Case{"a late click's release still releases",
+             at(0, "\x1b") + at(200, "[<0;1;1m"),
+             {"Escape", "mouse 0 0,0"}},
+        Case{"a late cursor key in both forms",
+             at(0, "\x1b") + at(200, "[A") + at(1000, "\x1b") + at(1300, "OB"),
+             {"Escape", "Escape"}},
+        Case{"a bracket typed after an escape is kept",
+             at(0, "\x1b") + at(300, "[") + at(600, "x"),
+             {"Escape", "char 91", "char 120"}},
+        Case{"a bracket and a space after an escape",
+             at(0, "\x1b") + at(300, "[ "),
+             {"Escape", "char 91", "char 32"}},
+        Case{"beyond a second it is typing again",
+             at(0, "\x1b") + at(1500, "[A"),
+             {"Escape", "char 91", "char 65"}},
+        Case{"a key between ends the watch",
+             at(0, "\x1b") + at(200, "a[A"),
+             {"Escape", "char 97", "char 91", "char 65"}}),
+    case_name);
+
+// After a mouse report is cut short, digits and semicolons ending in M or m
+// are its tail, however late within a second; anything else is typed.
+INSTANTIATE_TEST_SUITE_P(
+    CutReportTails, DecodeTable,
+    testing::Values(Case{"a tail 500 ms late lands nowhere",
+                         at(0, "\x1b[<0;30") + at(500, ";16M\x1b[<0;30;16m"),
+                         {"mouse 0 15,29"}},
+                    Case{"a release's tail", at(0, "\x1b[<0;30;1") + at(300, "6m"), {}},
+                    Case{"digits typed after a cut report are kept",
+                         at(0, "\x1b[<0;30") + at(500, "12") + at(800, "\r"),
+                         {"char 49", "char 50", "Enter"}},
+                    Case{"a digit then a space is typing",
+                         at(0, "\x1b[<0;30") + at(500, "1 "),
+                         {"char 49", "char 32"}},
+                    Case{"a tail after a second is typed",
+                         at(0, "\x1b[<0;30") + at(1500, ";16M"),
+                         {"char 59", "char 49", "char 54", "char 77"}},
+                    Case{"an X10 report's tail", at(0, "\x1b[M ") + at(300, "*%"), {}},
+                    Case{"an X10 report's whole tail", at(0, "\x1b[M") + at(300, " *%"), {}},
+                    Case{"spaces after a cut X10 report are SPACEs",
+                         at(0, "\x1b[M") + at(300, "   "),
+                         {"char 32", "char 32", "char 32"}}),
+    case_name);
+
+// Sequences decoded whole, so that none swallows a key or leaks one.
+INSTANTIATE_TEST_SUITE_P(
+    WholeSequences, DecodeTable,
+    testing::Values(Case{"rxvt's Shift, Ctrl and Ctrl-Shift keys",
+                         bytes("\x1b[7$x\x1b[2$ \x1b[7^ \x1b[3@q"),
+                         {"char 120", "char 32", "char 32", "char 113"}},
+                    Case{"the Linux console's F-keys",
+                         bytes("\x1b[[A\x1b[[E\x1b[[Zq"),
+                         {"F1", "F5", "char 113"}},
+                    Case{"an OSC colour reply ended by ST",
+                         bytes("\x1b]11;rgb:0000/0000/0000\x1b\\ "),
+                         {"char 32"}},
+                    Case{"an OSC ended by BEL", bytes("\x1b]0;title\x07q"), {"char 113"}},
+                    Case{"DCS, APC and PM strings",
+                         bytes("\x1bP1$r0m\x1b\\\x1b_abc\x1b\\\x1b^x y\x1b\\q"),
+                         {"char 113"}},
+                    Case{"a string cut by a key sequence", bytes("\x1b]11;rgb\x1b[A"), {"Up"}},
+                    Case{"a string cut short by time is no Escape",
+                         at(0, "\x1b]11;rgb") + at(200, " "),
+                         {"char 32"}}),
     case_name);
 
 // The terminal's own sequences, as its description names them.
@@ -331,7 +430,7 @@ TEST(InputDecoder, StampsEachEventWithItsFirstByte) {
     }
     decoder.feed('M', 300, events);
     decoder.feed(0x1b, 400, events);
-    decoder.expire(400 + 25'000, events);
+    decoder.expire(400 + 150'000, events);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].stamp_us, 100);
     EXPECT_EQ(events[1].stamp_us, 200);
@@ -344,19 +443,21 @@ TEST(InputDecoder, TheTimeAfterAnEscapeTellsALoneEscapeFromASequence) {
     std::vector<InputEvent> events;
     EXPECT_FALSE(decoder.deadline_us().has_value());
     decoder.feed(0x1b, 1'000, events);
-    EXPECT_EQ(decoder.deadline_us(), 1'000 + 25'000);
-    decoder.expire(25'999, events);
+    EXPECT_EQ(decoder.deadline_us(), 1'000 + 150'000);
+    decoder.expire(150'999, events);
     EXPECT_TRUE(events.empty());  // still waiting: the sequence may go on
-    decoder.feed('[', 20'000, events);
-    EXPECT_EQ(decoder.deadline_us(), 20'000 + 100'000);
-    decoder.expire(119'999, events);
+    decoder.feed('[', 140'000, events);
+    EXPECT_EQ(decoder.deadline_us(), 140'000 + 100'000);
+    decoder.expire(239'999, events);
     EXPECT_TRUE(events.empty());
-    decoder.feed('B', 119'999, events);
+    decoder.feed('B', 239'999, events);
     EXPECT_EQ(described(events), std::vector<std::string>{"Down"});
     EXPECT_FALSE(decoder.deadline_us().has_value());
 
-    decoder.feed(0x1b, 200'000, events);
-    decoder.expire(225'000, events);
+    decoder.feed(0x1b, 300'000, events);
+    decoder.expire(449'999, events);
+    EXPECT_EQ(described(events), std::vector<std::string>{"Down"});
+    decoder.expire(450'000, events);
     EXPECT_EQ(described(events), (std::vector<std::string>{"Down", "Escape"}));
     EXPECT_FALSE(decoder.deadline_us().has_value());
 }

@@ -66,6 +66,22 @@ TEST(InputStream, MousePollDoesNotJumpAheadOfAWaitingKey) {
     EXPECT_EQ(event.column, 4);
 }
 
+TEST(InputStream, AKeyBehindAMouseEventWaitsForTheMousePoll) {
+    Services s;
+    s.terminal.together({InputEvent::of_mouse({0, 3, 4}),  // a release left by the last box
+                         InputEvent::of_mouse({kButton1Down, 5, 6}),
+                         InputEvent::of_key({KeyName::Character, ' ', 0})});
+    MouseEventRecord event;
+    EXPECT_FALSE(s.screen.keyboard_status());
+    s.screen.read_mouse_event(s.mouse, event, false);
+    EXPECT_EQ(event.type, 0);
+    EXPECT_FALSE(s.screen.keyboard_status());  // the press came before the SPACE
+    s.screen.read_mouse_event(s.mouse, event, false);
+    EXPECT_EQ(event.type, kButton1Down);
+    EXPECT_TRUE(s.screen.keyboard_status());
+    EXPECT_EQ(s.screen.read_key(), (KeyRecord{kDataKey, ' '}));
+}
+
 TEST(InputStream, WaitingForAMouseEventKeepsKeysInOrder) {
     Services s;
     s.terminal.type("ab").release(1, 1);

@@ -49,33 +49,36 @@ std::string FaultInjectingFileSystem::path_of(FileHandle handle) const {
 }
 
 SysValue<TempFile> FaultInjectingFileSystem::create_temp(const std::string& directory,
-                                                         const std::string& name_hint) {
+                                                         const std::string& name_hint,
+                                                         platform::FileAccess access) {
     if (const auto fault = hit(FsCall::CreateTemp, directory + "/" + name_hint)) {
         return {{}, fault->error};
     }
-    auto made = backing_.create_temp(directory, name_hint);
+    auto made = backing_.create_temp(directory, name_hint, access);
     if (made.ok()) {
         remember(made.value.handle, made.value.path);
     }
     return made;
 }
 
-SysValue<FileHandle> FaultInjectingFileSystem::open_read(const std::string& path) {
+SysValue<FileHandle> FaultInjectingFileSystem::open_read(const std::string& path,
+                                                         platform::Links links) {
     if (const auto fault = hit(FsCall::OpenRead, path)) {
         return {-1, fault->error};
     }
-    auto opened = backing_.open_read(path);
+    auto opened = backing_.open_read(path, links);
     if (opened.ok()) {
         remember(opened.value, path);
     }
     return opened;
 }
 
-SysValue<FileHandle> FaultInjectingFileSystem::open_read_write(const std::string& path) {
+SysValue<FileHandle> FaultInjectingFileSystem::open_read_write(const std::string& path,
+                                                               platform::Links links) {
     if (const auto fault = hit(FsCall::OpenReadWrite, path)) {
         return {-1, fault->error};
     }
-    auto opened = backing_.open_read_write(path);
+    auto opened = backing_.open_read_write(path, links);
     if (opened.ok()) {
         remember(opened.value, path);
     }

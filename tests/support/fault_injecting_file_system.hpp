@@ -87,6 +87,11 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
         const std::lock_guard lock(mutex_);
         faults_.push_back({std::move(fault), 0});
     }
+    // The disk is mended: every call goes through again.
+    void clear_faults() {
+        const std::lock_guard lock(mutex_);
+        faults_.clear();
+    }
     // Called around every data sync, on the syncing thread: a test holds a
     // sync there (a slow card, a stalled disk) and hears when it is over.
     void set_data_sync_hooks(std::function<void()> before, std::function<void()> after) {
@@ -105,10 +110,13 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
         return history_;
     }
 
-    platform::SysValue<platform::TempFile> create_temp(const std::string& directory,
-                                                       const std::string& name_hint) override;
-    platform::SysValue<platform::FileHandle> open_read(const std::string& path) override;
-    platform::SysValue<platform::FileHandle> open_read_write(const std::string& path) override;
+    platform::SysValue<platform::TempFile> create_temp(
+        const std::string& directory, const std::string& name_hint,
+        platform::FileAccess access = platform::FileAccess::Usual) override;
+    platform::SysValue<platform::FileHandle> open_read(
+        const std::string& path, platform::Links links = platform::Links::Follow) override;
+    platform::SysValue<platform::FileHandle> open_read_write(
+        const std::string& path, platform::Links links = platform::Links::Follow) override;
     platform::SysValue<std::size_t> read(platform::FileHandle handle, void* data,
                                          std::size_t size) override;
     platform::SysValue<std::size_t> read_at(platform::FileHandle handle, void* data,

@@ -3,6 +3,7 @@
 
 #include "support/script_checks.hpp"
 
+#include "platform/failure_log.hpp"
 #include "print/destination_chooser.hpp"
 #include "print/qel145wc.hpp"
 #include "screen/cp437.hpp"
@@ -23,7 +24,8 @@ std::unique_ptr<print::PrintModule> HeadlessSession::make_print_module() {
         printer = platform::make_system_printer(
             environment, print::make_screen_destination_chooser(screen), &files);
     }
-    return print::make_print_module(screen, *printer, files, directory.path());
+    return print::make_print_module(screen, *printer, files, directory.path(),
+                                    *services.journal_directory / platform::kFailureLogName);
 }
 
 std::optional<int> HeadlessSession::run() {

@@ -29,7 +29,8 @@ MemoryFileSystem::OpenFile* MemoryFileSystem::find(FileHandle handle) {
 }
 
 SysValue<TempFile> MemoryFileSystem::create_temp(const std::string& directory,
-                                                 const std::string& name_hint) {
+                                                 const std::string& name_hint,
+                                                 platform::FileAccess) {
     if (directories.count(directory) == 0) {
         return {{}, ENOENT};
     }
@@ -49,11 +50,11 @@ SysValue<FileHandle> MemoryFileSystem::open(const std::string& path, bool writab
     return {handle, 0};
 }
 
-SysValue<FileHandle> MemoryFileSystem::open_read(const std::string& path) {
+SysValue<FileHandle> MemoryFileSystem::open_read(const std::string& path, platform::Links) {
     return open(path, false);
 }
 
-SysValue<FileHandle> MemoryFileSystem::open_read_write(const std::string& path) {
+SysValue<FileHandle> MemoryFileSystem::open_read_write(const std::string& path, platform::Links) {
     return open(path, true);
 }
 

@@ -21,10 +21,13 @@ class MemoryFileSystem final : public platform::FileSystem {
     std::map<std::string, std::string> files;  // path -> contents
     std::set<std::string> directories;
 
-    platform::SysValue<platform::TempFile> create_temp(const std::string& directory,
-                                                       const std::string& name_hint) override;
-    platform::SysValue<platform::FileHandle> open_read(const std::string& path) override;
-    platform::SysValue<platform::FileHandle> open_read_write(const std::string& path) override;
+    platform::SysValue<platform::TempFile> create_temp(
+        const std::string& directory, const std::string& name_hint,
+        platform::FileAccess access = platform::FileAccess::Usual) override;
+    platform::SysValue<platform::FileHandle> open_read(
+        const std::string& path, platform::Links links = platform::Links::Follow) override;
+    platform::SysValue<platform::FileHandle> open_read_write(
+        const std::string& path, platform::Links links = platform::Links::Follow) override;
     platform::SysValue<std::size_t> read(platform::FileHandle handle, void* data,
                                          std::size_t size) override;
     platform::SysValue<std::size_t> read_at(platform::FileHandle handle, void* data,

@@ -19,6 +19,7 @@
 #include "timer/archive/archive_commands.hpp"
 #include "timer/archive/check_command.hpp"
 #include "timer/files/results_file.hpp"
+#include "timer/model/text_forms.hpp"
 #include "timer/program/command_line.hpp"
 
 namespace talvorn::timer {
@@ -40,9 +41,14 @@ std::string text_of(const fs::path& path) {
     return s.str();
 }
 
-std::string journal_of(const testing::SimulatedRace& race) {
+// The race's journal as the program writes it; `restarted`: the operator
+// ended it with Restart, as every race of a run but the last ends.
+std::string journal_of(const testing::SimulatedRace& race, bool restarted = false) {
     testing::JournalWriter writer;
     writer.race(race.streams);
+    if (restarted) {
+        writer.at(race.streams.bibs.back().stamp_us + 30'000'000, Restart{});
+    }
     return writer.text();
 }
 
@@ -99,8 +105,21 @@ TEST_F(CheckCommand, ASoundRaceSaysNoFindingAndASlippedOneNamesThePlace) {
     EXPECT_EQ(sound.out, "no finding\n");
     const Outcome slipped = run({"--check", "2"});
     EXPECT_EQ(slipped.status, kCheckFindingsStatus) << slipped.err;
-    EXPECT_EQ(slipped.out.rfind("place 41: missing time; lags ", 0), 0u) << slipped.out;
-    EXPECT_EQ(std::count(slipped.out.begin(), slipped.out.end(), '\n'), 1);
+    // The results file's line 41 holds the bib of the runner whose SPACE was
+    // missed and the next runner's time.
+    const std::string headline =
+        "place 41: missing time (bib " + bib_digits(slipped_.truth[40].bib) + ", " +
+        clock_form(slipped_.truth[41].minutes, slipped_.truth[41].seconds_tenths) +
+        " there), sure\n    lag ";
+    EXPECT_EQ(slipped.out.rfind(headline, 0), 0u) << slipped.out;
+    // One finding; every line of it within 80 characters.
+    std::istringstream lines(slipped.out);
+    int places = 0;
+    for (std::string line; std::getline(lines, line);) {
+        places += line.rfind("place ", 0) == 0 ? 1 : 0;
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+    EXPECT_EQ(places, 1) << slipped.out;
 }
 
 TEST_F(CheckCommand, WithoutANumberTheUnfinishedRaceElseTheLatest) {
@@ -137,6 +156,21 @@ TEST_F(CheckCommand, RepairWritesTheProposedEditsAndPlainExportStaysAsItWas) {
     const Outcome sound = run({"--export", "1", "--repair", "SOUND.TXT"});
     ASSERT_EQ(sound.status, 0) << sound.err;
     EXPECT_EQ(text_of(dir_.path() / "SOUND.TXT"), file_of(sound_.truth));
+}
+
+TEST_F(CheckCommand, ARaceEndedWithRestartIsCheckedAndRepairedFromItsOwnJournal) {
+    write(state() / "archive/race-000003-20261218-160000.journal", journal_of(sound_, true));
+    write(state() / "archive/race-000004-20261218-170000.journal", journal_of(slipped_, true));
+    const Outcome sound = run({"--check", "3"});
+    EXPECT_EQ(sound.status, kCheckSoundStatus) << sound.err;
+    EXPECT_EQ(sound.out, "no finding\n");
+    const Outcome slipped = run({"--check", "4"});
+    EXPECT_EQ(slipped.status, kCheckFindingsStatus) << slipped.err;
+    EXPECT_EQ(slipped.out.rfind("place 41: missing time (", 0), 0u) << slipped.out;
+    const Outcome repaired = run({"--export", "4", "--repair", "FIXED.TXT"});
+    ASSERT_EQ(repaired.status, 0) << repaired.err;
+    EXPECT_NE(repaired.out.find("1 repair)"), std::string::npos) << repaired.out;
+    EXPECT_EQ(text_of(dir_.path() / "FIXED.TXT"), file_of(slipped_.truth));
 }
 
 TEST(CheckCommandLine, CheckAndRepairInTheirFormsAndTheirMistakes) {

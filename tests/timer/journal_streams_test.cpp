@@ -102,6 +102,55 @@ TEST(JournalStreams, CorrectionsAreTheRaceAsItStandsAtTheEnd) {
     }
 }
 
+TEST(JournalStreams, ARaceEndedWithRestartHasTheStreamsItHadAtTheRestart) {
+    const auto sim = testing::simulate_race(strath(), {3.0, 0.3, 3}, {});
+    const std::int64_t late = sim.streams.bibs.back().stamp_us + 10'000'000;
+    struct Case {
+        const char* what;
+        std::vector<ChangeValue> after_race;  // a second apart
+        std::size_t times;                    // the streams' lengths at the end
+        std::size_t bibs;
+    };
+    const std::size_t n = sim.streams.times.size();
+    const std::size_t m = sim.streams.bibs.size();
+    const Case kCases[] = {
+        {"ended normally", {}, n, m},
+        {"ended with Restart", {Restart{}}, n, m},
+        {"a time deleted, then Restart", {DeleteTime{5}, Restart{}}, n - 1, m},
+        // Nothing after the Restart belongs to the race (the set-up screen
+        // comes next), not even a change the journal somehow holds.
+        {"Restart, then a stray change", {Restart{}, DeleteBib{3}}, n, m},
+    };
+    for (const Case& c : kCases) {
+        JournalWriter writer;
+        writer.race(sim.streams);
+        std::int64_t stamp = late;
+        for (const ChangeValue& value : c.after_race) {
+            writer.at(stamp += 1'000'000, value);
+        }
+        const auto race = replay_journal(writer.text());
+        ASSERT_TRUE(race) << c.what;
+        const auto streams = streams_of_race(*race);
+        ASSERT_TRUE(streams) << c.what;
+        EXPECT_EQ(streams->times.size(), c.times) << c.what;
+        EXPECT_EQ(streams->bibs.size(), c.bibs) << c.what;
+    }
+}
+
+TEST(JournalStreams, AClickAfterACorrectionCountsTheHandFromTheCorrection) {
+    JournalWriter writer;
+    const std::int64_t t0 = JournalWriter::kStartUs;
+    writer.at(t0 + 5'000'000, RecordTime{});
+    writer.at(t0 + 6'000'000, RecordTime{});
+    writer.at(t0 + 8'000'000, AssignBib{1});
+    writer.at(t0 + 8'500'000, DeleteTime{2});  // the hand busy with a delete
+    writer.at(t0 + 9'000'000, AssignBib{2});
+    const RaceStreams streams = streams_of_text(writer.text());
+    ASSERT_EQ(streams.bibs.size(), 2u);
+    EXPECT_EQ(streams.bibs[0].previous_action_us, 0);
+    EXPECT_EQ(streams.bibs[1].previous_action_us, t0 + 8'500'000);
+}
+
 TEST(JournalStreams, StreamsThatDoNotAddUpToTheTableAreRefused) {
     JournalWriter writer;
     writer.at(JournalWriter::kStartUs + 5'000'000, RecordTime{});

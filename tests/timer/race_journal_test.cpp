@@ -567,11 +567,30 @@ TEST(RaceJournal, TwoSpacesOfOneStampAreTakenOneEach) {
     EXPECT_EQ(r.table.slot(2).seconds_tenths, 40);
 }
 
+// The reader stamps a SPACE before it hands it on; the loop may journal a
+// change stamped later in between. That change does not make the SPACE taken.
+TEST(RaceJournal, AnArrivalIsTakenOnlyByASpaceOfItsOwnStamp) {
+    Fixture f;
+    LiveRace& race = f.race;
+    race.begin(settings_for("XC Race", "0001", "0333"));
+    race.start();
+    race.wait_ms(7'000);
+    f.journal.record_arrival(f.clock.monotonic_us());  // 00:07.0
+    ASSERT_TRUE(f.journal.write_arrivals());
+    race.wait_ms(1);
+    race.unknown(1);  // stamped just after it, journalled before the loop took it
+    const ReplayedRace r = f.replayed();
+    EXPECT_EQ(r.arrivals_recorded, 1);
+    ASSERT_EQ(r.table.next_time_slot, 2);
+    EXPECT_EQ(r.table.slot(1).seconds_tenths, 70);
+}
+
 TEST(RaceJournal, AnArrivalFollowsTheRulesTheLoopWouldHave) {
     Fixture f;
     LiveRace& race = f.race;
     race.begin(settings_for("XC Race", "0001", "0333"));
     f.journal.record_arrival(f.clock.monotonic_us());  // the clock at 00:00.0
+    race.space();                                      // taken: "SPACE NOT RECORDED"
     race.start();
     race.wait_ms(3'000);
     race.stop();

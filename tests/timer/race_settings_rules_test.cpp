@@ -180,7 +180,20 @@ TEST(FileSaveName, ReservedNamesInAnyCaseAndFoldersAreRefused) {
         {"/tmp/A", FileNameCheck::HasFolder},
         {"RESULTS/", FileNameCheck::HasFolder},
         {"../TVCTL.DAT", FileNameCheck::HasFolder},
+        // The folders themselves: every save there would fail.
+        {".", FileNameCheck::HasFolder},
+        {"..", FileNameCheck::HasFolder},
+        {"....", FileNameCheck::HasFolder},
+        {". .", FileNameCheck::HasFolder},
+        {" .", FileNameCheck::HasFolder},
+        {".HIDDEN", FileNameCheck::Ok},
+        {"A.", FileNameCheck::Ok},
+        // The report's text file would be written over the results.
+        {"GEREPORT.TXT", FileNameCheck::SameAsReport},
+        {"gereport.txt", FileNameCheck::SameAsReport},
+        {"GEREPORT.TXT.1", FileNameCheck::Ok},
         {"", FileNameCheck::Blank},
+        {"   ", FileNameCheck::Blank},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(check_file_save_name(stored(c.name)), c.expected) << '"' << c.name << '"';
@@ -194,6 +207,9 @@ TEST(FileSaveName, MessagesForEachRefusal) {
     const SettingsMessage folder = file_name_message(FileNameCheck::HasFolder);
     EXPECT_EQ(folder.line1, "NO FOLDERS IN THE FILE SAVE NAME");
     EXPECT_EQ(folder.line2, "THE FILE GOES IN THE CURRENT DIRECTORY");
+    const SettingsMessage report = file_name_message(FileNameCheck::SameAsReport);
+    EXPECT_EQ(report.line1, "RESULTS AND REPORT NEED NAMES OF THEIR OWN");
+    EXPECT_EQ(report.line2, "CHOOSE ANOTHER FILE SAVE NAME");
     EXPECT_TRUE(file_name_message(FileNameCheck::Blank).line1.empty());
     EXPECT_TRUE(file_name_message(FileNameCheck::Ok).line1.empty());
 }
@@ -224,6 +240,10 @@ TEST(WholeSettings, PassOnlyWhatTheSetUpScreenWouldHaveLeft) {
          SettingsCheck::FileNameHasFolder},
         {"a reserved file name", [](RaceSettings& s) { s.file_save_name = stored("tvctl.dat"); },
          SettingsCheck::FileNameReserved},
+        // Journals kept from before these were refused still recover.
+        {"the report's name", [](RaceSettings& s) { s.file_save_name = stored("GEREPORT.TXT"); },
+         SettingsCheck::Ok},
+        {"dots alone", [](RaceSettings& s) { s.file_save_name = stored(".."); }, SettingsCheck::Ok},
         {"a bib of letters", [](RaceSettings& s) { s.starting_bib = "00A1"; },
          SettingsCheck::BibNotStored},
         {"a five-digit bib", [](RaceSettings& s) { s.ending_bib = "10000"; },

@@ -19,17 +19,36 @@ int check_race(const ReplayedRace& race, std::string_view called, std::string_vi
         return kCheckUnreadableStatus;
     }
     const StreamCheck check = check_streams(*streams);
-    if (check.findings.empty()) {
-        out << "no finding\n";
-    }
-    for (const Finding& finding : check.findings) {
-        out << finding_line(finding, check) << "\n";
+    bool any_sure = false;
+    if (check.more_than_slips) {
+        out << cascade_line(check) << "\n";
+    } else {
+        for (const Finding& finding : check.findings) {
+            if (finding.sure) {
+                out << finding_headline(finding, *streams) << "\n"
+                    << finding_evidence(finding) << "\n";
+                any_sure = true;
+            }
+        }
+        if (!any_sure) {
+            out << (check.findings.empty() ? "no finding\n" : "no sure finding\n");
+        }
+        // Below the threshold: for the director to look at, never repaired.
+        bool heading = false;
+        for (const Finding& finding : check.findings) {
+            if (!finding.sure) {
+                out << (heading ? "" : "uncertain:\n") << finding_headline(finding, *streams)
+                    << "\n"
+                    << finding_evidence(finding) << "\n";
+                heading = true;
+            }
+        }
     }
     out << std::flush;
     if (!out) {
         return kCheckUnreadableStatus;
     }
-    return check.findings.empty() ? kCheckSoundStatus : kCheckFindingsStatus;
+    return any_sure || check.more_than_slips ? kCheckFindingsStatus : kCheckSoundStatus;
 }
 
 std::optional<RepairedResults> repaired_results(const ReplayedRace& race) {
@@ -39,7 +58,14 @@ std::optional<RepairedResults> repaired_results(const ReplayedRace& race) {
     }
     const StreamCheck check = check_streams(*streams);
     RepairedResults repaired;
-    repaired.edits = static_cast<int>(check.findings.size());
+    if (!repairs_anything(check)) {
+        // Nothing sure: the race as recorded, line for line.
+        repaired.lines = results_lines(race.table);
+        return repaired;
+    }
+    for (const Finding& f : check.findings) {
+        repaired.edits += f.sure ? 1 : 0;
+    }
     for (const FinishSlot& place : repaired_places(*streams, check)) {
         repaired.lines.push_back(results_line(place));
     }

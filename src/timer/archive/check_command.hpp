@@ -11,20 +11,23 @@
 
 namespace talvorn::timer {
 
-// `--check`: no finding.
+// `--check`: no sure finding (uncertain ones may be listed).
 inline constexpr int kCheckSoundStatus = 0;
-// `--check`: the streams slipped somewhere; the findings say where.
+// `--check`: the streams slipped somewhere, surely; the findings say where.
 inline constexpr int kCheckFindingsStatus = 3;
 // `--check`: the race could not be read back.
 inline constexpr int kCheckUnreadableStatus = 1;
 
-// Prints one line per finding in place order, or "no finding"; the status as
-// above. `called` names the race in messages ("race 3").
+// Prints the sure findings in place order (or "no finding", "no sure
+// finding"), each with its evidence indented below, then the uncertain ones
+// under "uncertain:"; a cascade in one line. The status as above. `called`
+// names the race in messages ("race 3").
 int check_race(const ReplayedRace& race, std::string_view called, std::string_view program_name,
                std::ostream& out, std::ostream& err);
 
-// The race's results file lines with the check's proposed edits applied, and
-// how many edits; none when the race's streams cannot be rebuilt.
+// The race's results file lines with the check's sure findings applied, and
+// how many; none when the race's streams cannot be rebuilt. With nothing
+// sure, the lines are the race's own.
 struct RepairedResults {
     std::vector<std::string> lines;
     int edits = 0;

@@ -20,15 +20,37 @@ struct Saved {
 class StreamFollower {
   public:
     void apply(const RaceChange& change) {
+        // A Restart ends the race: what follows it belongs to no race until
+        // the next set-up's OK.
+        if (restarted_ && !std::holds_alternative<NewRace>(change.value)) {
+            return;
+        }
         std::visit([&](const auto& value) { on(value, change.stamp_us); }, change.value);
+        if (is_hand_action(change.value)) {
+            last_action_us_ = change.stamp_us;
+        }
     }
     RaceStreams& streams() { return streams_; }
+    bool restarted() const { return restarted_; }
 
   private:
+    // What the mouse hand does: the keyboard's SPACE never keeps it busy.
+    static bool is_hand_action(const ChangeValue& value) {
+        return std::holds_alternative<AssignBib>(value) ||
+               std::holds_alternative<AddUnknown>(value) ||
+               std::holds_alternative<ReplaceBib>(value) ||
+               std::holds_alternative<PickBib>(value) ||
+               std::holds_alternative<DeleteTime>(value) ||
+               std::holds_alternative<DeleteBib>(value) ||
+               std::holds_alternative<ClockDigit>(value);
+    }
     void on(const NewRace&, std::int64_t) {
         streams_ = RaceStreams{};
         saved_.clear();
+        restarted_ = false;
+        last_action_us_ = 0;
     }
+    void on(const Restart&, std::int64_t) { restarted_ = true; }
     void on(const RecordTime& c, std::int64_t stamp) {
         if (c.outcome == RecordTime::Outcome::Recorded && c.reading && fits(c.slot, times())) {
             times().insert(times().begin() + (c.slot - 1), StreamTime{*c.reading, stamp});
@@ -36,13 +58,14 @@ class StreamFollower {
     }
     void on(const AssignBib& c, std::int64_t stamp) {
         if (c.bib != 0 && fits(c.slot, bibs())) {
-            bibs().insert(bibs().begin() + (c.slot - 1), StreamBib{c.bib, c.cell, stamp});
+            bibs().insert(bibs().begin() + (c.slot - 1),
+                          StreamBib{c.bib, c.cell, stamp, last_action_us_});
         }
     }
     void on(const AddUnknown& c, std::int64_t stamp) {
         if (c.count > 0 && fits(c.slot, bibs())) {
             bibs().insert(bibs().begin() + (c.slot - 1), static_cast<std::size_t>(c.count),
-                          StreamBib{kUnknownRunnerBib, 0, stamp});
+                          StreamBib{kUnknownRunnerBib, 0, stamp, last_action_us_});
             saved_.push_back({});
         }
     }
@@ -118,11 +141,28 @@ class StreamFollower {
 
     RaceStreams streams_;
     std::vector<Saved> saved_;
+    bool restarted_ = false;
+    std::int64_t last_action_us_ = 0;
 };
 
-bool matches_table(const RaceStreams& streams, const FinishTable& table) {
-    if (static_cast<int>(streams.times.size()) != table.next_time_slot - 1 ||
-        static_cast<int>(streams.bibs.size()) != table.next_bib_slot - 1) {
+// A Restart sets the next slots back to 1 and leaves the records where they
+// are: then the records themselves say how far each stream ran.
+bool matches_table(const RaceStreams& streams, const FinishTable& table, bool restarted) {
+    const auto times = static_cast<int>(streams.times.size());
+    const auto bibs = static_cast<int>(streams.bibs.size());
+    if (restarted) {
+        for (std::size_t k = 0; k < table.slots.size(); ++k) {
+            const auto slot = static_cast<int>(k);
+            if ((slot >= times && table.slots[k].has_time()) ||
+                (slot >= bibs && table.slots[k].has_bib())) {
+                return false;
+            }
+        }
+        if (times > static_cast<int>(table.slots.size()) ||
+            bibs > static_cast<int>(table.slots.size())) {
+            return false;
+        }
+    } else if (times != table.next_time_slot - 1 || bibs != table.next_bib_slot - 1) {
         return false;
     }
     for (std::size_t k = 0; k < streams.times.size(); ++k) {
@@ -150,7 +190,7 @@ std::optional<RaceStreams> streams_of_race(const ReplayedRace& race) {
         }
     }
     RaceStreams streams = std::move(follower.streams());
-    if (!matches_table(streams, race.table)) {
+    if (!matches_table(streams, race.table, follower.restarted())) {
         return std::nullopt;
     }
     for (const GridCell& cell : race.table.grid) {

@@ -4,40 +4,43 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <utility>
+
+#include "timer/archive/stream_check_kinds.hpp"
+#include "timer/archive/stream_check_lineup.hpp"
+#include "timer/archive/stream_check_model.hpp"
 
 namespace talvorn::timer {
 namespace {
 
 constexpr double kMicrosPerSecond = 1e6;
 
-// What an edit costs against what an irregular lag costs. One irregular lag
-// never pays for an edit; three in a row (a stream shifted by one) do.
-constexpr double kEditCost = 4.0;
-constexpr double kIrregularCap = 3.0;
-constexpr double kRegularDeviations = 2.0;  // within this many spreads of the race's lag
-constexpr double kIrregularSlope = 0.5;
-constexpr double kFitWeight = 0.05;
-constexpr double kBeforeTimeCost = 3.0;  // a bib clicked before its time was taken
-constexpr double kSpreadFloorS = 0.25;   // the clock and the hand are no finer than this
-
-// A key struck twice, a mouse button clicked twice: far quicker than a runner
-// after a runner or a hand finding the next bib on the grid.
+// An edit's price in the pair costs' unit (natural log of likelihood): a
+// slip is about as likely as one entry in a few hundred. A key or a button
+// pressed twice in a moment is likelier to be a slip than a runner.
+constexpr double kEditCost = 6.0;
 constexpr double kDoublePressS = 0.35;
-constexpr double kBunchS = 1.0;  // below this a second SPACE may still be a runner
 constexpr double kDoubleClickS = 0.4;
-constexpr double kQuickClickS = 0.8;  // below this a second click may still be a runner's
-constexpr double kDoubleHint = 1.5;   // the edit a double press or click suggests costs less
-constexpr int kBandMargin = 12;       // edits either way before the streams meet again
-constexpr double kBunchShare = 0.2;   // a double press is this much closer than the gaps around it
-
-struct LagModel {
-    double centre = 0;
-    double spread = 1;
-    bool before_time_irregular = false;  // the operator never clicks ahead of SPACE
-};
+constexpr double kDoubleHint = 1.5;
+constexpr double kStrayClickS = 2.0;
+constexpr double kStrayHint = 3.0;
+// Line-ups from each start: the model from the pairs, then the pairs from
+// the model, until they settle.
+constexpr int kRefinements = 3;
+// A finding is weighed against the best line-up with no edit of its kind
+// this many entries either side of it: inside a pack the edit may sit a
+// place off, and that is no doubt about the slip.
+constexpr int kSupportReach = 10;
+// How much better the edited line-up must explain the race for a repair to
+// be trusted: chosen on simulated sound races so that they are almost never
+// flagged.
+constexpr double kSureSupport = 5.0;
+// An operator slips a few times in a race, not at every fifteenth entry:
+// beyond that the streams do not belong together, or the model does not
+// fit the hand, and the findings are a cascade, not slips.
+constexpr int kFewestCascade = 8;
+constexpr int kEntriesPerSlip = 15;
 
 double seconds(std::int64_t micros) {
     return static_cast<double>(micros) / kMicrosPerSecond;
@@ -46,22 +49,6 @@ double seconds(std::int64_t micros) {
 double lag_s(const RaceStreams& s, int time, int bib) {
     return seconds(s.bibs[static_cast<std::size_t>(bib)].stamp_us -
                    s.times[static_cast<std::size_t>(time)].stamp_us);
-}
-
-// Seconds from the entry before `index` (and after it, when `both`): the
-// smaller of the two.
-template <typename Entry>
-std::optional<double> nearest_gap_s(const std::vector<Entry>& entries, int index, bool both) {
-    std::optional<double> gap;
-    const auto i = static_cast<std::size_t>(index);
-    if (i > 0) {
-        gap = seconds(entries[i].stamp_us - entries[i - 1].stamp_us);
-    }
-    if (both && i + 1 < entries.size()) {
-        const double next = seconds(entries[i + 1].stamp_us - entries[i].stamp_us);
-        gap = gap ? std::min(*gap, next) : next;
-    }
-    return gap;
 }
 
 double median_of(std::vector<double> values) {
@@ -73,19 +60,11 @@ double median_of(std::vector<double> values) {
     return *middle;
 }
 
-LagModel model_of(double centre, double spread) {
-    LagModel model;
-    model.centre = centre;
-    model.spread = std::max(spread, kSpreadFloorS);
-    model.before_time_irregular = centre - 2 * model.spread > 0;
-    return model;
-}
-
 // Before anything is lined up: the lags of every time against the bibs a few
 // slots either side. The true pairs crowd around the operator's own lag while
 // the shifted ones scatter by the gaps between runners, so the narrowest
 // window that holds half as many lags as there are pairs sits on the true lag.
-LagModel first_guess(const RaceStreams& s) {
+double first_guess(const RaceStreams& s) {
     const int n = static_cast<int>(s.times.size());
     const int m = static_cast<int>(s.bibs.size());
     std::vector<double> lags;
@@ -95,7 +74,7 @@ LagModel first_guess(const RaceStreams& s) {
         }
     }
     if (lags.empty()) {
-        return model_of(0, 1);
+        return 0;
     }
     std::sort(lags.begin(), lags.end());
     const std::size_t window =
@@ -106,170 +85,7 @@ LagModel first_guess(const RaceStreams& s) {
             best = k;
         }
     }
-    const double centre = lags[best + window / 2];
-    // Half of a normal spread lies within 1.35 deviations' width.
-    const double spread = (lags[best + window - 1] - lags[best]) / 1.35;
-    return model_of(centre, spread);
-}
-
-// Once lined up: the median lag of the pairs and their median deviation.
-LagModel model_of_pairs(const RaceStreams& s, const std::vector<AlignedStep>& steps,
-                        const LagModel& fallback) {
-    std::vector<double> lags;
-    for (const AlignedStep& step : steps) {
-        if (step.time >= 0 && step.bib >= 0) {
-            lags.push_back(lag_s(s, step.time, step.bib));
-        }
-    }
-    if (lags.size() < 3) {
-        return fallback;
-    }
-    const double centre = median_of(lags);
-    std::vector<double> deviations;
-    for (const double lag : lags) {
-        deviations.push_back(std::fabs(lag - centre));
-    }
-    return model_of(centre, 1.4826 * median_of(deviations));
-}
-
-double pair_cost(const LagModel& model, double lag) {
-    const double deviations = std::fabs(lag - model.centre) / model.spread;
-    // Within the regular band a lag still fits better the nearer it is: a
-    // light pull that places an edit where the lags fit best, too light to
-    // pay for one.
-    double cost =
-        std::clamp((deviations - kRegularDeviations) * kIrregularSlope, 0.0, kIrregularCap) +
-        kFitWeight * std::min(deviations, kRegularDeviations) *
-            std::min(deviations, kRegularDeviations);
-    if (lag < 0 && model.before_time_irregular) {
-        cost += kBeforeTimeCost;
-    }
-    return cost;
-}
-
-double lone_time_cost(const RaceStreams& s, int i) {
-    const auto gap = nearest_gap_s(s.times, i, false);
-    return kEditCost - (gap && *gap < kDoublePressS ? kDoubleHint : 0);
-}
-
-double lone_bib_cost(const RaceStreams& s, int j) {
-    const auto gap = nearest_gap_s(s.bibs, j, false);
-    return kEditCost - (gap && *gap < kDoubleClickS ? kDoubleHint : 0);
-}
-
-// The cheapest way through the two streams: pair a time with a bib, or leave
-// one alone. A small table of (times taken, bibs taken).
-struct Alignment {
-    std::vector<AlignedStep> steps;
-    double cost = 0;
-    int edits = 0;
-};
-
-enum Move : std::uint8_t { Pair, LoneTime, LoneBib };
-
-// What every line-up of one race shares: the cost of leaving each entry alone
-// (it does not hang on the lag) and the table, kept from one line-up to the
-// next so that none allocates.
-struct AlignTable {
-    std::vector<double> lone_time;
-    std::vector<double> lone_bib;
-    std::vector<double> cost;
-    std::vector<std::uint8_t> move;
-};
-
-AlignTable table_for(const RaceStreams& s) {
-    AlignTable table;
-    for (int i = 0; i < static_cast<int>(s.times.size()); ++i) {
-        table.lone_time.push_back(lone_time_cost(s, i));
-    }
-    for (int j = 0; j < static_cast<int>(s.bibs.size()); ++j) {
-        table.lone_bib.push_back(lone_bib_cost(s, j));
-    }
-    return table;
-}
-
-Alignment align(const RaceStreams& s, const LagModel& model, AlignTable& table) {
-    const int n = static_cast<int>(s.times.size());
-    const int m = static_cast<int>(s.bibs.size());
-    // Slips are few: the streams never part by more than the count apart and
-    // a margin, so the table holds only a band of diagonals about that. Row i
-    // keeps the cells j = i + low ... i + high, at column j - i - low.
-    const int low = std::min(0, m - n) - kBandMargin;
-    const int high = std::max(0, m - n) + kBandMargin;
-    const int width = high - low + 1;
-    const std::size_t cells = (static_cast<std::size_t>(n) + 1) * static_cast<std::size_t>(width);
-    if (table.cost.size() < cells) {
-        table.cost.resize(cells);
-        table.move.resize(cells);
-    }
-    double* const cost = table.cost.data();
-    std::uint8_t* const move = table.move.data();
-    auto at = [width, low](int i, int j) {
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(width) +
-               static_cast<std::size_t>(j - i - low);
-    };
-    const double* const lone_time = table.lone_time.data();
-    const double* const lone_bib = table.lone_bib.data();
-    for (int i = 0; i <= n; ++i) {
-        const int first = std::max(0, i + low);
-        const int last = std::min(m, i + high);
-        for (int j = first; j <= last; ++j) {
-            if (i == 0 && j == 0) {
-                cost[at(0, 0)] = 0;
-                move[at(0, 0)] = Pair;
-                continue;
-            }
-            // The cell above lies in the band unless this one is on the
-            // band's highest diagonal, the cell to the left unless it is on
-            // the lowest: beyond the band a cell is never taken.
-            double best = std::numeric_limits<double>::infinity();
-            std::uint8_t chosen = Pair;
-            if (i > 0 && j > 0) {
-                best = cost[at(i - 1, j - 1)] + pair_cost(model, lag_s(s, i - 1, j - 1));
-            }
-            if (i > 0 && j - i < high) {
-                const double c = cost[at(i - 1, j)] + lone_time[i - 1];
-                if (c < best) {
-                    best = c;
-                    chosen = LoneTime;
-                }
-            }
-            if (j > 0 && j - i > low) {
-                const double c = cost[at(i, j - 1)] + lone_bib[j - 1];
-                if (c < best) {
-                    best = c;
-                    chosen = LoneBib;
-                }
-            }
-            cost[at(i, j)] = best;
-            move[at(i, j)] = chosen;
-        }
-    }
-    Alignment out;
-    out.cost = cost[at(n, m)];
-    std::vector<AlignedStep>& steps = out.steps;
-    steps.reserve(static_cast<std::size_t>(n + m));
-    for (int i = n, j = m; i > 0 || j > 0;) {
-        switch (move[at(i, j)]) {
-            case Pair:
-                --i;
-                --j;
-                steps.push_back({i, j});
-                break;
-            case LoneTime:
-                --i;
-                steps.push_back({i, -1});
-                ++out.edits;
-                break;
-            case LoneBib:
-                --j;
-                steps.push_back({-1, j});
-                ++out.edits;
-                break;
-        }
-    }
-    std::reverse(steps.begin(), steps.end());
-    return out;
+    return lags[best + window / 2];
 }
 
 // The median lag of the times against the bibs `offset` slots on.
@@ -283,41 +99,89 @@ std::optional<double> offset_lag(const RaceStreams& s, int offset) {
     return lags.empty() ? std::nullopt : std::optional<double>(median_of(lags));
 }
 
-// Lines the streams up from a first idea of the operator's lag, then again
-// with the lag and spread of the pairs that came out.
-//
-// Two starts can coincide, or come to the same pairs' lag (about one line-up
-// in eleven in the bench): a line-up from a lag already tried is taken from
-// the ones done, not made again, and comes out the same.
-class LineUps {
-  public:
-    explicit LineUps(const RaceStreams& s) : s_(s), table_(table_for(s)) {}
+// A click on a cell beside the one clicked just before or after it, within
+// a second or two: a hand that slipped, likelier than a runner.
+bool beside_its_neighbour(const RaceStreams& s, std::size_t j) {
+    const auto close_beside = [&s, j](std::size_t k) {
+        const StreamBib& a = s.bibs[j];
+        const StreamBib& b = s.bibs[k];
+        return std::fabs(seconds(a.stamp_us - b.stamp_us)) < kStrayClickS &&
+               neighbouring_cells(a.cell, b.cell);
+    };
+    return (j > 0 && close_beside(j - 1)) || (j + 1 < s.bibs.size() && close_beside(j + 1));
+}
 
-    std::pair<Alignment, LagModel> line_up(const LagModel& start) {
-        const LagModel model = model_of_pairs(s_, aligned(start).steps, start);
-        return {aligned(model), model};
+EditCosts edit_costs(const RaceStreams& s, const StreamSeconds& secs) {
+    EditCosts edits;
+    for (std::size_t i = 0; i < secs.time_s.size(); ++i) {
+        const bool double_press = i > 0 && secs.time_s[i] - secs.time_s[i - 1] < kDoublePressS;
+        edits.lone_time.push_back(kEditCost - (double_press ? kDoubleHint : 0));
     }
-
-  private:
-    static bool same(const LagModel& a, const LagModel& b) {
-        return a.centre == b.centre && a.spread == b.spread &&
-               a.before_time_irregular == b.before_time_irregular;
+    for (std::size_t j = 0; j < secs.click_s.size(); ++j) {
+        const bool double_click = j > 0 && secs.click_s[j] - secs.click_s[j - 1] < kDoubleClickS;
+        edits.lone_bib.push_back(kEditCost - (double_click ? kDoubleHint : 0) -
+                                 (beside_its_neighbour(s, j) ? kStrayHint : 0));
     }
+    return edits;
+}
 
-    const Alignment& aligned(const LagModel& model) {
-        for (const auto& [tried, alignment] : done_) {
-            if (same(tried, model)) {
-                return alignment;
-            }
-        }
-        done_.emplace_back(model, align(s_, model, table_));
-        return done_.back().second;
-    }
-
-    const RaceStreams& s_;
-    AlignTable table_;
-    std::vector<std::pair<LagModel, Alignment>> done_;
+struct LinedUp {
+    Alignment alignment;
+    OperatorModel model;
 };
+
+// The model and the line-up from one first idea of the lag, each made from
+// the other in turn.
+LinedUp line_up_from(const RaceStreams& s, const StreamSeconds& secs, const EditCosts& edits,
+                     double lag, const OperatorKnowledge* known, AlignTable& table) {
+    LinedUp out;
+    out.model = first_model(s, secs, lag, known);
+    out.alignment = align(secs, out.model, edits, table);
+    for (int k = 0; k < kRefinements; ++k) {
+        OperatorModel model = refined_model(secs, out.alignment.steps, out.model, known);
+        Alignment alignment = align(secs, model, edits, table);
+        out.model = std::move(model);
+        out.alignment = std::move(alignment);
+    }
+    return out;
+}
+
+// Where two entries of one stream could each be the one left alone, the
+// slip is the one the hand or the finger could not have made: the second of
+// a double press or a double click, the first of a wrong bib put right at
+// once on the cell beside it.
+void move_to_slip(const RaceStreams& s, const StreamSeconds& secs,
+                  std::vector<AlignedStep>& steps) {
+    for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
+        AlignedStep& lone = steps[k];
+        AlignedStep& next = steps[k + 1];
+        if (lone.bib >= 0 && lone.time < 0 && next.time >= 0 && next.bib == lone.bib + 1 &&
+            secs.click_s[static_cast<std::size_t>(next.bib)] -
+                    secs.click_s[static_cast<std::size_t>(lone.bib)] <
+                kDoubleClickS) {
+            const int bib = lone.bib;
+            lone = {next.time, bib};
+            next = {-1, bib + 1};
+        } else if (lone.time >= 0 && lone.bib < 0 && next.bib >= 0 && next.time == lone.time + 1 &&
+                   secs.time_s[static_cast<std::size_t>(next.time)] -
+                           secs.time_s[static_cast<std::size_t>(lone.time)] <
+                       kDoublePressS) {
+            const int time = lone.time;
+            lone = {time, next.bib};
+            next = {time + 1, -1};
+        }
+    }
+    for (std::size_t k = 1; k < steps.size(); ++k) {
+        AlignedStep& lone = steps[k];
+        AlignedStep& paired = steps[k - 1];
+        if (lone.time < 0 && lone.bib > 0 && paired.time >= 0 && paired.bib == lone.bib - 1 &&
+            stray_before(s, lone.bib)) {
+            const int time = paired.time;
+            paired = {-1, lone.bib - 1};
+            lone = {time, lone.bib};
+        }
+    }
+}
 
 std::optional<double> pair_lag(const RaceStreams& s, const std::vector<AlignedStep>& steps,
                                std::size_t from, int direction) {
@@ -339,79 +203,84 @@ std::optional<double> recorded_lag(const RaceStreams& s, int place) {
     return std::nullopt;
 }
 
-// A time left alone: pressed twice, or its runner's bib never clicked. A
-// double press stands out only when the SPACEs before and after the pair are
-// far further off than the pair's own gap: inside a bunch it cannot be told
-// from a runner.
-void classify_lone_time(const RaceStreams& s, int i, Finding& f) {
-    const auto gap_at = [&s](int k) {
-        return k >= 1 && k < static_cast<int>(s.times.size())
-                   ? seconds(s.times[static_cast<std::size_t>(k)].stamp_us -
-                             s.times[static_cast<std::size_t>(k - 1)].stamp_us)
-                   : std::numeric_limits<double>::infinity();
-    };
-    f.neighbour_gap_s = nearest_gap_s(s.times, i, true);
-    const double gap = f.neighbour_gap_s.value_or(std::numeric_limits<double>::infinity());
-    const int second = gap_at(i) <= gap_at(i + 1) ? i : i + 1;  // the pair's second SPACE
-    const double around = std::min(gap_at(second - 1), gap_at(second + 1));
-    const bool much_closer = gap < kBunchShare * around;
-    if ((gap < kDoublePressS && much_closer) || s.bibs_on_grid == 0) {
-        f.kind = SlipKind::ExtraTime;
-    } else if (gap < kBunchS) {
-        // A bunch finish looks like a double press: keep the time.
-        f.kind = SlipKind::MissingBib;
-        f.alternative = SlipKind::ExtraTime;
-    } else {
-        f.kind = SlipKind::MissingBib;
+// How much better the line-up explains the race than the best one with no
+// lone entry of the same stream near this one.
+double support_of(const StreamSeconds& secs, const OperatorModel& model, const EditCosts& edits,
+                  const AlignedStep& step, double best_cost, AlignTable& table) {
+    EditCosts without = edits;
+    std::vector<double>& lone = step.time >= 0 ? without.lone_time : without.lone_bib;
+    const int at = step.time >= 0 ? step.time : step.bib;
+    const int last = static_cast<int>(lone.size()) - 1;
+    for (int k = std::max(0, at - kSupportReach); k <= std::min(last, at + kSupportReach); ++k) {
+        lone[static_cast<std::size_t>(k)] = std::numeric_limits<double>::infinity();
     }
+    const double cost = align(secs, model, without, table).cost;
+    return std::isfinite(cost) ? std::max(0.0, cost - best_cost)
+                               : std::numeric_limits<double>::infinity();
 }
 
-// A bib left alone: clicked twice, or its runner's SPACE never pressed.
-void classify_lone_bib(const RaceStreams& s, int j, Finding& f) {
-    f.neighbour_gap_s = nearest_gap_s(s.bibs, j, true);
-    const double gap = f.neighbour_gap_s.value_or(std::numeric_limits<double>::infinity());
-    if (gap < kDoubleClickS) {
-        f.kind = SlipKind::ExtraBib;
-    } else if (gap < kQuickClickS) {
-        f.kind = SlipKind::MissingTime;
-        f.alternative = SlipKind::ExtraBib;
-    } else {
-        f.kind = SlipKind::MissingTime;
+// Edits that part the streams from their recorded pairing and the edits that
+// bring them back together belong to one repair: made in part, the places
+// after it would pair wrong where they paired right. So the findings of one
+// stretch are sure together or not at all.
+void settle_sure_by_stretch(const std::vector<AlignedStep>& steps, std::vector<Finding>& findings) {
+    std::vector<int> stretch_of(steps.size(), -1);
+    int stretch = 0;
+    int apart = 0;  // times taken less bibs taken
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const AlignedStep& step = steps[k];
+        const bool lone = step.time < 0 || step.bib < 0;
+        if (lone) {
+            stretch_of[k] = stretch;
+            apart += step.time >= 0 ? 1 : -1;
+            if (apart == 0) {
+                ++stretch;
+            }
+        }
+    }
+    std::vector<double> weakest(static_cast<std::size_t>(stretch) + 1,
+                                std::numeric_limits<double>::infinity());
+    for (const Finding& f : findings) {
+        auto& w = weakest[static_cast<std::size_t>(stretch_of[static_cast<std::size_t>(f.step)])];
+        w = std::min(w, f.support);
+    }
+    for (Finding& f : findings) {
+        f.sure = weakest[static_cast<std::size_t>(stretch_of[static_cast<std::size_t>(f.step)])] >=
+                 kSureSupport;
     }
 }
 
 }  // namespace
 
-StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* /*known*/) {
+StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* known) {
     StreamCheck check;
+    const StreamSeconds secs = seconds_of(streams);
+    const EditCosts edits = edit_costs(streams, secs);
     // The first idea of the lag may sit on a shifted stretch (a short race of
-    // evenly spaced runners): each stretch's lag is tried. The line-up that
-    // wins is the cheapest, its pairs' spread counted against it as a
-    // likelihood would (a loose lag makes any pairing look regular).
-    const LagModel guess = first_guess(streams);
-    std::vector<LagModel> starts{guess};
+    // evenly spaced runners): each stretch's lag is tried, and the line-up
+    // that explains the race best wins.
+    std::vector<double> starts{first_guess(streams)};
     for (int offset = -2; offset <= 2; ++offset) {
         if (const auto lag = offset_lag(streams, offset)) {
-            starts.push_back(model_of(*lag, guess.spread));
+            starts.push_back(*lag);
         }
     }
-    std::optional<std::pair<Alignment, LagModel>> best;
-    double best_score = 0;
-    LineUps line_ups(streams);
-    for (const LagModel& start : starts) {
-        auto tried = line_ups.line_up(start);
-        const auto pairs = static_cast<double>(tried.first.steps.size()) - tried.first.edits;
-        const double score =
-            tried.first.cost + pairs * std::log(tried.second.spread / kSpreadFloorS);
-        if (!best || score < best_score - 1e-9) {
+    if (known && known->baseline_lag_s.size() == streams.bibs.size()) {
+        starts.resize(1);  // the baseline is known: no start to choose
+    }
+    AlignTable table;
+    std::optional<LinedUp> best;
+    for (const double lag : starts) {
+        LinedUp tried = line_up_from(streams, secs, edits, lag, known, table);
+        if (!best || tried.alignment.cost < best->alignment.cost - 1e-9) {
             best = std::move(tried);
-            best_score = score;
         }
     }
-    const LagModel model = best->second;
-    check.steps = std::move(best->first.steps);
-    check.typical_lag_s = model.centre;
-    check.lag_spread_s = model.spread;
+    const OperatorModel& model = best->model;
+    check.steps = std::move(best->alignment.steps);
+    move_to_slip(streams, secs, check.steps);
+    check.typical_lag_s = median_of(model.baseline_s);
+    check.lag_spread_s = model.early_s;
     for (std::size_t k = 0; k < check.steps.size(); ++k) {
         const AlignedStep& step = check.steps[k];
         if (step.time >= 0 && step.bib >= 0) {
@@ -424,20 +293,25 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* /
             classify_lone_time(streams, step.time, f);
         } else {
             f.place = step.bib + 1;
-            classify_lone_bib(streams, step.bib, f);
+            classify_lone_bib(streams, model, step.bib, f);
         }
         f.lag_before_s = pair_lag(streams, check.steps, k, -1);
         f.lag_after_s = pair_lag(streams, check.steps, k, +1);
         f.recorded_lag_s = recorded_lag(streams, f.place);
-        f.sure = true;  // every finding is repaired until the check can tell how sure it is
-        for (int p = f.place; p < f.place + 5 && model.before_time_irregular; ++p) {
+        for (int p = f.place; p < f.place + 5; ++p) {
             const auto lag = recorded_lag(streams, p);
             f.clicked_before_time = f.clicked_before_time || (lag && *lag < 0);
         }
+        f.support = support_of(secs, model, edits, step, best->alignment.cost, table);
+        f.sure = f.support >= kSureSupport;
         check.findings.push_back(f);
     }
+    settle_sure_by_stretch(check.steps, check.findings);
     std::stable_sort(check.findings.begin(), check.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.place < b.place; });
+    const auto entries = static_cast<int>(std::max(streams.times.size(), streams.bibs.size()));
+    check.more_than_slips = static_cast<int>(check.findings.size()) >
+                            std::max(kFewestCascade, entries / kEntriesPerSlip);
     return check;
 }
 

@@ -23,6 +23,9 @@ struct StreamBib {
     int bib = 0;  // 9999 an unknown runner
     int cell = 0;
     std::int64_t stamp_us = 0;  // the click's arrival
+    // The hand's action just before this click when it was not the click
+    // before (a delete or a replace in between); 0 = the click before.
+    std::int64_t previous_action_us = 0;
 };
 
 struct RaceStreams {

@@ -62,26 +62,20 @@ std::optional<int> header_version(std::string_view line) {
 
 // SPACEs whose arrival was journalled by the reader of the terminal while
 // the main loop never took them (it was blocked, or killed first). The loop
-// takes input in the order it arrives and journals every SPACE it takes, so
-// an arrival is one it took when a SPACE or any other change that arrived
-// after it was journalled, or a SPACE of its own stamp (one each: two keys of
-// one read may share a stamp).
+// journals every SPACE it takes at the SPACE's own stamp, so an arrival was
+// taken when a SPACE of its stamp was journalled (one each: two keys of one
+// read may share a stamp). Only stamps match: a change stamped after the
+// arrival proves nothing, since the reader stamps a SPACE before it hands it
+// on and the loop may journal a later-stamped change in between.
 class Arrivals {
   public:
     void arrived(std::int64_t stamp_us) { waiting_.push_back(stamp_us); }
-    void space_taken(std::int64_t stamp_us) {
-        change_taken(stamp_us);
-        ++taken_at_[stamp_us];
-    }
-    void change_taken(std::int64_t stamp_us) { last_taken_ = std::max(last_taken_, stamp_us - 1); }
+    void space_taken(std::int64_t stamp_us) { ++taken_at_[stamp_us]; }
 
     // Records the ones never taken, as the loop would have, at their stamps.
     void record_untaken(RaceReplay& replay) {
         std::sort(waiting_.begin(), waiting_.end());
         for (const std::int64_t stamp : waiting_) {
-            if (stamp <= last_taken_) {
-                continue;
-            }
             if (auto at = taken_at_.find(stamp); at != taken_at_.end() && at->second > 0) {
                 --at->second;
                 continue;
@@ -96,13 +90,11 @@ class Arrivals {
         }
         waiting_.clear();
         taken_at_.clear();
-        last_taken_ = INT64_MIN;
     }
 
   private:
     std::vector<std::int64_t> waiting_;
     std::map<std::int64_t, int> taken_at_;  // SPACEs taken, by stamp
-    std::int64_t last_taken_ = INT64_MIN;
 };
 
 JournalReading read_journal_v2(const std::vector<std::string_view>& lines) {
@@ -153,8 +145,6 @@ JournalReading read_journal_v2(const std::vector<std::string_view>& lines) {
         }
         if (std::holds_alternative<RecordTime>(change.value)) {
             arrivals.space_taken(change.stamp_us);
-        } else {
-            arrivals.change_taken(change.stamp_us);
         }
         replay.apply(change, std::string(text));
     }

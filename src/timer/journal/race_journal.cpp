@@ -80,6 +80,7 @@ bool RaceJournal::write(const RaceChange& change) {
         in_race_ = true;
         failing_ = false;
         warning_due_ = false;
+        made_again_before_race_ = store_.times_made_again();
         pending_ = journal_header_line() + "\n" + boot_entry() + "\n";
         unsynced_arrivals_.clear();
         synced_arrivals_.clear();
@@ -131,6 +132,7 @@ bool RaceJournal::resume_race(const std::vector<std::string>& lines) {
     in_race_ = true;
     failing_ = false;
     warning_due_ = false;
+    made_again_before_race_ = store_.times_made_again();
     pending_ = journal_header_line() + "\n";
     unsynced_arrivals_.clear();
     synced_arrivals_.clear();
@@ -158,6 +160,9 @@ bool RaceJournal::end_race_locked() {
     unsynced_arrivals_.clear();
     synced_arrivals_.clear();
     const bool archived = store_.archive(clock_.wall_clock_ms()) == platform::JournalStatus::Ok;
+    if (archived && written_listener_) {
+        written_listener_();
+    }
     return written && archived;
 }
 
@@ -169,11 +174,26 @@ bool RaceJournal::archive_unfinished() {
     return store_.archive(clock_.wall_clock_ms()) == platform::JournalStatus::Ok;
 }
 
+void RaceJournal::set_written_listener(std::function<void()> listener) {
+    const std::lock_guard lock(mutex_);
+    written_listener_ = std::move(listener);
+}
+
 bool RaceJournal::take_warning() {
     const std::lock_guard lock(mutex_);
     const bool due = warning_due_;
     warning_due_ = false;
     return due;
+}
+
+bool RaceJournal::not_written() const {
+    const std::lock_guard lock(mutex_);
+    return in_race_ && failing_;
+}
+
+bool RaceJournal::folder_made_again() const {
+    const std::lock_guard lock(mutex_);
+    return in_race_ && store_.times_made_again() != made_again_before_race_;
 }
 
 bool RaceJournal::up_to_date() const {
@@ -211,6 +231,9 @@ bool RaceJournal::flush(std::int64_t wall_ms) {
         synced_arrivals_.insert(unsynced_arrivals_.begin(), unsynced_arrivals_.end());
         unsynced_arrivals_.clear();
         failing_ = false;
+        if (written_listener_) {
+            written_listener_();
+        }
         return true;
     }
     if (!failing_) {

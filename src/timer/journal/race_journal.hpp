@@ -4,6 +4,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -82,8 +83,19 @@ class RaceJournal final : public ChangeJournal {
     // read): archived, never deleted.
     bool archive_unfinished();
 
+    // Called, with the journal's lock held, each time lines reach the disk
+    // and when the journal is archived: a crew's publisher wakes up and reads
+    // them from the file. It must return at once and never wait. Set before
+    // the first race.
+    void set_written_listener(std::function<void()> listener);
+
     // True once after the first failed write since the journal was last up to date.
     bool take_warning();
+    // A write failed and nothing has been written since: the screen says so until then.
+    bool not_written() const;
+    // The state folder was removed during this race and made again (the journal
+    // holds the whole race again, but the operator should know).
+    bool folder_made_again() const;
     // Nothing is waiting to be written, not even a queued arrival.
     bool up_to_date() const;
     bool in_race() const;
@@ -111,6 +123,8 @@ class RaceJournal final : public ChangeJournal {
     std::string pending_;  // lines not yet on disk; the whole journal while none is open
     bool failing_ = false;
     bool warning_due_ = false;
+    std::function<void()> written_listener_;
+    int made_again_before_race_ = 0;  // the store's count when this race began
     // Stamps of arrivals in pending_, and of arrivals on disk whose time the
     // main loop has not yet journalled.
     std::vector<std::int64_t> unsynced_arrivals_;

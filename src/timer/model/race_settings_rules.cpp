@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/text_helpers.hpp"
+#include "platform/typed_file_name.hpp"
 
 namespace talvorn::timer {
 
@@ -15,20 +16,6 @@ using platform::is_digit;
 bool is_printable(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 32 && byte < 127;
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
-}
-
-std::string_view without_trailing_blanks(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
 }
 
 }  // namespace
@@ -118,33 +105,48 @@ RangeMessage range_message(RangeCheck check) {
     return {};
 }
 
+namespace {
+
+platform::TypedFileNameCheck typed_check(FileNameCheck check) {
+    using platform::TypedFileNameCheck;
+    switch (check) {
+        case FileNameCheck::Blank:
+            return TypedFileNameCheck::Blank;
+        case FileNameCheck::HasFolder:
+            return TypedFileNameCheck::HasFolder;
+        case FileNameCheck::Reserved:
+            return TypedFileNameCheck::Reserved;
+        case FileNameCheck::SameAsReport:
+            return TypedFileNameCheck::SameAsOther;
+        case FileNameCheck::Ok:
+            break;
+    }
+    return TypedFileNameCheck::Ok;
+}
+
+}  // namespace
+
 FileNameCheck check_file_save_name(std::string_view stored) {
-    if (name_is_blank(stored)) {
-        return FileNameCheck::Blank;
-    }
-    if (stored.find('/') != std::string_view::npos) {
-        return FileNameCheck::HasFolder;
-    }
-    const std::string_view typed = without_trailing_blanks(stored);
-    for (const std::string_view reserved : kReservedFileNames) {
-        if (same_ignoring_case(typed, reserved)) {
+    using platform::TypedFileNameCheck;
+    switch (platform::check_typed_file_name(stored, platform::kDefaultReportFileName)) {
+        case TypedFileNameCheck::Blank:
+            return FileNameCheck::Blank;
+        case TypedFileNameCheck::HasFolder:
+            return FileNameCheck::HasFolder;
+        case TypedFileNameCheck::Reserved:
             return FileNameCheck::Reserved;
-        }
+        case TypedFileNameCheck::SameAsOther:
+            return FileNameCheck::SameAsReport;
+        case TypedFileNameCheck::Ok:
+            break;
     }
     return FileNameCheck::Ok;
 }
 
 SettingsMessage file_name_message(FileNameCheck check) {
-    switch (check) {
-        case FileNameCheck::HasFolder:
-            return {"NO FOLDERS IN THE FILE SAVE NAME", "THE FILE GOES IN THE CURRENT DIRECTORY"};
-        case FileNameCheck::Reserved:
-            return {"FILE NAME IS RESERVED", "CHOOSE ANOTHER FILE SAVE NAME"};
-        case FileNameCheck::Ok:
-        case FileNameCheck::Blank:
-            break;
-    }
-    return {};
+    const platform::TypedFileNameMessage message =
+        platform::typed_file_name_message(typed_check(check));
+    return {message.line1, message.line2};
 }
 
 SettingsCheck check_race_settings(const RaceSettings& settings) {
@@ -161,9 +163,14 @@ SettingsCheck check_race_settings(const RaceSettings& settings) {
         case FileNameCheck::Blank:
             return SettingsCheck::FileNameBlank;
         case FileNameCheck::HasFolder:
-            return SettingsCheck::FileNameHasFolder;
+            // Only a "/" was refused when older journals were written.
+            if (settings.file_save_name.find('/') != std::string::npos) {
+                return SettingsCheck::FileNameHasFolder;
+            }
+            break;
         case FileNameCheck::Reserved:
             return SettingsCheck::FileNameReserved;
+        case FileNameCheck::SameAsReport:
         case FileNameCheck::Ok:
             break;
     }

@@ -37,16 +37,12 @@ std::string normalise_bib(std::string_view field);
 // The number a stored bib stands for.
 int bib_number(std::string_view bib);
 
-// Names the program itself uses in the current directory: a results file of
-// one of them would be overwritten or deleted by the program's own work.
-inline constexpr std::string_view kReservedFileNames[] = {"TVCTL.DAT", "TEMPTV.TXT", "QEL145N.DAT",
-                                                          "JUNK.TXT"};
+enum class FileNameCheck { Ok, Blank, HasFolder, Reserved, SameAsReport };
 
-enum class FileNameCheck { Ok, Blank, HasFolder, Reserved };
-
-// The file save name (stored form) must not be blank, must name a file in the
-// current directory (no "/"), and must not be one of the reserved names, in
-// any case ("tvctl.dat" is "TVCTL.DAT").
+// The file save name (stored form) obeys the rule of every typed file name
+// (platform/typed_file_name.hpp): not blank, a file in the current directory
+// (no "/", not "." or ".."), none of the reserved names, in any case; and not
+// the report's text file, "GEREPORT.TXT", which a print would write over it.
 FileNameCheck check_file_save_name(std::string_view stored);
 
 // The two message lines told to the operator for a failed check (a blank
@@ -72,7 +68,9 @@ RangeMessage range_message(RangeCheck check);
 
 // What the set-up screen would refuse in a whole settings record, first
 // failure first: for settings that did not come through the screen (a race
-// replayed from its journal).
+// replayed from its journal). A journal kept from before the rule grew still
+// recovers: a file save name of dots alone or the report's is let through
+// here, and the set-up screen's OK refuses it for the next race.
 enum class SettingsCheck {
     Ok,
     RaceNameNotStored,  // not 15 characters the race name field could have stored

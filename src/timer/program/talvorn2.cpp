@@ -8,6 +8,7 @@
 #include "popups/yes001.hpp"
 #include "timer/journal/race_recovery.hpp"
 #include "timer/program/race_exits.hpp"
+#include "timer/program/state_claim.hpp"
 #include "timer/screens/setup_screen.hpp"
 #include "timer/screens/timing_screen.hpp"
 
@@ -15,10 +16,6 @@ namespace talvorn::timer {
 
 namespace {
 
-constexpr std::string_view kAlreadyRunningLine1 = "TALVORN IS ALREADY RUNNING";
-constexpr std::string_view kAlreadyRunningLine2 = "CLOSE THE OTHER WINDOW FIRST";
-constexpr std::string_view kSetAsideLine1 = "THE RACE JOURNAL WAS NOT A FILE";
-constexpr std::string_view kSetAsideLine2 = "IT IS MOVED ASIDE TO THE ARCHIVE";
 // A second copy that refused to run ends with this status.
 constexpr int kAlreadyRunningStatus = 1;
 
@@ -123,14 +120,7 @@ SetupOutcome Talvorn2::set_up_entry() {
 // One state directory, one program: a second copy would be offered the first's
 // race and archive its journal. It says so and ends, touching no journal.
 bool Talvorn2::claim_state_directory() {
-    if (journal_store_.lock_state() == platform::JournalStatus::AlreadyRunning) {
-        popups::show_message(screen_, kAlreadyRunningLine1, kAlreadyRunningLine2);
-        return false;
-    }
-    if (journal_store_.set_aside_unusual(services_.clock.wall_clock_ms())) {
-        popups::show_message(screen_, kSetAsideLine1, kSetAsideLine2);
-    }
-    return true;
+    return claim_state_folder(screen_, journal_store_, services_.clock);
 }
 
 bool Talvorn2::offer_recovery() {

@@ -25,8 +25,9 @@ class Talvorn2 {
     void start_mouse();
     // Shows the set-up screen; OK leads on to the timing screen.
     SetupOutcome set_up_entry();
-    // Takes the state directory's lock (false: another copy runs, and the
-    // operator was told) and moves aside a journal name that holds no file.
+    // Takes the state directory's lock (false: another copy runs, or no lock
+    // can be had, and the operator was told) and moves aside a journal name
+    // that holds no file.
     bool claim_state_directory();
     // An unfinished journal from a run that did not end: offers to rebuild
     // its race. True when the recovered race is to be timed on.

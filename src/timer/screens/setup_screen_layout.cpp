@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/text_helpers.hpp"
 #include "screen/attribute.hpp"
 #include "timer/model/race_settings_rules.hpp"
 
@@ -10,6 +11,7 @@ namespace talvorn::timer {
 
 SetupTable setup_screen_table() {
     using namespace screen;
+    using platform::repeat_text;
     SetupTable items;
     items.add(text_item(2, 4, "┌" + repeat_text("─", 72) + "┐", kGreyOnBlack));
     // Each box line first as its frame and blank interior, so the box stays

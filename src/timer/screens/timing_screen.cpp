@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/screens/timing_screen.hpp"
 
-#include "popups/err001.hpp"
+#include "timer/files/results_file.hpp"
 #include "timer/files/results_report.hpp"
 #include "timer/journal/arrival_listener.hpp"
 #include "timer/model/finish_records.hpp"
 #include "timer/program/race_exits.hpp"
 #include "timer/screens/clock_view.hpp"
 #include "timer/screens/finish_table_view.hpp"
+#include "timer/screens/journal_line.hpp"
 #include "timer/screens/timing_changes.hpp"
 #include "timer/screens/timing_screen_layout.hpp"
 
@@ -70,6 +71,19 @@ void TimingScreen::enter() {
     show_page(show_grid_page(state_.table, 1));
     draw_times_column(state_.table, screen_.cells());
     draw_bibs_column(state_.table, screen_.cells());
+    journal_line_.clear();  // the cleared screen shows none
+    draw_journal_line_if_changed();
+}
+
+void TimingScreen::draw_journal_line_if_changed() {
+    const std::string_view text =
+        journal_line_text({state_.journal->not_written(), state_.journal->folder_made_again()});
+    if (text == journal_line_) {
+        return;
+    }
+    journal_line_ = std::string(text);
+    const auto blank = static_cast<screen::Attribute>((state_.background_colour & 0x0F) << 4);
+    draw_journal_line(journal_line_, blank, screen_.cells());
 }
 
 void TimingScreen::show_page(const TableEffects& effects) {
@@ -176,6 +190,7 @@ std::optional<TimingOutcome> TimingScreen::dispatch(TimingTarget target) {
         case TimingTarget::Print:
             if (services_.make_print_module) {
                 const auto module = services_.make_print_module();
+                module->set_results_file_name(typed_file_name(state_.settings.file_save_name));
                 print_results_report(table, state_.settings.race_name, services_.clock.today(),
                                      *module);
             }
@@ -195,9 +210,9 @@ std::optional<TimingOutcome> TimingScreen::dispatch(TimingTarget target) {
 }
 
 void TimingScreen::note_journal() {
-    // A journal that cannot be written does not stop the race: the operator is
-    // told once, and every later change tries again.
-    journal_warning_due_ = journal_warning_due_ || state_.journal->take_warning();
+    // A journal that cannot be written does not stop the race: every later
+    // change tries again, and the journal line tells the operator meanwhile.
+    state_.journal->take_warning();
 }
 
 void TimingScreen::handle_space_under_modal(std::int64_t stamp_us) {
@@ -215,11 +230,7 @@ void TimingScreen::redraw_after_modal() {
         times_column_stale_ = false;
         draw_times_column(state_.table, screen_.cells());
     }
-    if (journal_warning_due_) {
-        journal_warning_due_ = false;
-        popups::show_message(screen_, kJournalWarningLine1, kJournalWarningLine2);
-        redraw_after_modal();
-    }
+    draw_journal_line_if_changed();
 }
 
 std::optional<std::int64_t> TimingScreen::next_clock_change() const {

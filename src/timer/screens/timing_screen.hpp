@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "timer/model/race_change.hpp"
 #include "timer/program/program_services.hpp"
@@ -37,6 +38,7 @@ class TimingScreen {
     void handle_space_under_modal(std::int64_t stamp_us);
     void redraw_after_modal();
     void note_journal();
+    void draw_journal_line_if_changed();
     void show_page(const TableEffects& effects);
     std::optional<std::int64_t> next_clock_change() const;
     void advance_clock();
@@ -45,7 +47,7 @@ class TimingScreen {
     ProgramState& state_;
     screen::ScreenServices& screen_;
     bool times_column_stale_ = false;
-    bool journal_warning_due_ = false;
+    std::string journal_line_;  // what the journal line shows now
 };
 
 }  // namespace talvorn::timer

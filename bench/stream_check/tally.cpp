@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "stream_check/tally.hpp"
+
+#include <algorithm>
+
+namespace talvorn::bench {
+namespace {
+
+using timer::SlipKind;
+
+// A lone bib reads as a missing time or a second click, a lone time as a
+// missing bib or a second SPACE.
+SlipKind look_alike(SlipKind kind) {
+    switch (kind) {
+        case SlipKind::MissingTime:
+            return SlipKind::ExtraBib;
+        case SlipKind::ExtraBib:
+            return SlipKind::MissingTime;
+        case SlipKind::MissingBib:
+            return SlipKind::ExtraTime;
+        case SlipKind::ExtraTime:
+            return SlipKind::MissingBib;
+    }
+    return kind;
+}
+
+double percent(double part, double whole) {
+    return whole > 0 ? 100.0 * part / whole : 0;
+}
+
+}  // namespace
+
+int right_pairs(const std::vector<TruePair>& truth, const std::vector<timer::FinishSlot>& lines) {
+    std::vector<TruePair> left = truth;
+    std::sort(left.begin(), left.end());
+    std::vector<TruePair> got;
+    for (const timer::FinishSlot& s : lines) {
+        if (s.has_time() && s.has_bib()) {
+            got.emplace_back(s.minutes, s.seconds_tenths, s.bib);
+        }
+    }
+    std::sort(got.begin(), got.end());
+    std::vector<TruePair> both;
+    std::set_intersection(left.begin(), left.end(), got.begin(), got.end(),
+                          std::back_inserter(both));
+    return static_cast<int>(both.size());
+}
+
+std::vector<timer::FinishSlot> recorded_lines(const timer::RaceStreams& streams) {
+    std::vector<timer::FinishSlot> lines(std::max(streams.times.size(), streams.bibs.size()));
+    for (std::size_t k = 0; k < streams.times.size(); ++k) {
+        lines[k].minutes = static_cast<std::uint8_t>(streams.times[k].time.minutes);
+        lines[k].seconds_tenths = static_cast<std::uint16_t>(streams.times[k].time.seconds_tenths);
+    }
+    for (std::size_t k = 0; k < streams.bibs.size(); ++k) {
+        lines[k].bib = static_cast<std::uint16_t>(streams.bibs[k].bib);
+        lines[k].cell = static_cast<std::uint16_t>(streams.bibs[k].cell);
+    }
+    return lines;
+}
+
+bool names(const Named& finding, const ExpectedSlip& slip, bool kind_too) {
+    return std::abs(finding.place - slip.place) <= 1 &&
+           (!kind_too || finding.kind == slip.kind || finding.kind == look_alike(slip.kind));
+}
+
+double median_of(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Tally::add(const BenchRace& race, const Verdict& v) {
+    ++races;
+    refused += v.refused ? 1 : 0;
+    restart_ended += race.ended_with_restart ? 1 : 0;
+    restart_refused += race.ended_with_restart && v.refused ? 1 : 0;
+    if (!v.refused && race.finishers >= 390) {
+        ms_400.push_back(v.ms);
+    }
+    const bool any_sure =
+        std::any_of(v.findings.begin(), v.findings.end(), [](const Named& f) { return f.sure; });
+    if (race.slips.empty()) {
+        ++sound;
+        sound_flagged += v.findings.empty() ? 0 : 1;
+        sound_sure_flagged += any_sure ? 1 : 0;
+        sound_findings += static_cast<int>(v.findings.size());
+    }
+    // A refused race is left as it was recorded.
+    const auto before = recorded_lines(race.recorded);
+    const int right_before = right_pairs(race.pairs, before);
+    const int right_after = v.refused ? right_before : right_pairs(race.pairs, v.repaired);
+    worse_repairs += right_after < right_before ? 1 : 0;
+    const auto whole = static_cast<double>(std::max<std::size_t>(1, race.pairs.size()));
+    if (race.slips.empty()) {
+        sound_right_after += right_after / whole;
+    }
+    if (race.slips.size() == 1) {
+        const ExpectedSlip& slip = race.slips[0];
+        ++single;
+        const bool named_sure =
+            std::any_of(v.findings.begin(), v.findings.end(),
+                        [&](const Named& f) { return f.sure && names(f, slip, true); });
+        single_sure_named += named_sure ? 1 : 0;
+        auto& by_label = single_by_label[slip.label];
+        by_label.first += named_sure ? 1 : 0;
+        ++by_label.second;
+        if (!v.findings.empty()) {
+            const Named& first = v.findings.front();
+            single_first_exact += first.place == slip.place && first.kind == slip.kind ? 1 : 0;
+            single_first_within_one += names(first, slip, false) ? 1 : 0;
+        }
+        single_right_after += right_after / whole;
+        single_right_before += right_before / whole;
+    } else if (race.slips.size() >= 2) {
+        ++multi;
+        bool all = true;
+        for (const ExpectedSlip& slip : race.slips) {
+            const bool named = std::any_of(v.findings.begin(), v.findings.end(),
+                                           [&](const Named& f) { return names(f, slip, false); });
+            ++multi_slips;
+            multi_slips_named += named ? 1 : 0;
+            all = all && named;
+        }
+        multi_all_named += all ? 1 : 0;
+    }
+}
+
+void Tally::print(std::FILE* out, const std::string& p) const {
+    const auto line = [&](const char* name, double value) {
+        std::fprintf(out, "%s%s %.3f\n", p.c_str(), name, value);
+    };
+    line("races", races);
+    line("refused", refused);
+    line("restart_ended", restart_ended);
+    line("restart_refused", restart_refused);
+    line("sound", sound);
+    line("sound_sure_flagged_percent", percent(sound_sure_flagged, sound));
+    line("sound_flagged_percent", percent(sound_flagged, sound));
+    line("sound_findings_each",
+         sound_flagged > 0 ? static_cast<double>(sound_findings) / sound_flagged : 0);
+    line("sound_right_after_percent", percent(sound_right_after, sound));
+    line("worse_repairs", worse_repairs);
+    line("single", single);
+    line("single_sure_named_percent", percent(single_sure_named, single));
+    line("single_first_exact_percent", percent(single_first_exact, single));
+    line("single_first_within_one_percent", percent(single_first_within_one, single));
+    line("single_right_after_percent", percent(single_right_after, single));
+    line("single_right_before_percent", percent(single_right_before, single));
+    line("multi", multi);
+    line("multi_all_named_percent", percent(multi_all_named, multi));
+    line("multi_slips_named_percent", percent(multi_slips_named, multi_slips));
+    for (const auto& [label, counts] : single_by_label) {
+        line(("single_sure_named_" + label + "_percent").c_str(),
+             percent(counts.first, counts.second));
+    }
+    line("races_400", static_cast<double>(ms_400.size()));
+    line("ms_400_median", median_of(ms_400));
+    line("ms_400_max", ms_400.empty() ? 0 : *std::max_element(ms_400.begin(), ms_400.end()));
+}
+
+}  // namespace talvorn::bench

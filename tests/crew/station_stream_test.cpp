@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A station's stream against its journal files, with a Redis server of the
+// test's own: in step while running, after the server is killed (with and
+// without its append-only file), while it is stopped, while it is absent for
+// a whole race, and after the station itself is killed and started again.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "crew/crew_address.hpp"
+#include "support/crew_station.hpp"
+#include "support/paths.hpp"
+#include "support/redis_server.hpp"
+
+namespace talvorn::testing {
+namespace {
+
+using crew::CrewLink;
+
+constexpr const char* kStation = "T1";
+
+crew::StationSettings settings_for(const RedisServer& server) {
+    return crew::StationSettings{*crew::parse_crew_address(server.address("north")).address,
+                                 kStation, crew::StationRole::Times};
+}
+
+std::string journal_key() {
+    return crew::station_journal_key("north", kStation);
+}
+
+// The stream holds exactly the journals' lines, in order, each once: journal
+// k of `journals` is a race of its own, numbered above the one before, its
+// lines numbered from 1.
+::testing::AssertionResult stream_is_journals(
+    const std::vector<StreamEntry>& stream, const std::vector<std::vector<std::string>>& journals) {
+    std::size_t at = 0;
+    std::uint64_t previous_race = 0;
+    for (std::size_t j = 0; j < journals.size(); ++j) {
+        if (journals[j].empty()) {
+            continue;
+        }
+        if (at >= stream.size()) {
+            return ::testing::AssertionFailure() << "journal " << j << " is not in the stream";
+        }
+        const std::uint64_t race = stream[at].id.race;
+        if (race <= previous_race) {
+            return ::testing::AssertionFailure()
+                   << "race " << race << " does not come after race " << previous_race;
+        }
+        for (std::size_t l = 0; l < journals[j].size(); ++l, ++at) {
+            if (at >= stream.size()) {
+                return ::testing::AssertionFailure()
+                       << "the stream ends at journal " << j << " line " << l + 1 << " of "
+                       << journals[j].size();
+            }
+            const StreamEntry& entry = stream[at];
+            if (entry.id != crew::EntryId{race, l + 1} || entry.race != std::to_string(race) ||
+                entry.line != journals[j][l]) {
+                return ::testing::AssertionFailure()
+                       << "entry " << at << " is " << crew::entry_id_text(entry.id) << " \""
+                       << entry.line << "\", the journal has " << race << "-" << l + 1 << " \""
+                       << journals[j][l] << "\"";
+            }
+        }
+        previous_race = race;
+    }
+    if (at != stream.size()) {
+        return ::testing::AssertionFailure()
+               << "the stream holds " << stream.size() - at << " entries more than the journals";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class StationStream : public ::testing::Test {
+  protected:
+    // Waits until the stream equals the journals, then says whether it does.
+    ::testing::AssertionResult in_step(const RedisServer& server,
+                                       std::vector<std::vector<std::string>> journals) {
+        const crew::CrewAddress address = settings_for(server).address;
+        eventually(
+            [&] { return stream_is_journals(read_stream(address, journal_key()), journals); });
+        return stream_is_journals(read_stream(address, journal_key()), journals);
+    }
+    std::vector<std::vector<std::string>> journals() { return journal_files(state_.path()); }
+
+    TempDir state_;
+};
+
+TEST_F(StationStream, HoldsEveryJournalLineWhileTheStationRunsAndAcrossRaces) {
+    RedisServer server;
+    CrewStation station(state_.path(), settings_for(server));
+    station.start();
+    station.new_race();
+    for (int runner = 1; runner <= 60; ++runner) {
+        station.finish(runner);
+    }
+    EXPECT_TRUE(in_step(server, journals()));
+    EXPECT_TRUE(eventually([&] {
+        const crew::CrewStatus status = station.publisher().status();
+        return status.link == CrewLink::Connected && status.behind == 0;
+    }));
+    station.end_race();
+    station.new_race();
+    for (int runner = 1; runner <= 5; ++runner) {
+        station.finish(runner);
+    }
+    const auto files = journals();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_TRUE(in_step(server, files));
+    EXPECT_EQ(station.publisher().duplicates_refused(), 0u);
+
+    // The station registered itself and its role.
+    const auto connection = crew::RedisConnection::open(settings_for(server).address, std::nullopt);
+    ASSERT_TRUE(connection.connection);
+    const auto members = connection.connection->command({"SMEMBERS", "talvorn:north:stations"});
+    ASSERT_TRUE(members);
+    ASSERT_EQ(members->elements.size(), 1u);
+    EXPECT_EQ(members->elements[0].text, kStation);
+    const auto role =
+        connection.connection->command({"HGET", "talvorn:north:station:T1:info", "role"});
+    const auto format =
+        connection.connection->command({"HGET", "talvorn:north:station:T1:info", "format"});
+    EXPECT_EQ(role->text, "times");
+    EXPECT_EQ(format->text, "1");
+}
+
+TEST_F(StationStream, CatchesUpAfterTheServerIsKilledWithOrWithoutItsAppendOnlyFile) {
+    for (const bool keeps_its_file : {true, false}) {
+        SCOPED_TRACE(keeps_its_file ? "append-only file kept" : "append-only file lost");
+        TempDir state;
+        RedisServer server(RedisServer::Options{.password = std::nullopt, .append_only = true});
+        CrewStation station(state.path(), settings_for(server));
+        station.start();
+        station.new_race();
+        for (int runner = 1; runner <= 25; ++runner) {
+            station.finish(runner);
+        }
+        ASSERT_TRUE(in_step(server, journal_files(state.path())));
+        server.kill_hard();
+        for (int runner = 26; runner <= 50; ++runner) {
+            station.finish(runner);
+        }
+        EXPECT_TRUE(
+            eventually([&] { return station.publisher().status().link == CrewLink::Offline; }));
+        server.restart(/*forget=*/!keeps_its_file);
+        for (int runner = 51; runner <= 60; ++runner) {
+            station.finish(runner);
+        }
+        EXPECT_TRUE(in_step(server, journal_files(state.path())));
+    }
+}
+
+TEST_F(StationStream, CatchesUpAfterTheServerStopsAnsweringForAStretchOfRace) {
+    RedisServer server;
+    CrewStation station(state_.path(), settings_for(server));
+    station.start();
+    station.new_race();
+    for (int runner = 1; runner <= 20; ++runner) {
+        station.finish(runner);
+    }
+    ASSERT_TRUE(in_step(server, journals()));
+    server.pause();
+    for (int runner = 21; runner <= 80; ++runner) {
+        station.finish(runner, 200);
+    }
+    EXPECT_TRUE(eventually([&] { return station.publisher().status().link == CrewLink::Offline; }));
+    server.resume();
+    EXPECT_TRUE(in_step(server, journals()));
+}
+
+TEST_F(StationStream, AStationOfflineForAWholeRaceSendsItWhenTheServerComesBack) {
+    RedisServer server;
+    server.kill_hard();
+    CrewStation station(state_.path(), settings_for(server));
+    station.start();
+    station.new_race();
+    for (int runner = 1; runner <= 30; ++runner) {
+        station.finish(runner);
+    }
+    station.end_race();
+    EXPECT_EQ(station.publisher().status().link, CrewLink::Offline);
+    server.restart();
+    const auto files = journals();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(in_step(server, files));
+}
+
+TEST_F(StationStream, AStationKilledMidRaceTakesItUpAndCatchesUpUnderTheSameRace) {
+    RedisServer server;
+    auto station = std::make_unique<CrewStation>(state_.path(), settings_for(server));
+    station->start();
+    station->new_race();
+    for (int runner = 1; runner <= 20; ++runner) {
+        station->finish(runner);
+    }
+    ASSERT_TRUE(in_step(server, journals()));
+    const std::uint64_t race =
+        read_stream(settings_for(server).address, journal_key()).back().id.race;
+    // Lines the stream never got: the server is stopped when the station dies.
+    server.pause();
+    for (int runner = 21; runner <= 30; ++runner) {
+        station->finish(runner);
+    }
+    station->stop();
+    server.resume();
+
+    station->start();  // recovers: the old journal is archived, a new one holds its lines
+    for (int runner = 31; runner <= 40; ++runner) {
+        station->finish(runner);
+    }
+    const auto files = journals();
+    ASSERT_EQ(files.size(), 2u);
+    // Only the journal now unfinished is the race, under the number it had.
+    EXPECT_TRUE(in_step(server, {files.back()}));
+    EXPECT_EQ(read_stream(settings_for(server).address, journal_key()).front().id.race, race);
+}
+
+TEST_F(StationStream, ARefusedPasswordIsShownAndTheRaceGoesOn) {
+    RedisServer server(RedisServer::Options{.password = "crew-pass", .append_only = false});
+    CrewStation station(state_.path(), settings_for(server), std::string("not-the-pass"));
+    station.start();
+    station.new_race();
+    station.finish(1);
+    EXPECT_TRUE(eventually([&] { return station.publisher().status().link == CrewLink::Refused; }));
+    const crew::CrewStatus status = station.publisher().status();
+    EXPECT_NE(status.problem.find("password"), std::string::npos) << status.problem;
+    EXPECT_EQ(status.problem.find("not-the-pass"), std::string::npos);
+    EXPECT_EQ(journals().front().size(), 7u);  // header, boot, race, clock, arrival, time, bib
+}
+
+TEST_F(StationStream, TheRightPasswordIsLetIn) {
+    RedisServer server(RedisServer::Options{.password = "crew-pass", .append_only = false});
+    CrewStation station(state_.path(), settings_for(server), std::string("crew-pass"));
+    station.start();
+    station.new_race();
+    station.finish(1);
+    const crew::CrewAddress address = settings_for(server).address;
+    EXPECT_TRUE(eventually([&] {
+        return stream_is_journals(read_stream(address, journal_key(), "crew-pass"), journals());
+    }));
+}
+
+TEST_F(StationStream, TheJournalNeverWaitsForAServerThatStoppedAnswering) {
+    RedisServer server;
+    crew::PublisherOptions slow = CrewStation::quick_options();
+    slow.connect.command_timeout = std::chrono::seconds(30);
+    CrewStation station(state_.path(), settings_for(server), std::nullopt, slow);
+    station.start();
+    station.new_race();
+    station.finish(1);
+    ASSERT_TRUE(in_step(server, journals()));
+    server.pause();
+    station.finish(2);  // the publisher is now blocked on the stopped server for 30 s
+    const std::uint64_t passes = station.publisher().passes();
+    auto writes = std::async(std::launch::async, [&] {
+        for (int runner = 3; runner <= 200; ++runner) {
+            station.finish(runner, 100);
+        }
+    });
+    // Far less than the publisher's wait: the journal went on without it.
+    const bool done = writes.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(done) << "the journal waited for the network";
+    EXPECT_LE(station.publisher().passes(), passes + 1);
+    server.resume();
+    writes.wait();
+    EXPECT_TRUE(in_step(server, journals()));
+}
+
+}  // namespace
+}  // namespace talvorn::testing
