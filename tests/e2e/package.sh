@@ -103,7 +103,10 @@ step "lintian"
 # Errors fail the test; the warnings accepted are listed in
 # packaging/README-install.md..
 lintian_status=0
-lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 || lintian_status=$?
+# lintian leaves a temporary file of its own behind (mldbm-elf-*): it goes in the scratch folder.
+mkdir -p "$scratch/lintian-tmp"
+TMPDIR=$scratch/lintian-tmp lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 ||
+    lintian_status=$?
 cat "$scratch/lintian.log"
 expect_eq "lintian status (errors found)" 0 "$lintian_status"
 
@@ -361,6 +364,8 @@ installed_timer_in_tmux() {
     command -v tmux >/dev/null || fail "tmux is missing: run scripts/install-deps --test"
     # shellcheck source=/dev/null
     source "$lib"
+    # lib.sh sets its own EXIT trap: this script's scratch folder goes too.
+    trap 'e2e_cleanup; rm -rf "$E2E_DIR"; cleanup' EXIT
 
     step "installed timer in tmux"
     local work=$scratch/race

@@ -53,6 +53,7 @@ send_click 24 62 # *Save*
 wait_for_text "FILE SAVED SUCCESSFULLY"
 send_key Enter
 wait_for_gone "FILE SAVED SUCCESSFULLY"
+send_click 6 72 # STOP: the race is over
 send_key Escape # leave: a silent save, then a black screen
 wait_for_text "EXITED 0"
 

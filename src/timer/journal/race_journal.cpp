@@ -166,6 +166,21 @@ bool RaceJournal::end_race_locked() {
     return written && archived;
 }
 
+bool RaceJournal::leave_running() {
+    const std::lock_guard lock(mutex_);
+    take_arrivals_locked();
+    if (!in_race_) {
+        return true;
+    }
+    const std::int64_t now = clock_.monotonic_us();
+    const bool written = add_line(left_running_line(wall_clock_at(clock_, now), now));
+    in_race_ = false;
+    pending_.clear();
+    unsynced_arrivals_.clear();
+    synced_arrivals_.clear();
+    return written;
+}
+
 bool RaceJournal::archive_unfinished() {
     const std::lock_guard lock(mutex_);
     if (in_race_) {

@@ -21,6 +21,7 @@ namespace talvorn::timer {
 
 // The texts of the recovery question and of the write warning.
 inline constexpr std::string_view kRecoverQuestion = "RECOVER UNSAVED RACE?";
+inline constexpr std::string_view kTakeUpQuestion = "TAKE UP THE RACE AGAIN?";
 inline constexpr std::string_view kJournalWarningLine1 = "RACE JOURNAL NOT WRITTEN";
 inline constexpr std::string_view kJournalWarningLine2 = "SAVE THE RESULTS OFTEN";
 // A journal that cannot be offered: line 1 says why, line 2 where it is.
@@ -79,6 +80,10 @@ class RaceJournal final : public ChangeJournal {
     // The race ended normally (after the exit flow, after Restart's question):
     // writes what is still waiting, then closes and archives the journal.
     bool end_race();
+    // The program is left while the race clock runs: that is never the end
+    // of the race. Writes what is waiting and a line saying so, and leaves
+    // the journal unfinished for the next start to take up again.
+    bool leave_running();
     // A journal that is not to be taken up (after "N", or one that cannot be
     // read): archived, never deleted.
     bool archive_unfinished();

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <vector>
 
+#include "timer/program/crew_options.hpp"
+
 #ifndef TALVORN_VERSION
 #error "TALVORN_VERSION must be defined by the build (cmake/Packaging.cmake)"
 #endif
@@ -42,7 +44,8 @@ std::string shown_name(std::string_view argv0) {
 std::string help_text(const std::string& name) {
     return "Usage: " + name +
            " [--help | --version | --races | --export N [--force] [--repair]\n"
-           "                 [FILE] | --check [N]]\n"
+           "                 [FILE] | --check [N] |\n"
+           "                 --crew redis://HOST[:PORT]/CREW --station NAME [--role ROLE]]\n"
            "Finish-line timer for cross-country races, in an 80 x 25 terminal.\n"
            "\n"
            "Started without arguments it shows the set-up screen. The mouse drives it;\n"
@@ -58,6 +61,10 @@ std::string help_text(const std::string& name) {
            "  --check [N]  find where race N's times and bibs part ways (no N: the\n"
            "             unfinished race, else the latest); status 0 sound, 3 findings,\n"
            "             1 unreadable\n"
+           "  --crew redis://HOST[:PORT]/CREW --station NAME [--role full|times|bibs]\n"
+           "             time as one station of a crew: every journal line goes to the\n"
+           "             crew's Redis server (password from TALVORN_CREW_PASSWORD_FILE\n"
+           "             or TALVORN_CREW_PASSWORD)\n"
            "\n"
            "See talvorn2(1) for the screens, the keys and the files written.\n";
 }
@@ -73,14 +80,14 @@ CommandLine bad_usage(const std::string& name, const std::string& complaint) {
 // The options of talvorn2, each read by the part of the program it belongs
 // to. A new group of options adds its rows here, a member to ParsedOptions and
 // a case to take_option() and finish_parse().
-enum class OptionGroup { Info, Archive };
+enum class OptionGroup { Info, Archive, Crew };
 enum class InfoOption { Help, Version };
 
 struct LongOption {
     const char* name;
     int has_arg;
     OptionGroup group;
-    int which;               // an InfoOption or ArchiveOption, by group
+    int which;               // an InfoOption, ArchiveOption or CrewOption, by group
     const char* value_name;  // what a missing value is called in the complaint
 };
 
@@ -98,6 +105,15 @@ constexpr std::array kLongOptions{
                ""},
     LongOption{"repair", no_argument, OptionGroup::Archive, static_cast<int>(ArchiveOption::Repair),
                ""},
+    LongOption{"crew", required_argument, OptionGroup::Crew, static_cast<int>(CrewOption::Crew),
+               "redis://HOST[:PORT]/CREW"},
+    LongOption{"station", required_argument, OptionGroup::Crew,
+               static_cast<int>(CrewOption::Station), "a station name"},
+    LongOption{"role", required_argument, OptionGroup::Crew, static_cast<int>(CrewOption::Role),
+               "full, times or bibs"},
+    // Known only to be refused with the reason, whatever follows it.
+    LongOption{"password", optional_argument, OptionGroup::Crew,
+               static_cast<int>(CrewOption::Password), ""},
 };
 
 // getopt_long gives back an option's id: its row in the table, above every
@@ -125,6 +141,7 @@ std::vector<option> getopt_table() {
 struct ParsedOptions {
     std::optional<InfoOption> asked;  // --help or --version
     ArchiveOptions archive;
+    CrewOptions crew;
 };
 
 std::string one_option_at_most(const LongOption& given) {
@@ -147,12 +164,17 @@ std::optional<std::string> take_option(ParsedOptions& parsed, const LongOption& 
             }
             return take_archive_option(parsed.archive, static_cast<ArchiveOption>(given.which),
                                        value);
+        case OptionGroup::Crew:
+            return take_crew_option(parsed.crew, static_cast<CrewOption>(given.which), value);
     }
     return std::nullopt;
 }
 
 CommandLine finish_parse(const std::string& name, ParsedOptions& parsed,
                          const std::vector<std::string>& operands) {
+    if (parsed.crew.any() && (parsed.archive.any() || parsed.asked)) {
+        return bad_usage(name, "the crew options start the timer: give them alone");
+    }
     if (parsed.archive.any()) {
         parsed.archive.operands = operands;
         ArchiveParse archive = archive_request(parsed.archive);
@@ -176,7 +198,13 @@ CommandLine finish_parse(const std::string& name, ParsedOptions& parsed,
         return CommandLine{CommandLineAction::ShowVersion,
                            "talvorn2 " + std::string(program_version()) + "\n", "", 0};
     }
-    return CommandLine{};
+    CrewParse crew = crew_station(parsed.crew);
+    if (!crew.complaint.empty()) {
+        return bad_usage(name, crew.complaint);
+    }
+    CommandLine result;
+    result.station = std::move(crew.station);
+    return result;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "crew/station_role.hpp"
 #include "timer/archive/archive_commands.hpp"
 
 namespace talvorn::timer {
@@ -33,6 +34,8 @@ struct CommandLine {
     int exit_status = 0;
     std::optional<ArchiveRequest> archive =
         std::nullopt;  // --races, --export: run instead of the timer
+    // --crew, --station, --role: the timer runs as a station of a crew.
+    std::optional<crew::StationSettings> station = std::nullopt;
 };
 
 inline constexpr int kBadUsageStatus = 2;
