@@ -27,10 +27,10 @@ namespace {
 enum class Slip { None, MissedSpace, DoubleSpace, MissedClick, WrongThenRight };
 
 struct QueueRace {
-    std::vector<double> crosses;                     // seconds from the start, in order
-    std::function<double(double)> baseline_at;       // the lag's baseline at a moment
-    double service_s = 0.8;                          // the hand's quickest click after a click
-    std::vector<std::pair<int, Slip>> slips;         // at runners (0-based)
+    std::vector<double> crosses;                // seconds from the start, in order
+    std::function<double(double)> baseline_at;  // the lag's baseline at a moment
+    double service_s = 0.8;                     // the hand's quickest click after a click
+    std::vector<std::pair<int, Slip>> slips;    // at runners (0-based)
     std::uint32_t seed = 1;
 };
 
@@ -73,8 +73,8 @@ Simulated simulate(const QueueRace& race) {
             add_time(space + 0.15 + 0.1 * unit(random));
         }
         const double baseline = race.baseline_at(space);
-        double click = std::max(space + baseline + wander(random), last_click + race.service_s +
-                                                                       0.05 * unit(random));
+        double click = std::max(space + baseline + wander(random),
+                                last_click + race.service_s + 0.05 * unit(random));
         if (slip == Slip::WrongThenRight) {
             add_click(900 - bib, click, baseline);  // far off on the grid
             click += 1.2;
@@ -176,7 +176,8 @@ TEST(StreamCheckPacks, SoundRacesThatLookSlippedToAMedianGiveNoSureFinding) {
     std::vector<double> steady_field{60};
     std::mt19937 random(21);
     while (steady_field.size() < 200) {
-        steady_field.push_back(steady_field.back() + 2 + 4 * std::uniform_real_distribution<double>(0, 1)(random));
+        steady_field.push_back(steady_field.back() + 2 +
+                               4 * std::uniform_real_distribution<double>(0, 1)(random));
     }
     const Case cases[] = {
         {"a pack of nine", {pack_of_nine, steady, 0.8, {}, 3}},
@@ -206,17 +207,29 @@ TEST(StreamCheckPacks, SlipsInsidePacksAreNamedSureNearTheirPlaceAndRepaired) {
         const char* what;
         std::vector<double> crosses;
         std::pair<int, Slip> slip;
-        int place;                    // the results file's line the slip shows at
-        std::set<SlipKind> kinds;     // its kind, or the look-alike
+        int place;                 // the results file's line the slip shows at
+        std::set<SlipKind> kinds;  // its kind, or the look-alike
     };
     const Case cases[] = {
-        {"a missed SPACE inside a pack", packed, {43, Slip::MissedSpace}, 44,
+        {"a missed SPACE inside a pack",
+         packed,
+         {43, Slip::MissedSpace},
+         44,
          {SlipKind::MissingTime, SlipKind::ExtraBib}},
-        {"a missed click inside a pack", packed, {42, Slip::MissedClick}, 43,
+        {"a missed click inside a pack",
+         packed,
+         {42, Slip::MissedClick},
+         43,
          {SlipKind::MissingBib, SlipKind::ExtraTime}},
-        {"a double SPACE in a race of 400", four_hundred, {200, Slip::DoubleSpace}, 202,
+        {"a double SPACE in a race of 400",
+         four_hundred,
+         {200, Slip::DoubleSpace},
+         202,
          {SlipKind::ExtraTime, SlipKind::MissingBib}},
-        {"a wrong bib, then the right one", packed, {20, Slip::WrongThenRight}, 21,
+        {"a wrong bib, then the right one",
+         packed,
+         {20, Slip::WrongThenRight},
+         21,
          {SlipKind::ExtraBib, SlipKind::MissingTime}},
     };
     for (const Case& c : cases) {
