@@ -23,12 +23,12 @@ using testing::write_bytes;
 TEST(StaleTemporaries, OnlyThoseOfTheFilesTheTimerWritesGo) {
     TempDir temp;
     const std::set<std::string> stale = {
-        ".RACE1.TXT.Ab3xZ9",    ".TEMPTV.TXT.000000", ".GEREPORT.TXT.qwerty",
-        ".JUNK.TXT.ABCDEF",     ".WEB.TXT.a1b2c3",    ".QEL145N.DAT.zzzzzz",
+        ".RACE1.TXT.Ab3xZ9", ".TEMPTV.TXT.000000", ".GEREPORT.TXT.qwerty",
+        ".JUNK.TXT.ABCDEF",  ".WEB.TXT.a1b2c3",    ".QEL145N.DAT.zzzzzz",
     };
     const std::set<std::string> kept = {
-        "RACE1.TXT",          ".RACE1.TXT.bak",     ".RACE1.TXT.Ab3xZ9~", ".TALVORN.TXT.Ab3xZ9",
-        ".TVCTL.DAT.Ab3xZ9",  "notes.txt",          ".RACE1.TXT.Ab3-Z9",  "GEREPORT.TXT",
+        "RACE1.TXT",         ".RACE1.TXT.bak", ".RACE1.TXT.Ab3xZ9~", ".TALVORN.TXT.Ab3xZ9",
+        ".TVCTL.DAT.Ab3xZ9", "notes.txt",      ".RACE1.TXT.Ab3-Z9",  "GEREPORT.TXT",
     };
     for (const auto& name : stale) {
         write_bytes(temp.path() / name, std::string(1 << 20, '\0'));
