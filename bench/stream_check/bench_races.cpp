@@ -8,6 +8,7 @@
 #include "support/journalled_races.hpp"
 #include "support/slip_simulator.hpp"
 #include "timer/archive/journal_streams.hpp"
+#include "timer/files/results_file.hpp"
 
 namespace talvorn::bench {
 namespace {
@@ -34,21 +35,27 @@ const char* label_of(OperatorSlip slip) {
     return "";
 }
 
-std::vector<TruePair> pairs_of(const testing::WrittenRace& w) {
-    std::vector<TruePair> pairs;
+std::string line_of(const timer::ClockReading& time, int bib) {
+    timer::FinishSlot slot;
+    slot.minutes = static_cast<std::uint8_t>(time.minutes);
+    slot.seconds_tenths = static_cast<std::uint16_t>(time.seconds_tenths);
+    slot.bib = static_cast<std::uint16_t>(bib);
+    return timer::results_line(slot);
+}
+
+std::vector<std::string> true_lines_of(const testing::WrittenRace& w) {
+    std::vector<std::string> lines;
     for (std::size_t i = 0; i < w.time_runner.size(); ++i) {
         if (w.time_runner[i] < 0) {
             continue;
         }
         const auto j = std::find(w.bib_runner.begin(), w.bib_runner.end(), w.time_runner[i]);
         if (j != w.bib_runner.end()) {
-            const timer::ClockReading t = w.streams.times[i].time;
-            pairs.emplace_back(
-                t.minutes, t.seconds_tenths,
-                w.streams.bibs[static_cast<std::size_t>(j - w.bib_runner.begin())].bib);
+            const auto b = static_cast<std::size_t>(j - w.bib_runner.begin());
+            lines.push_back(line_of(w.streams.times[i].time, w.streams.bibs[b].bib));
         }
     }
-    return pairs;
+    return lines;
 }
 
 bool same_streams(const timer::RaceStreams& a, const timer::RaceStreams& b) {
@@ -70,6 +77,22 @@ int slip_count(const RaceMaker& maker, std::mt19937& random) {
     // Sound races and single slips most, two and three fewer.
     const int roll = static_cast<int>(random() % 20);
     return roll < 6 ? 0 : roll < 14 ? 1 : roll < 17 ? 2 : 3;
+}
+
+const char* correction_label(testing::OnTheSpot kind) {
+    switch (kind) {
+        case testing::OnTheSpot::WrongReplaced:
+            return "wrong-replaced";
+        case testing::OnTheSpot::WrongDeleted:
+            return "wrong-deleted";
+        case testing::OnTheSpot::DoubleSpaceDeleted:
+            return "double-space-deleted";
+        case testing::OnTheSpot::UnknownRunner:
+            return "unknown-runner";
+        case testing::OnTheSpot::DeleteUndone:
+            return "delete-undone";
+    }
+    return "";
 }
 
 BenchRace cross_country_race(RaceMaker& maker, JournalledRaces& journal, std::mt19937& random,
@@ -97,7 +120,11 @@ BenchRace cross_country_race(RaceMaker& maker, JournalledRaces& journal, std::mt
         const testing::SlipInRace in_race = testing::slip_in_race(p, written);
         race.slips.push_back({in_race.kind, in_race.place, label_of(p.slip)});
     }
-    race.pairs = pairs_of(written);
+    race.true_lines = true_lines_of(written);
+    for (const auto& c : corrections) {
+        race.corrections.push_back(std::string(correction_label(c.kind)) + " at runner " +
+                                   std::to_string(c.runner + 1));
+    }
     race.known.service_s = run.service_s;
     race.known.baseline_lag_s = written.bib_baseline_s;
     race.service_s = run.service_s;
@@ -166,7 +193,7 @@ BenchRace road_race(RaceMaker& maker, JournalledRaces& journal, std::mt19937& ra
     }
     for (const timer::FinishSlot& slot : simulated.truth) {
         if (slot.has_time() && slot.has_bib()) {
-            race.pairs.emplace_back(slot.minutes, slot.seconds_tenths, slot.bib);
+            race.true_lines.push_back(timer::results_line(slot));
         }
     }
     // The road operator's hand: at least 0.7 s a click, one steady lag.
@@ -212,6 +239,7 @@ std::vector<BenchRace> next_run(RaceMaker& maker, std::mt19937& random) {
             race.holds_restart_line = race.holds_restart_line || line.ends_with(" RESTART");
         }
         race.streams = timer::streams_of_race(*kept[k].race);
+        race.replayed = kept[k].race;
         race.written_back = race.streams && same_streams(*race.streams, race.recorded);
     }
     return races;

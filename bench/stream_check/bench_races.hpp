@@ -5,11 +5,11 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "support/race_log.hpp"
 #include "timer/archive/stream_check.hpp"
+#include "timer/journal/journal_reading.hpp"
 
 namespace talvorn::bench {
 
@@ -21,17 +21,18 @@ struct ExpectedSlip {
     const char* label = "";  // what the operator did: "missed-space", ...
 };
 
-// A runner's time and bib, as a right line of the results file holds them.
-using TruePair = std::tuple<int, int, int>;  // minutes, seconds and tenths, bib
-
 // One simulated race, written as a journal and read back, with its truth beside.
 struct BenchRace {
     int finishers = 0;
     std::vector<ExpectedSlip> slips;
-    std::vector<TruePair> pairs;  // every runner that has both a time and a bib
+    std::vector<std::string> corrections;  // made on the spot: "wrong-replaced at runner 41", ...
+    // The results-file line of every runner that has both a time and a bib:
+    // the lines a right results file holds.
+    std::vector<std::string> true_lines;
     timer::OperatorKnowledge known;
-    timer::RaceStreams recorded;                // as the operator left them in the table
-    std::optional<timer::RaceStreams> streams;  // as `--check` reads them; none when refused
+    timer::RaceStreams recorded;                  // as the operator left them in the table
+    std::optional<timer::RaceStreams> streams;    // as `--check` reads them; none when refused
+    std::optional<timer::ReplayedRace> replayed;  // the race as its journal replays
     bool written_back = false;  // the streams read back are the ones the journal was given
     bool ended_with_restart = false;
     bool holds_restart_line = false;

@@ -4,8 +4,10 @@
 #include <chrono>
 
 #include "stream_check/todays_check.hpp"
+#include "timer/archive/check_command.hpp"
 #include "timer/archive/stream_check_words.hpp"
 #include "timer/archive/stream_repair.hpp"
+#include "timer/files/results_file.hpp"
 
 namespace talvorn::bench {
 namespace {
@@ -33,7 +35,9 @@ Verdict judged_today(const BenchRace& race) {
         v.findings.push_back({f.kind, f.place, true});  // every finding was repaired
         v.lines.push_back("place " + std::to_string(f.place) + ": " + timer::slip_words(f.kind));
     }
-    v.repaired = todays::repaired_places(*race.streams, check);
+    for (const timer::FinishSlot& place : todays::repaired_places(*race.streams, check)) {
+        v.repaired.push_back(timer::results_line(place));
+    }
     return v;
 }
 
@@ -50,7 +54,17 @@ Verdict judged_now(const BenchRace& race, const timer::OperatorKnowledge* known)
         v.lines.push_back(timer::finding_line(f, check));
     }
     v.more_than_slips = check.more_than_slips;
-    v.repaired = timer::repaired_places(*race.streams, check);
+    if (known == nullptr) {
+        // What `--export N --repair` writes, through the program's own path.
+        const auto repaired = timer::repaired_results(*race.replayed);
+        v.repaired = repaired ? repaired->lines : std::vector<std::string>{};
+    } else if (!timer::repairs_anything(check)) {
+        v.repaired = timer::results_lines(race.replayed->table);  // as --repair does
+    } else {
+        for (const timer::FinishSlot& place : timer::repaired_places(*race.streams, check)) {
+            v.repaired.push_back(timer::results_line(place));
+        }
+    }
     return v;
 }
 

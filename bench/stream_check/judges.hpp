@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "stream_check/bench_races.hpp"
-#include "timer/model/finish_table.hpp"
 
 namespace talvorn::bench {
 
@@ -25,8 +24,8 @@ struct Named {
 struct Verdict {
     bool refused = false;  // the race could not be checked at all
     std::vector<Named> findings;
-    std::vector<timer::FinishSlot> repaired;  // the results file after --repair
-    double ms = 0;                            // the check alone
+    std::vector<std::string> repaired;  // the results file's lines after --repair
+    double ms = 0;                      // the check alone
     bool more_than_slips = false;
     std::vector<std::string> lines;  // each finding in the judge's own words
 };

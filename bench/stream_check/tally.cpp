@@ -2,6 +2,9 @@
 #include "stream_check/tally.hpp"
 
 #include <algorithm>
+#include <iterator>
+
+#include "timer/files/results_file.hpp"
 
 namespace talvorn::bench {
 namespace {
@@ -30,31 +33,29 @@ double percent(double part, double whole) {
 
 }  // namespace
 
-int right_pairs(const std::vector<TruePair>& truth, const std::vector<timer::FinishSlot>& lines) {
-    std::vector<TruePair> left = truth;
+int right_pairs(const std::vector<std::string>& truth, const std::vector<std::string>& lines) {
+    std::vector<std::string> left = truth;
+    std::vector<std::string> got = lines;
     std::sort(left.begin(), left.end());
-    std::vector<TruePair> got;
-    for (const timer::FinishSlot& s : lines) {
-        if (s.has_time() && s.has_bib()) {
-            got.emplace_back(s.minutes, s.seconds_tenths, s.bib);
-        }
-    }
     std::sort(got.begin(), got.end());
-    std::vector<TruePair> both;
+    std::vector<std::string> both;
     std::set_intersection(left.begin(), left.end(), got.begin(), got.end(),
                           std::back_inserter(both));
     return static_cast<int>(both.size());
 }
 
-std::vector<timer::FinishSlot> recorded_lines(const timer::RaceStreams& streams) {
-    std::vector<timer::FinishSlot> lines(std::max(streams.times.size(), streams.bibs.size()));
+std::vector<std::string> recorded_lines(const timer::RaceStreams& streams) {
+    std::vector<timer::FinishSlot> slots(std::max(streams.times.size(), streams.bibs.size()));
     for (std::size_t k = 0; k < streams.times.size(); ++k) {
-        lines[k].minutes = static_cast<std::uint8_t>(streams.times[k].time.minutes);
-        lines[k].seconds_tenths = static_cast<std::uint16_t>(streams.times[k].time.seconds_tenths);
+        slots[k].minutes = static_cast<std::uint8_t>(streams.times[k].time.minutes);
+        slots[k].seconds_tenths = static_cast<std::uint16_t>(streams.times[k].time.seconds_tenths);
     }
     for (std::size_t k = 0; k < streams.bibs.size(); ++k) {
-        lines[k].bib = static_cast<std::uint16_t>(streams.bibs[k].bib);
-        lines[k].cell = static_cast<std::uint16_t>(streams.bibs[k].cell);
+        slots[k].bib = static_cast<std::uint16_t>(streams.bibs[k].bib);
+    }
+    std::vector<std::string> lines;
+    for (const timer::FinishSlot& slot : slots) {
+        lines.push_back(timer::results_line(slot));
     }
     return lines;
 }
@@ -75,6 +76,7 @@ double median_of(std::vector<double> values) {
 void Tally::add(const BenchRace& race, const Verdict& v) {
     ++races;
     refused += v.refused ? 1 : 0;
+    more_than_slips += v.more_than_slips ? 1 : 0;
     restart_ended += race.ended_with_restart ? 1 : 0;
     restart_refused += race.ended_with_restart && v.refused ? 1 : 0;
     if (!v.refused && race.finishers >= 390) {
@@ -90,10 +92,10 @@ void Tally::add(const BenchRace& race, const Verdict& v) {
     }
     // A refused race is left as it was recorded.
     const auto before = recorded_lines(race.recorded);
-    const int right_before = right_pairs(race.pairs, before);
-    const int right_after = v.refused ? right_before : right_pairs(race.pairs, v.repaired);
+    const int right_before = right_pairs(race.true_lines, before);
+    const int right_after = v.refused ? right_before : right_pairs(race.true_lines, v.repaired);
     worse_repairs += right_after < right_before ? 1 : 0;
-    const auto whole = static_cast<double>(std::max<std::size_t>(1, race.pairs.size()));
+    const auto whole = static_cast<double>(std::max<std::size_t>(1, race.true_lines.size()));
     if (race.slips.empty()) {
         sound_right_after += right_after / whole;
     }
@@ -143,6 +145,7 @@ void Tally::print(std::FILE* out, const std::string& p) const {
          sound_flagged > 0 ? static_cast<double>(sound_findings) / sound_flagged : 0);
     line("sound_right_after_percent", percent(sound_right_after, sound));
     line("worse_repairs", worse_repairs);
+    line("more_than_slips", more_than_slips);
     line("single", single);
     line("single_sure_named_percent", percent(single_sure_named, single));
     line("single_first_exact_percent", percent(single_first_exact, single));

@@ -13,9 +13,9 @@ namespace talvorn::bench {
 
 // How right a race's results file is: how many of its lines hold a runner's
 // own time and bib.
-int right_pairs(const std::vector<TruePair>& truth, const std::vector<timer::FinishSlot>& lines);
+int right_pairs(const std::vector<std::string>& truth, const std::vector<std::string>& lines);
 // The results file as recorded: the n-th time beside the n-th bib.
-std::vector<timer::FinishSlot> recorded_lines(const timer::RaceStreams& streams);
+std::vector<std::string> recorded_lines(const timer::RaceStreams& streams);
 
 // A finding names a slip when it stands within one place of it (and, when
 // asked, is of its kind or of the kind that looks the same in the streams).
@@ -33,6 +33,7 @@ struct Tally {
     int sound_findings = 0;        // findings on the flagged ones
     double sound_right_after = 0;  // share of right pairs after --repair, summed
     int worse_repairs = 0;         // races where --repair leaves fewer right pairs
+    int more_than_slips = 0;       // races the check says hold more findings than slips
     int single = 0;
     int single_sure_named = 0;  // the slip named sure, within one place, kind or look-alike
     int single_first_exact = 0;

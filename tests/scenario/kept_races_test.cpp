@@ -188,8 +188,15 @@ TEST_F(KeptRaces, AMissingRaceOrAnUnreadableJournalIsSaidAndFails) {
     std::ofstream(journals() / "archive" / "race-000007-20261218-120000.journal") << "junk\n";
     std::ofstream(journals() / "archive" / "race-000009-20261219-120000.journal")
         << "TALVORN RACE JOURNAL 99\n";
+    // A link planted under an archive name is never read through.
+    fs::create_symlink(journals() / "archive" / "race-000001-20261218-140211.journal",
+                       journals() / "archive" / "race-000010-20261219-130000.journal");
     const CommandResult listed = run({"--races"});
     EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(
+        listed.out.find("\n     10  2026-12-19  cannot be read: a symbolic link, not a journal\n"),
+        std::string::npos)
+        << listed.out;
     EXPECT_NE(listed.out.find("\n      7  2026-12-18  cannot be read: not a race journal\n"),
               std::string::npos)
         << listed.out;

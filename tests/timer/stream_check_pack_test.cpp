@@ -169,7 +169,10 @@ TEST(StreamCheckPacks, SoundRacesThatLookSlippedToAMedianGiveNoSureFinding) {
     };
     std::vector<double> pack_of_nine;
     add_runners(pack_of_nine, 30, 5.0);
-    add_runners(pack_of_nine, 8, 0.3);  // nine runners 0.3 s apart, the hand 0.8 s a click
+    // Nine runners 0.25 s apart and a hand that needs a second a click: the
+    // lag climbs by 6 s through the pack and drains slowly behind it.
+    add_runners(pack_of_nine, 8, 0.25);
+    add_runners(pack_of_nine, 10, 1.5);
     add_runners(pack_of_nine, 30, 5.0);
     // Runners 2 to 6 s apart: on a field spaced evenly a drift of one gap
     // would be a stream shifted by one, and no check could tell them apart.
@@ -180,7 +183,7 @@ TEST(StreamCheckPacks, SoundRacesThatLookSlippedToAMedianGiveNoSureFinding) {
                                4 * std::uniform_real_distribution<double>(0, 1)(random));
     }
     const Case cases[] = {
-        {"a pack of nine", {pack_of_nine, steady, 0.8, {}, 3}},
+        {"a pack of nine", {pack_of_nine, steady, 1.0, {}, 3}},
         {"a lag drifting from 2 s to 6 s and back",
          {steady_field, [](double t) { return 4.0 - 2.0 * std::cos((t - 60) / 120); }, 0.7, {}, 5}},
         {"packs and sprints across country", {cross_country_field(300, 7), steady, 0.9, {}, 7}},
@@ -203,6 +206,7 @@ TEST(StreamCheckPacks, SlipsInsidePacksAreNamedSureNearTheirPlaceAndRepaired) {
     add_runners(packed, 5, 0.5);  // a pack of six
     add_runners(packed, 40, 4.0);
     std::vector<double> four_hundred = cross_country_field(400, 11);
+
     struct Case {
         const char* what;
         std::vector<double> crosses;

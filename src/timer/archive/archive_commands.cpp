@@ -225,7 +225,9 @@ int run_archive_command(const ArchiveRequest& request, std::string_view program_
     }
     const ArchivePlaces places{
         .files = files,
-        .state_directory = platform::journal_directory(platform::read_state_environment()),
+        .state_directory = platform::journal_directory(
+            platform::read_state_environment(),
+            request.practice ? platform::StateFolder::Practice : platform::StateFolder::Races),
         .working_directory = here,
     };
     return run_archive_command(request, places, program_name, out, err);

@@ -18,6 +18,7 @@ struct ArchiveRequest {
     bool force = false;             // replace a file that is there
     bool repair = false;            // export with the check's proposed edits applied
     bool latest = false;            // --check without N: the unfinished race, else the latest
+    bool practice = false;          // the practice races' folder, not the real races'
 };
 
 // What the command line gave: a request, or the complaint of a usage error.

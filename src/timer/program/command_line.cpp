@@ -46,11 +46,14 @@ std::string help_text(const std::string& name) {
            " [--help | --version | --races | --export N [--force] [--repair]\n"
            "                 [FILE] | --check [N] | --export-journal N [--force] FILE |\n"
            "                 --crew redis://HOST[:PORT]/CREW --station NAME [--role ROLE]]\n"
+           "                 [--practice]\n"
            "Finish-line timer for cross-country races, in an 80 x 25 terminal.\n"
            "\n"
            "Started without arguments it shows the set-up screen. The mouse drives it;\n"
            "SPACE records a finish time on the timing screen and Escape leaves.\n"
            "\n"
+           "  --practice time a practice race: its journal and archive are kept apart\n"
+           "             from real races (with --races, --export, --check: theirs)\n"
            "  --help     show this help and exit\n"
            "  --version  show the version and exit\n"
            "  --races    list the races kept (90 days), each with its number\n"
@@ -83,7 +86,7 @@ CommandLine bad_usage(const std::string& name, const std::string& complaint) {
 // The options of talvorn2, each read by the part of the program it belongs
 // to. A new group of options adds its rows here, a member to ParsedOptions and
 // a case to take_option() and finish_parse().
-enum class OptionGroup { Info, Archive, Crew };
+enum class OptionGroup { Info, Archive, Crew, Practice };
 enum class InfoOption { Help, Version };
 
 struct LongOption {
@@ -119,6 +122,7 @@ constexpr std::array kLongOptions{
     // Known only to be refused with the reason, whatever follows it.
     LongOption{"password", optional_argument, OptionGroup::Crew,
                static_cast<int>(CrewOption::Password), ""},
+    LongOption{"practice", no_argument, OptionGroup::Practice, 0, ""},
 };
 
 // getopt_long gives back an option's id: its row in the table, above every
@@ -159,6 +163,7 @@ struct ParsedOptions {
     std::optional<InfoOption> asked;  // --help or --version
     ArchiveOptions archive;
     CrewOptions crew;
+    bool practice = false;
 };
 
 std::string one_option_at_most(const LongOption& given) {
@@ -170,7 +175,7 @@ std::optional<std::string> take_option(ParsedOptions& parsed, const LongOption& 
                                        const char* value) {
     switch (given.group) {
         case OptionGroup::Info:
-            if (parsed.asked || parsed.archive.any()) {
+            if (parsed.asked || parsed.archive.any() || parsed.practice) {
                 return one_option_at_most(given);
             }
             parsed.asked = static_cast<InfoOption>(given.which);
@@ -183,6 +188,15 @@ std::optional<std::string> take_option(ParsedOptions& parsed, const LongOption& 
                                        value);
         case OptionGroup::Crew:
             return take_crew_option(parsed.crew, static_cast<CrewOption>(given.which), value);
+        case OptionGroup::Practice:
+            if (parsed.asked) {
+                return one_option_at_most(given);
+            }
+            if (parsed.practice) {
+                return "option '--practice' given twice";
+            }
+            parsed.practice = true;
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -201,6 +215,7 @@ CommandLine finish_parse(const std::string& name, ParsedOptions& parsed,
         CommandLine result;
         result.action = CommandLineAction::Archive;
         result.archive = std::move(archive.request);
+        result.archive->practice = parsed.practice;
         return result;
     }
     if (!operands.empty()) {
@@ -220,6 +235,7 @@ CommandLine finish_parse(const std::string& name, ParsedOptions& parsed,
         return bad_usage(name, crew.complaint);
     }
     CommandLine result;
+    result.run.practice = parsed.practice;
     result.station = std::move(crew.station);
     return result;
 }
@@ -319,9 +335,12 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
 }
 
 std::optional<int> handle_command_line(int argc, const char* const* argv, std::ostream& out,
-                                       std::ostream& err) {
+                                       std::ostream& err, RunOptions* run) {
     const CommandLine command_line = parse_command_line(argc, argv);
     if (command_line.action == CommandLineAction::Run) {
+        if (run != nullptr) {
+            *run = command_line.run;
+        }
         return std::nullopt;
     }
     if (command_line.action == CommandLineAction::Archive) {
