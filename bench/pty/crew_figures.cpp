@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -71,10 +71,18 @@ class BenchRedis {
             throw std::runtime_error("cannot create the server's directory");
         }
         directory_ = pattern;
-        std::vector<std::string> words = {"redis-server", "--bind", "127.0.0.1",
-                                          "--port", std::to_string(port_), "--dir",
-                                          directory_.string(), "--save", "",
-                                          "--appendonly", "no", "--logfile",
+        std::vector<std::string> words = {"redis-server",
+                                          "--bind",
+                                          "127.0.0.1",
+                                          "--port",
+                                          std::to_string(port_),
+                                          "--dir",
+                                          directory_.string(),
+                                          "--save",
+                                          "",
+                                          "--appendonly",
+                                          "no",
+                                          "--logfile",
                                           (directory_ / "redis.log").string()};
         std::vector<char*> argv;
         for (std::string& word : words) {
@@ -124,8 +132,9 @@ double median(const std::vector<double>& values) {
 }
 
 std::vector<std::string> crew_arguments(int port) {
-    return {"--crew", "redis://127.0.0.1:" + std::to_string(port) + "/bench", "--station", "T1",
-            "--role", "times"};
+    return {"--crew",    "redis://127.0.0.1:" + std::to_string(port) + "/bench",
+            "--station", "T1",
+            "--role",    "times"};
 }
 
 // The whole race on one timer: the SPACE latencies; `halfway` runs once half
@@ -198,17 +207,17 @@ void measure_crew(const HarnessOptions& options, Figures& out) {
     {
         BenchRedis redis;
         TimerRun run(options.program, "xterm-256color", {}, crew_arguments(redis.port()));
-        record(out, "publishing",
-               time_presses(run, presses, nullptr,
-                            [](const VtScreen& s) { return mark_says(s, "CREW CONNECTED"); }));
+        record(out, "publishing", time_presses(run, presses, nullptr, [](const VtScreen& s) {
+                   return mark_says(s, "CREW CONNECTED");
+               }));
         end_run(run);
     }
     {
         const int nobody = free_loopback_port();
         TimerRun run(options.program, "xterm-256color", {}, crew_arguments(nobody));
-        record(out, "unreachable",
-               time_presses(run, presses, nullptr,
-                            [](const VtScreen& s) { return mark_says(s, "CREW OFFLINE"); }));
+        record(out, "unreachable", time_presses(run, presses, nullptr, [](const VtScreen& s) {
+                   return mark_says(s, "CREW OFFLINE");
+               }));
         end_run(run);
     }
     {
@@ -219,13 +228,13 @@ void measure_crew(const HarnessOptions& options, Figures& out) {
                    run, presses, [&redis] { redis.stop(); },
                    [](const VtScreen& s) { return mark_says(s, "CREW CONNECTED"); }));
         // Let the server go on: how long until the stream has every line again.
-        run.wait_for([](const VtScreen& s) { return mark_says(s, "CREW OFFLINE"); },
-                     10 * kSecond, "the mark to say offline");
+        run.wait_for([](const VtScreen& s) { return mark_says(s, "CREW OFFLINE"); }, 10 * kSecond,
+                     "the mark to say offline");
         const std::int64_t released = now_us();
         redis.go_on();
-        const std::int64_t caught_up = run.wait_for(
-            [](const VtScreen& s) { return mark_says(s, "CREW CONNECTED"); }, 10 * kSecond,
-            "the mark to say connected again");
+        const std::int64_t caught_up =
+            run.wait_for([](const VtScreen& s) { return mark_says(s, "CREW CONNECTED"); },
+                         10 * kSecond, "the mark to say connected again");
         out["crew_catch_up_ms"] = static_cast<double>(caught_up - released) / 1000.0;
         end_run(run);
     }
