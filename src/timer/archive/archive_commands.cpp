@@ -11,6 +11,7 @@
 #include "platform/journal_store.hpp"
 #include "platform/line_sequential_file.hpp"
 #include "timer/archive/check_command.hpp"
+#include "timer/archive/journal_export.hpp"
 #include "timer/archive/kept_races.hpp"
 #include "timer/files/results_file.hpp"
 
@@ -207,6 +208,9 @@ int run_archive_command(const ArchiveRequest& request, const ArchivePlaces& plac
     }
     if (request.kind == ArchiveRequest::Kind::CheckRace) {
         return check_kept_race(request, kept, program_name, out, err);
+    }
+    if (request.kind == ArchiveRequest::Kind::ExportJournal) {
+        return export_journal(request, kept, places, program_name, out, err);
     }
     return export_race(request, kept, places, program_name, out, err);
 }

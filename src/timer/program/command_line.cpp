@@ -44,7 +44,7 @@ std::string shown_name(std::string_view argv0) {
 std::string help_text(const std::string& name) {
     return "Usage: " + name +
            " [--help | --version | --races | --export N [--force] [--repair]\n"
-           "                 [FILE] | --check [N] |\n"
+           "                 [FILE] | --check [N] | --export-journal N [--force] FILE |\n"
            "                 --crew redis://HOST[:PORT]/CREW --station NAME [--role ROLE]]\n"
            "                 [--practice]\n"
            "Finish-line timer for cross-country races, in an 80 x 25 terminal.\n"
@@ -64,6 +64,9 @@ std::string help_text(const std::string& name) {
            "  --check [N]  find where race N's times and bibs part ways (no N: the\n"
            "             unfinished race, else the latest); status 0 sound, 3 findings,\n"
            "             1 unreadable\n"
+           "  --export-journal N [--force] FILE\n"
+           "             copy race N's journal to FILE as it is (for a USB stick);\n"
+           "             --force replaces a file that is there\n"
            "  --crew redis://HOST[:PORT]/CREW --station NAME [--role full|times|bibs]\n"
            "             time as one station of a crew: every journal line goes to the\n"
            "             crew's Redis server (password from TALVORN_CREW_PASSWORD_FILE\n"
@@ -102,6 +105,8 @@ constexpr std::array kLongOptions{
                ""},
     LongOption{"export", required_argument, OptionGroup::Archive,
                static_cast<int>(ArchiveOption::Export), "a race number"},
+    LongOption{"export-journal", required_argument, OptionGroup::Archive,
+               static_cast<int>(ArchiveOption::ExportJournal), "a race number"},
     LongOption{"force", no_argument, OptionGroup::Archive, static_cast<int>(ArchiveOption::Force),
                ""},
     LongOption{"check", no_argument, OptionGroup::Archive, static_cast<int>(ArchiveOption::Check),
@@ -135,8 +140,20 @@ const LongOption* option_with_id(int id) {
 std::vector<option> getopt_table() {
     std::vector<option> table;
     for (std::size_t row = 0; row < kLongOptions.size(); ++row) {
-        table.push_back(option{kLongOptions[row].name, kLongOptions[row].has_arg, nullptr,
-                               kFirstOptionId + static_cast<int>(row)});
+        // An option whose name extends an earlier one's ("export-journal",
+        // "export") shares its id, so that the shorter one's abbreviations
+        // ("--exp") stay unambiguous; the long index tells the two apart.
+        int id = kFirstOptionId + static_cast<int>(row);
+        const std::string_view name = kLongOptions[row].name;
+        for (std::size_t earlier = 0; earlier < row; ++earlier) {
+            const std::string_view shorter = kLongOptions[earlier].name;
+            if (name.size() > shorter.size() && name.starts_with(shorter) &&
+                name[shorter.size()] == '-' &&
+                kLongOptions[earlier].has_arg == kLongOptions[row].has_arg) {
+                id = kFirstOptionId + static_cast<int>(earlier);
+            }
+        }
+        table.push_back(option{kLongOptions[row].name, kLongOptions[row].has_arg, nullptr, id});
     }
     table.push_back(option{nullptr, 0, nullptr, 0});
     return table;
@@ -265,7 +282,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     opterr = 0;
     optind = 0;  // 0, not 1: glibc starts afresh, so every call parses anew
     for (;;) {
-        const int found = getopt_long(argc, argv.data(), ":", table.data(), nullptr);
+        int long_index = -1;
+        const int found = getopt_long(argc, argv.data(), ":", table.data(), &long_index);
         if (found == -1) {
             break;
         }
@@ -286,10 +304,20 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
             if (known == nullptr) {
                 return bad_usage(name, "an option needs a value");
             }
+            // Two options may share an id: the word typed says which it was.
+            const std::string_view typed = argv[optind - 1];
+            for (const LongOption& each : kLongOptions) {
+                if (typed == std::string("--") + each.name && each.has_arg == known->has_arg) {
+                    known = &each;
+                }
+            }
             return bad_usage(
                 name, std::string("option '--") + known->name + "' needs " + known->value_name);
         }
-        const LongOption* known = option_with_id(found);
+        const LongOption* known =
+            long_index >= 0 && long_index < static_cast<int>(kLongOptions.size())
+                ? &kLongOptions[static_cast<std::size_t>(long_index)]
+                : option_with_id(found);
         if (const auto complaint = take_option(parsed, *known, optarg)) {
             return bad_usage(name, *complaint);
         }
