@@ -30,7 +30,9 @@ std::string bib_words(int bib) {
 
 }  // namespace
 
-std::string Merger::pair_names() const { return primary_.name + ", " + backup_->name; }
+std::string Merger::pair_names() const {
+    return primary_.name + ", " + backup_->name;
+}
 
 void Merger::tell_presses() {
     const auto& ptimes = primary_.streams.times;
@@ -39,8 +41,7 @@ void Merger::tell_presses() {
     const std::string b = backup_ ? backup_->name : "";
     for (const PressNote& n : times_.notes) {
         const std::string p_time =
-            n.primary >= 0 ? reading_words(ptimes[static_cast<std::size_t>(n.primary)].time)
-                           : "";
+            n.primary >= 0 ? reading_words(ptimes[static_cast<std::size_t>(n.primary)].time) : "";
         const std::string b_time =
             n.backup >= 0 ? reading_words(btimes[static_cast<std::size_t>(n.backup)].time) : "";
         const std::string on_primary = reading_words(n.backup_on_primary);
@@ -51,14 +52,14 @@ void Merger::tell_presses() {
                 add({place_of_merged(n.merged), pair_names(),
                      p + " none; " + b + " " + b_time + " on its own clock",
                      on_primary + ", " + b + "'s press on " + p + "'s clock",
-                     p + " has no press within " + seconds_words(times_.tolerance_s) + " of " +
-                         b + "'s: " + p + " missed it"});
+                     p + " has no press within " + seconds_words(times_.tolerance_s) + " of " + b +
+                         "'s: " + p + " missed it"});
                 break;
             case PressNoteKind::BackupMissed:
-                add({place_of_merged(n.merged), pair_names(),
-                     p + " " + p_time + "; " + b + " none", p_time + ", " + p + "'s",
-                     b + " has no press within " + seconds_words(times_.tolerance_s) + " of " +
-                         p + "'s: " + b + " missed it"});
+                add({place_of_merged(n.merged), pair_names(), p + " " + p_time + "; " + b + " none",
+                     p_time + ", " + p + "'s",
+                     b + " has no press within " + seconds_words(times_.tolerance_s) + " of " + p +
+                         "'s: " + b + " missed it"});
                 break;
             case PressNoteKind::PrimaryDouble: {
                 ++race_.doubles;
@@ -92,8 +93,7 @@ void Merger::tell_presses() {
                      kept ? on_primary + ", " + b + "'s press on " + p +
                                 "'s clock: the bibs show a runner here"
                           : "nothing: " + b + "'s second press is left out",
-                     kept ? p + " missed a runner who came that close, or " + b +
-                                " pressed twice"
+                     kept ? p + " missed a runner who came that close, or " + b + " pressed twice"
                           : b + " pressed twice (a double press): " + p + " has one press"});
                 break;
             }
@@ -102,8 +102,7 @@ void Merger::tell_presses() {
                      p + " " + p_time + "; " + b + " " + on_primary + " on " + p + "'s clock",
                      p_time + ", " + p + "'s",
                      "the presses are " + seconds_words(std::abs(n.gap_s)) +
-                         " apart, more than the timers' usual " +
-                         seconds_words(times_.spread_s)});
+                         " apart, more than the timers' usual " + seconds_words(times_.spread_s)});
                 break;
         }
     }
@@ -123,8 +122,8 @@ void Merger::tell_findings() {
         std::string recorded;
         std::string stations = primary_.name;
         if (step.time >= 0) {
-            recorded = "time " +
-                       reading_words(streams_.times[static_cast<std::size_t>(step.time)].time);
+            recorded =
+                "time " + reading_words(streams_.times[static_cast<std::size_t>(step.time)].time);
         }
         if (step.bib >= 0) {
             const std::string source = bib_station(step.bib);
@@ -132,8 +131,8 @@ void Merger::tell_findings() {
                 stations += ", " + source;
             }
             recorded += (recorded.empty() ? "" : "; ") + std::string("bib ") +
-                        bib_words(streams_.bibs[static_cast<std::size_t>(step.bib)].bib) +
-                        " (" + source + ")";
+                        bib_words(streams_.bibs[static_cast<std::size_t>(step.bib)].bib) + " (" +
+                        source + ")";
         } else if (!bib_sources_.empty()) {
             recorded += "; no bib";
         }
@@ -183,6 +182,8 @@ void Merger::tell_duplicate_bibs() {
     }
 }
 
-void Merger::add(Conflict conflict) { race_.conflicts.push_back(std::move(conflict)); }
+void Merger::add(Conflict conflict) {
+    race_.conflicts.push_back(std::move(conflict));
+}
 
 }  // namespace talvorn::results

@@ -26,7 +26,7 @@ constexpr double kDefaultServiceS = 0.55;
 constexpr double kFreeMarginS = 0.3;
 // The baseline drifts slowly: the median of the free lags of this many
 // clicks either side, further when too few of them were free.
-constexpr int kBaselineReach = 12;
+constexpr int kBaselineReach = 8;
 constexpr int kFewestFreeLags = 5;
 // The hand only ever adds to the lag, and a click that seems free may still
 // have waited on a slow page turn: the baseline is a low share of the free
