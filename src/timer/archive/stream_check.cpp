@@ -20,7 +20,7 @@ constexpr double kMicrosPerSecond = 1e6;
 // An edit's price in the pair costs' unit (natural log of likelihood): a
 // slip is about as likely as one entry in a few hundred. A key or a button
 // pressed twice in a moment is likelier to be a slip than a runner.
-constexpr double kEditCost = 6.0;
+constexpr double kEditCost = 7.0;
 constexpr double kDoublePressS = 0.35;
 constexpr double kDoubleClickS = 0.4;
 constexpr double kDoubleHint = 1.5;
@@ -32,7 +32,7 @@ constexpr int kRefinements = 3;
 // How much better the edited line-up must explain the race for a repair to
 // be trusted: chosen on simulated sound races so that they are almost never
 // flagged.
-constexpr double kSureSupport = 6.0;
+constexpr double kSureSupport = 5.0;
 // An operator slips a few times in a race, not at every fifteenth entry:
 // beyond that the streams do not belong together, or the model does not
 // fit the hand, and the findings are a cascade, not slips.
