@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "crew/crew_password.hpp"
 #include "platform/boot_id.hpp"
 #include "platform/clock.hpp"
 #include "platform/drive_a.hpp"
@@ -26,8 +27,30 @@
 
 int main(int argc, char** argv) {
     using namespace talvorn;
-    if (const auto status = timer::handle_command_line(argc, argv, std::cout, std::cerr)) {
+    timer::RunOptions run;
+    if (const auto status = timer::handle_command_line(argc, argv, std::cout, std::cerr, &run)) {
         return *status;
+    }
+    std::optional<timer::CrewSetup> crew;
+    if (auto station = timer::parse_command_line(argc, argv).station) {
+        // A password that cannot be used stops the station before the
+        // terminal is taken: the operator reads why, and fixes it.
+        crew::PasswordResult password =
+            crew::read_crew_password(crew::password_source_from_environment());
+        if (!password.error.empty()) {
+            std::fprintf(stderr, "talvorn2: %s\n", password.error.c_str());
+            return timer::kBadUsageStatus;
+        }
+        crew = timer::CrewSetup{std::move(*station), std::move(password.password)};
+    }
+    const auto state_directory = platform::journal_directory(
+        platform::read_state_environment(),
+        run.practice ? platform::StateFolder::Practice : platform::StateFolder::Races);
+    if (crew && !state_directory) {
+        std::fprintf(stderr,
+                     "talvorn2: a crew station sends its race journal, and there is no state "
+                     "folder for one: set HOME or XDG_STATE_HOME\n");
+        return timer::kBadUsageStatus;
     }
 
     platform::SystemClock clock;
@@ -39,7 +62,6 @@ int main(int argc, char** argv) {
                                       print::make_screen_destination_chooser(screen), &files);
     std::error_code cwd_error;
     const std::filesystem::path working_directory = std::filesystem::current_path(cwd_error);
-    const auto state_directory = platform::journal_directory(platform::read_state_environment());
     std::optional<std::filesystem::path> failure_log;
     if (state_directory) {
         failure_log = *state_directory / platform::kFailureLogName;
@@ -57,6 +79,7 @@ int main(int argc, char** argv) {
             },
         .journal_directory = state_directory,
         .boot_id = platform::read_boot_id(),
+        .crew = std::move(crew),
     };
     try {
         timer::Talvorn2 program(services);

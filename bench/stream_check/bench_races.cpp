@@ -79,6 +79,22 @@ int slip_count(const RaceMaker& maker, std::mt19937& random) {
     return roll < 6 ? 0 : roll < 14 ? 1 : roll < 17 ? 2 : 3;
 }
 
+const char* correction_label(testing::OnTheSpot kind) {
+    switch (kind) {
+        case testing::OnTheSpot::WrongReplaced:
+            return "wrong-replaced";
+        case testing::OnTheSpot::WrongDeleted:
+            return "wrong-deleted";
+        case testing::OnTheSpot::DoubleSpaceDeleted:
+            return "double-space-deleted";
+        case testing::OnTheSpot::UnknownRunner:
+            return "unknown-runner";
+        case testing::OnTheSpot::DeleteUndone:
+            return "delete-undone";
+    }
+    return "";
+}
+
 BenchRace cross_country_race(RaceMaker& maker, JournalledRaces& journal, std::mt19937& random,
                              JournalledRaces::Ending ending) {
     const testing::CrossingField field = testing::cross_country_field(random, maker.finishers);
@@ -105,6 +121,10 @@ BenchRace cross_country_race(RaceMaker& maker, JournalledRaces& journal, std::mt
         race.slips.push_back({in_race.kind, in_race.place, label_of(p.slip)});
     }
     race.true_lines = true_lines_of(written);
+    for (const auto& c : corrections) {
+        race.corrections.push_back(std::string(correction_label(c.kind)) + " at runner " +
+                                   std::to_string(c.runner + 1));
+    }
     race.known.service_s = run.service_s;
     race.known.baseline_lag_s = written.bib_baseline_s;
     race.service_s = run.service_s;

@@ -25,6 +25,7 @@ struct ExpectedSlip {
 struct BenchRace {
     int finishers = 0;
     std::vector<ExpectedSlip> slips;
+    std::vector<std::string> corrections;  // made on the spot: "wrong-replaced at runner 41", ...
     // The results-file line of every runner that has both a time and a bib:
     // the lines a right results file holds.
     std::vector<std::string> true_lines;

@@ -207,7 +207,11 @@ class Desk {
                 report(output + ": is the input " + control + ", which it would replace");
                 return false;
             }
-            for (const std::string& input : {results_path_, options_.entries, control}) {
+            for (const std::string& input :
+                 {results_path_, options_.entries, options_.amend, control}) {
+                if (input.empty()) {
+                    continue;
+                }
                 std::error_code error;
                 if (std::filesystem::equivalent(output, input, error)) {
                     report(output + ": is the input " + input + ", which it would replace");

@@ -250,17 +250,17 @@ TEST_F(StationStream, TheJournalNeverWaitsForAServerThatStoppedAnswering) {
     station.finish(1);
     ASSERT_TRUE(in_step(server, journals()));
     server.pause();
-    station.finish(2);  // the publisher is now blocked on the stopped server for 30 s
-    const std::uint64_t passes = station.publisher().passes();
+    // The first line wakes the publisher, which then waits 30 s on the
+    // stopped server; every later line comes while it waits.
     auto writes = std::async(std::launch::async, [&] {
-        for (int runner = 3; runner <= 200; ++runner) {
+        for (int runner = 2; runner <= 200; ++runner) {
             station.finish(runner, 100);
         }
     });
     // Far less than the publisher's wait: the journal went on without it.
     const bool done = writes.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     EXPECT_TRUE(done) << "the journal waited for the network";
-    EXPECT_LE(station.publisher().passes(), passes + 1);
+    EXPECT_EQ(journals().front().size(), 7u + 3u * 199u);
     server.resume();
     writes.wait();
     EXPECT_TRUE(in_step(server, journals()));

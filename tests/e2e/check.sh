@@ -49,6 +49,7 @@ for k in "${!bibs[@]}"; do
     wait_until 5 "bib ${bibs[k]} in the results" line_matches $((12 + (k < 9 ? k : 9))) \
         "^.{71}$(printf '%3d %4d' $((k + 1)) "${bibs[k]}")"
 done
+send_click 6 72 # STOP: the race is over
 send_key Escape # leave: a silent save, then the journal goes to the archive
 wait_for_text "EXITED 0"
 

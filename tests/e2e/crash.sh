@@ -53,7 +53,7 @@ wait_until 5 "six bibs in the results" line_matches 17 '  6 9999│'
 wait_until 5 "three times in the results" line_matches 14 '  3 [0-9]{2}:'
 before="$(panel)"
 kill -KILL "$(timer_pid "$DIR")"
-wait_for_text "EXITED"
+wait_for_timer_exit "$DIR" >/dev/null
 [ -f "$DIR/state/talvorn/race-current.journal" ] || fail "no journal after the kill"
 
 start_timer "$DIR"
@@ -70,7 +70,7 @@ lines="$(wc -l <"$DIR/TALVORN.TXT")"
 expect_equal "$lines" 6 "lines saved after recovery"
 grep -q $'^0003     00 0' "$DIR/TALVORN.TXT" || fail "saved file: $(cat -A "$DIR/TALVORN.TXT")"
 kill -KILL "$(timer_pid "$DIR")"
-wait_for_text "EXITED"
+wait_for_timer_exit "$DIR" >/dev/null
 
 start_timer "$DIR"
 wait_for_text "RECOVER UNSAVED RACE?"
@@ -79,7 +79,7 @@ wait_for_text "Race Name(Optional):"
 [ ! -e "$DIR/state/talvorn/race-current.journal" ] || fail "the journal was not archived after N"
 [ -n "$(ls "$DIR/state/talvorn/archive")" ] || fail "no archived journal"
 send_key Escape
-wait_for_text "EXITED 0"
+expect_equal "$(wait_for_timer_exit "$DIR")" 0 "exit status after Escape"
 
 # --- Kills in the middle of bursts -------------------------------------------
 # A burst is sent from a background shell: per runner a SPACE and a bib
@@ -136,7 +136,7 @@ for run in $(seq 1 "$RUNS"); do
     kill -KILL "$(timer_pid "$DIR")"
     kill "$sender" 2>/dev/null || true
     wait "$sender" 2>/dev/null || true
-    wait_for_text "EXITED"
+    wait_for_timer_exit "$DIR" >/dev/null
     kills=$((kills + 1))
     mid_burst=$((mid_burst + still_coming))
     [ -f "$DIR/state/talvorn/race-current.journal" ] || fail "run $run: no journal after the kill"
@@ -157,7 +157,7 @@ for run in $(seq 1 "$RUNS"); do
         recovered_total=$((recovered_total + 1))
     done <<<"$rows"
     kill -KILL "$(timer_pid "$DIR")"
-    wait_for_text "EXITED"
+    wait_for_timer_exit "$DIR" >/dev/null
 done
 
 echo "crash loop: $kills kills, $mid_burst mid-burst, $shown_total finishes shown at the kills, $recovered_total recovered"

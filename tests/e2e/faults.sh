@@ -51,7 +51,7 @@ for signal in TERM HUP; do
     wait_until 5 "place 2 in the times column" line_matches 13 '│  2 [0-9]{2}:[0-9]{2}\.[0-9]'
     line13="$(screen_line 13)"
     kill -"$signal" "$(timer_pid "$dir")"
-    wait_for_text "EXITED"
+    wait_for_timer_exit "$dir" >/dev/null
     expect_terminal_restored "$dir" "SIG$signal"
     grep -qE $'^0005     [0-9]{2} [0-9]{2}\\.[0-9]\r$' "$dir/TALVORN.TXT" ||
         fail "SIG$signal: place 1: $(cat -A "$dir/TALVORN.TXT" 2>&1)"
@@ -76,10 +76,9 @@ expect_equal "$(wc -l <"$E2E_DIR/saved-before")" 5 "lines saved within the limit
 spaces=()
 for ((i = 0; i < 60; i++)); do spaces+=(Space); done
 send_key "${spaces[@]}"
-# The race journal runs into the same limit: it says so once, and the race goes on.
-wait_for_text "RACE JOURNAL NOT WRITTEN"
-send_key Enter
-wait_for_gone "RACE JOURNAL NOT WRITTEN"
+# The race journal runs into the same limit: its line on the timing screen says
+# so, with no box that would take a key or a click, and the race goes on.
+wait_until 5 "the journal's line" line_matches 8 'RACE JOURNAL NOT WRITTEN$'
 wait_until 5 "place 65" line_matches 21 '│ 65 '
 send_click 24 62
 wait_for_text "FILE SAVE FAILED"
@@ -95,7 +94,7 @@ cmp -s "$LIMIT/TALVORN.TXT" "$E2E_DIR/saved-before" || fail "the file saved befo
 leftovers="$(find "$LIMIT" -maxdepth 1 -name '.TALVORN.TXT.*')"
 [ -z "$leftovers" ] || fail "a temporary file was left: $leftovers"
 kill -TERM "$(timer_pid "$LIMIT")" # its silent save fails as well; the program still ends
-wait_for_text "EXITED 0"
+expect_equal "$(wait_for_timer_exit "$LIMIT")" 0 "exit status after SIGTERM"
 expect_terminal_restored "$LIMIT" "file size limit"
 cmp -s "$LIMIT/TALVORN.TXT" "$E2E_DIR/saved-before" || fail "the file saved before was changed"
 
@@ -117,7 +116,7 @@ for size in 60x20 80x24 79x25 40x10; do
     wait_until 5 "bib 5 kept after $size" line_matches 12 '  1    5│'
 done
 send_key Escape
-wait_for_text "EXITED 0"
+expect_equal "$(wait_for_timer_exit "$SMALL")" 0 "exit status after Escape"
 expect_equal "$(wc -l <"$SMALL/TALVORN.TXT")" "$place" "lines after the resizes"
 
 echo "faults e2e: ok"

@@ -13,11 +13,12 @@ printf 'leak:libtinfo.so\nleak:libncursesw.so\nleak:libfontconfig.so\n' >"$E2E_D
 # launch_timer DIR TERM [SHELL-LINE]: a fresh tmux pane under TERM running the
 # program in DIR (after SHELL-LINE, say a ulimit), with its journal in
 # DIR/state. DIR/pid holds the pid of the shell that runs it, DIR/stty.before
-# and DIR/stty.after the terminal's modes around it, and "EXITED n" shows
-# after it.
+# and DIR/stty.after the terminal's modes around it, DIR/exit-status its exit
+# status once it has ended (wait_for_timer_exit), and "EXITED n" shows after it.
 launch_timer() {
     local dir="$1" term="$2" before="${3:-}"
     mkdir -p "$dir"
+    rm -f "$dir/exit-status"
     {
         echo "cd '$dir'"
         echo "export LSAN_OPTIONS='suppressions=$E2E_DIR/lsan.supp'"
@@ -28,10 +29,19 @@ launch_timer() {
         echo "'$PROGRAM'"
         echo "status=\$?"
         echo "stty -g > '$dir/stty.after'"
+        echo "echo \$status > '$dir/exit-status.new' && mv '$dir/exit-status.new' '$dir/exit-status'"
         echo "echo \"EXITED \$status\""
         echo "exec sleep 600"
     } >"$dir/run.sh"
     e2e_start "$term" "bash $dir/run.sh"
+}
+
+# wait_for_timer_exit DIR [TIMEOUT]: until the timer launched in DIR has ended;
+# prints its exit status. Read from a file: on the screen the shell's "Killed"
+# line, which holds the program's path, can wrap over the word.
+wait_for_timer_exit() {
+    wait_until "${2:-$E2E_TIMEOUT}" "the timer in $1 to end" test -s "$1/exit-status"
+    cat "$1/exit-status"
 }
 
 # timer_pid DIR: the running timer's pid (the child of the shell in DIR/pid).

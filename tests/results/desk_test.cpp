@@ -364,8 +364,11 @@ TEST_F(DeskTest, AnOutputNamedLikeAnInputIsRefused) {
         {"--entries", "entries.csv", "-o", "./race-link.txt", "RACE.TXT"},
         {"--entries", "entries.csv", "-o", "entries.csv", "RACE.TXT"},
         {"--entries", "r-teams.csv", "--teams", "4", "-o", "r.csv", "RACE.TXT"},
+        {"--entries", "entries.csv", "--amend", "amend.csv", "-o", "amend.csv", "--format", "text",
+         "RACE.TXT"},
     };
     write_bytes("r-teams.csv", kEntries);
+    write_bytes("amend.csv", "1,DNF\n");
     for (const auto& words : cases) {
         SCOPED_TRACE(words[3]);
         EXPECT_EQ(run(words), 1);
@@ -373,6 +376,7 @@ TEST_F(DeskTest, AnOutputNamedLikeAnInputIsRefused) {
         EXPECT_EQ(read_bytes("RACE.TXT"), kRace);
         EXPECT_EQ(read_bytes("entries.csv"), kEntries);
         EXPECT_EQ(read_bytes("r-teams.csv"), kEntries);
+        EXPECT_EQ(read_bytes("amend.csv"), "1,DNF\n");
         EXPECT_FALSE(std::filesystem::exists("r.csv"));
     }
 }

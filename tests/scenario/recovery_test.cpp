@@ -123,7 +123,12 @@ TEST(Recovery, AnsweredNoTheSetUpScreenComesAndTheJournalIsArchived) {
 
 TEST(Recovery, ARaceThatEndedNormallyIsNotOffered) {
     HeadlessSession first;
-    begin_race(first.terminal).click(6, 66).advance_hundredths(500).space().escape();
+    begin_race(first.terminal)
+        .click(6, 66)
+        .advance_hundredths(500)
+        .space()
+        .click(6, 72)  // STOP
+        .escape();
     ASSERT_TRUE(first.run().has_value());
 
     HeadlessSession second;
@@ -133,6 +138,111 @@ TEST(Recovery, ARaceThatEndedNormallyIsNotOffered) {
     });
     second.terminal.escape();
     ASSERT_TRUE(second.run().has_value());
+}
+
+// Escape (or a closed window) while the clock runs is never the end of the
+// race: the next start offers it again, with the clock still running.
+TEST(Recovery, AnExitWhileTheClockRunsIsOfferedAgain) {
+    for (const bool closed_window : {false, true}) {
+        SCOPED_TRACE(closed_window ? "a closed window" : "Escape");
+        HeadlessSession first;
+        begin_race(first.terminal).click(6, 66).advance_hundredths(500).space();
+        if (closed_window) {
+            first.terminal.together({screen::InputEvent{screen::InputKind::Terminate, {}, {}, 0}});
+        } else {
+            first.terminal.escape();
+        }
+        ASSERT_TRUE(first.run().has_value());
+        const auto journals = *first.services.journal_directory;
+        EXPECT_TRUE(std::filesystem::exists(journals / "race-current.journal"));
+
+        HeadlessSession second;
+        second.services.journal_directory = journals;
+        // Thirty seconds later on the same boot.
+        second.clock.advance_us(first.clock.monotonic_us() - second.clock.monotonic_us() +
+                                30'000'000);
+        second.terminal
+            .then([](const CellBuffer& cells) {
+                EXPECT_EQ(text_at(cells, 9, 15, 23), "TAKE UP THE RACE AGAIN?");
+                EXPECT_EQ(text_at(cells, 10, 15, 12), "1 TIME 0 BIB");
+            })
+            .click(14, 31)  // * YES *
+            .then([](const CellBuffer& cells) {
+                EXPECT_EQ(text_at(cells, 4, 68, 2), "00");
+                EXPECT_EQ(text_at(cells, 4, 71, 2), "35");  // ran on through the 30 s
+            })
+            .advance_hundredths(100)
+            .space()
+            .click(6, 72)  // STOP: now the race is over
+            .escape();
+        ASSERT_TRUE(second.run().has_value());
+        EXPECT_EQ(second.program().state().table.next_time_slot, 3);
+        EXPECT_FALSE(std::filesystem::exists(journals / "race-current.journal"));
+    }
+}
+
+TEST(Recovery, AnExitWhileTheClockRanAnsweredNoIsArchived) {
+    HeadlessSession first;
+    begin_race(first.terminal).click(6, 66).advance_hundredths(500).space().escape();
+    ASSERT_TRUE(first.run().has_value());
+    const auto journals = *first.services.journal_directory;
+
+    HeadlessSession second;
+    second.services.journal_directory = journals;
+    second.terminal
+        .click(14, 44)  // * NO *
+        .then([](const CellBuffer& cells) {
+            EXPECT_EQ(text_at(cells, 15, 6, 20), "Race Name(Optional):");
+        })
+        .escape();
+    ASSERT_TRUE(second.run().has_value());
+    EXPECT_FALSE(std::filesystem::exists(journals / "race-current.journal"));
+    EXPECT_FALSE(std::filesystem::is_empty(journals / "archive"));
+}
+
+// Runners keep crossing while the recovery question is up, the recovered
+// clock running: their SPACEs are journalled on arrival, recorded at their
+// own stamps after YES, and kept in the archived journal after NO.
+TEST(Recovery, SpacesUnderTheQuestionAreKept) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "YES" : "NO");
+        HeadlessSession crashed;
+        begin_race(crashed.terminal).click(6, 66).advance_hundredths(500).space();
+        EXPECT_FALSE(crashed.run().has_value());
+        const auto journals = *crashed.services.journal_directory;
+
+        HeadlessSession restarted;
+        restarted.services.journal_directory = journals;
+        // Ten seconds later on the same boot: the clock shows 00:15.
+        restarted.clock.advance_us(crashed.clock.monotonic_us() - restarted.clock.monotonic_us() +
+                                   10'000'000);
+        restarted.terminal.advance_hundredths(100)
+            .space()
+            .advance_hundredths(120)
+            .space()
+            .advance_hundredths(50)
+            .click(14, yes ? 31 : 44);
+        EXPECT_FALSE(restarted.run().has_value());
+        if (yes) {
+            const auto& table = restarted.program().state().table;
+            ASSERT_EQ(table.next_time_slot, 4);
+            EXPECT_EQ(table.slot(2).seconds_tenths, 160);
+            EXPECT_EQ(table.slot(3).seconds_tenths, 172);
+            continue;
+        }
+        EXPECT_FALSE(std::filesystem::exists(journals / "race-current.journal"));
+        int arrivals = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(journals / "archive")) {
+            const std::string text = read_file(entry.path());
+            int here = 0;
+            for (auto at = text.find("ARRIVAL SPACE"); at != std::string::npos;
+                 at = text.find("ARRIVAL SPACE", at + 1)) {
+                ++here;
+            }
+            arrivals = std::max(arrivals, here);
+        }
+        EXPECT_EQ(arrivals, 3);  // the crashed run's SPACE and the two under the question
+    }
 }
 
 TEST(Recovery, AJournalThatCannotBeWrittenWarnsOnceAndTheRaceGoesOn) {

@@ -390,6 +390,24 @@ TEST(SetupNames, TwentyTypedCharactersKeepTheFirst15) {
     EXPECT_EQ(session.program().state().settings.race_name, "ABCDEFGHIJKLMNO");
 }
 
+// "Café Über": the letters of code page 437 stay once the field is left.
+TEST(SetupNames, ARaceNameKeepsItsCodePageLetters) {
+    HeadlessSession session;
+    session.terminal.click(15, 27)
+        .type(
+            "Caf\x82 \x9a"
+            "ber")
+        .enter()
+        .then([](const CellBuffer& cells) {
+            EXPECT_EQ(field_text(cells, kRaceName), "Café Über           ");
+        })
+        .escape();
+    ASSERT_TRUE(session.run().has_value());
+    EXPECT_EQ(session.program().state().settings.race_name,
+              "Caf\x82 \x9a"
+              "ber      ");
+}
+
 TEST(SetupNames, AFileSaveNameTakesOnlyPrintableCharacters) {
     HeadlessSession session;
     session.terminal.click(16, 30)

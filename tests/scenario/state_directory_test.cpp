@@ -126,7 +126,8 @@ TEST(DurableSave, NoConfirmationAndNoArchiveBeforeTheDirectorySync) {
             journal_kept = std::filesystem::exists(state / "race-current.journal");
         })
         .enter()
-        .escape();  // now the sync holds: saved, archived, ended
+        .click(6, 72)  // STOP: the race is over
+        .escape();     // now the sync holds: saved, archived, ended
     EXPECT_EQ(session.run(), 0);
     EXPECT_FALSE(confirmed);
     EXPECT_TRUE(journal_kept) << "archived before a save had held";

@@ -113,8 +113,22 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"ShorterThanStored", "AB", "AB             "},
                       NameCase{"ControlCharacters", std::string("A\tB\x1b", 4) + "C",
                                "A B C          "},
-                      NameCase{"HighBytes", "R\xc3\xa9sults", "R  sults       "}),
+                      // Code page 437 letters are kept; 255 (a no-break space) is a blank.
+                      NameCase{"Cp437Letters",
+                               "Caf\x82 \x9a"
+                               "ber",
+                               "Caf\x82 \x9a"
+                               "ber      "},
+                      NameCase{"NoBreakSpace",
+                               "A\xff"
+                               "B",
+                               "A B            "}),
     [](const auto& c) { return std::string(c.param.name); });
+
+TEST(NameRule, AFileSaveNameKeepsPrintableAsciiOnly) {
+    EXPECT_EQ(stored_file_name("R\x82SULTS.TXT"), "R SULTS.TXT    ");
+    EXPECT_EQ(stored_file_name("RES.TXT"), "RES.TXT        ");
+}
 
 TEST(NameRule, FieldShowsTheStoredNameAndFiveBlanks) {
     EXPECT_EQ(name_field_value("XC Race        "), "XC Race             ");

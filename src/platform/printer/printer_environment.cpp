@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <paper.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +43,15 @@ PrinterEnvironment PrinterEnvironment::from_process() {
 }
 
 std::optional<std::string> PrinterEnvironment::process_paper_name() {
+    // libpaper opens the file PAPERCONF names with a plain blocking open: a FIFO
+    // there would hang the start-up before any screen. A PAPERCONF that names
+    // something other than a regular file counts as unset, for the whole run.
+    if (const auto conf = variable("PAPERCONF")) {
+        struct stat info {};
+        if (::stat(conf->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            ::unsetenv("PAPERCONF");
+        }
+    }
     paperinit();
     // Without PAPERSIZE and without the file, libpaper answers its built-in
     // default; the locale is the better guess then, as desktop programs take it.

@@ -121,4 +121,8 @@ std::string arrival_line(std::int64_t wall_ms, std::int64_t stamp_us) {
     return prefix(wall_ms, stamp_us) + "ARRIVAL SPACE";
 }
 
+std::string left_running_line(std::int64_t wall_ms, std::int64_t stamp_us) {
+    return prefix(wall_ms, stamp_us) + "LEFT RUNNING";
+}
+
 }  // namespace talvorn::timer

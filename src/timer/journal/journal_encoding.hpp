@@ -29,6 +29,9 @@ std::string boot_line(std::int64_t wall_ms, std::int64_t stamp_us, std::string_v
 
 // A SPACE that reached the program, written the moment it arrived.
 std::string arrival_line(std::int64_t wall_ms, std::int64_t stamp_us);
+// The program was left while the race clock ran: the race is not over, and
+// the next start offers to take it up again.
+std::string left_running_line(std::int64_t wall_ms, std::int64_t stamp_us);
 
 // What a correction undid, in the words of the change that made it:
 // "DELETE-TIME SLOT 13 12:04.5".

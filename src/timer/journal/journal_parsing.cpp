@@ -245,6 +245,13 @@ std::optional<JournalLine> parse_journal_line(std::string_view line) {
         out.boot_id = t[1].text;
         return out;
     }
+    if (is_word(t[0], "LEFT")) {
+        if (t.size() != 2 || !is_word(t[1], "RUNNING")) {
+            return std::nullopt;
+        }
+        out.kind = JournalLine::Kind::LeftRunning;
+        return out;
+    }
     if (is_word(t[0], "ARRIVAL")) {
         if (t.size() != 2 || !is_word(t[1], "SPACE")) {
             return std::nullopt;

@@ -11,7 +11,7 @@ namespace talvorn::timer {
 
 // One line of a format-2 journal, read back.
 struct JournalLine {
-    enum class Kind { Change, Boot, Arrival };
+    enum class Kind { Change, Boot, Arrival, LeftRunning };
     Kind kind = Kind::Change;
     RaceChange change;    // Change: settled as it was written; all kinds: stamp and wall time
     std::string boot_id;  // Boot

@@ -118,6 +118,11 @@ JournalReading read_journal_v2(const std::vector<std::string_view>& lines) {
                 // A new run: stamps before it were of another time frame.
                 arrivals.record_untaken(replay);
                 race.boot_id = line->boot_id;
+                race.left_running = false;  // taken up again, or a run after a crash
+                race.lines.emplace_back(text);
+                continue;
+            case JournalLine::Kind::LeftRunning:
+                race.left_running = true;
                 race.lines.emplace_back(text);
                 continue;
             case JournalLine::Kind::Arrival:

@@ -41,6 +41,7 @@ struct ReplayedRace {
     int lines_unread = 0;         // lines that could not be read, and were passed over
     bool torn_last_line = false;  // a last line cut short (never synced, never shown)
     int arrivals_recorded = 0;    // SPACEs that reached the program but were never shown
+    bool left_running = false;    // the program was left while the clock ran, not killed
 };
 
 // Why a journal cannot be offered at all.

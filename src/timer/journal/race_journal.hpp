@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +22,7 @@ namespace talvorn::timer {
 
 // The texts of the recovery question and of the write warning.
 inline constexpr std::string_view kRecoverQuestion = "RECOVER UNSAVED RACE?";
+inline constexpr std::string_view kTakeUpQuestion = "TAKE UP THE RACE AGAIN?";
 inline constexpr std::string_view kJournalWarningLine1 = "RACE JOURNAL NOT WRITTEN";
 inline constexpr std::string_view kJournalWarningLine2 = "SAVE THE RESULTS OFTEN";
 // A journal that cannot be offered: line 1 says why, line 2 where it is.
@@ -79,6 +81,10 @@ class RaceJournal final : public ChangeJournal {
     // The race ended normally (after the exit flow, after Restart's question):
     // writes what is still waiting, then closes and archives the journal.
     bool end_race();
+    // The program is left while the race clock runs: that is never the end
+    // of the race. Writes what is waiting and a line saying so, and leaves
+    // the journal unfinished for the next start to take up again.
+    bool leave_running();
     // A journal that is not to be taken up (after "N", or one that cannot be
     // read): archived, never deleted.
     bool archive_unfinished();
@@ -92,10 +98,12 @@ class RaceJournal final : public ChangeJournal {
     // True once after the first failed write since the journal was last up to date.
     bool take_warning();
     // A write failed and nothing has been written since: the screen says so until then.
-    bool not_written() const;
+    // Both read without waiting: the screen asks at every pass, also while the
+    // arrival writer waits on a slow disk.
+    bool not_written() const { return shown_not_written_.load(); }
     // The state folder was removed during this race and made again (the journal
     // holds the whole race again, but the operator should know).
-    bool folder_made_again() const;
+    bool folder_made_again() const { return shown_made_again_.load(); }
     // Nothing is waiting to be written, not even a queued arrival.
     bool up_to_date() const;
     bool in_race() const;
@@ -125,6 +133,8 @@ class RaceJournal final : public ChangeJournal {
     bool warning_due_ = false;
     std::function<void()> written_listener_;
     int made_again_before_race_ = 0;  // the store's count when this race began
+    std::atomic<bool> shown_not_written_{false};
+    std::atomic<bool> shown_made_again_{false};
     // Stamps of arrivals in pending_, and of arrivals on disk whose time the
     // main loop has not yet journalled.
     std::vector<std::int64_t> unsynced_arrivals_;

@@ -13,9 +13,24 @@ namespace {
 
 using platform::is_digit;
 
-bool is_printable(char c) {
+bool is_printable_ascii(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 32 && byte < 127;
+}
+
+// Code page 437 above 127 is all letters and signs but 255, a no-break space
+// that would pass for a blank.
+bool is_printable(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return is_printable_ascii(c) || (byte >= 128 && byte < 255);
+}
+
+std::string kept_name(std::string_view field, bool (*keeps)(char)) {
+    std::string name(field.substr(0, std::min(field.size(), kNameLength)));
+    std::replace_if(
+        name.begin(), name.end(), [keeps](char c) { return !keeps(c); }, ' ');
+    name.resize(kNameLength, ' ');
+    return name;
 }
 
 }  // namespace
@@ -51,11 +66,11 @@ std::string name_field_value(std::string_view stored) {
 }
 
 std::string stored_name(std::string_view field) {
-    std::string name(field.substr(0, std::min(field.size(), kNameLength)));
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return !is_printable(c); }, ' ');
-    name.resize(kNameLength, ' ');
-    return name;
+    return kept_name(field, is_printable);
+}
+
+std::string stored_file_name(std::string_view field) {
+    return kept_name(field, is_printable_ascii);
 }
 
 bool name_is_blank(std::string_view stored) {
@@ -156,7 +171,7 @@ SettingsCheck check_race_settings(const RaceSettings& settings) {
     if (name_is_blank(settings.race_name)) {
         return SettingsCheck::RaceNameBlank;
     }
-    if (settings.file_save_name != stored_name(settings.file_save_name)) {
+    if (settings.file_save_name != stored_file_name(settings.file_save_name)) {
         return SettingsCheck::FileNameNotStored;
     }
     switch (check_file_save_name(settings.file_save_name)) {

@@ -24,9 +24,11 @@ bool is_field_done(screen::KeyRecord status);
 // A stored name as its field shows it: the 15 characters and 5 blanks.
 std::string name_field_value(std::string_view stored);
 // What a name field stores: its first 15 characters, blank padded. Anything
-// but a printable character becomes a blank, so nothing else reaches the
-// results file's name or the report.
+// but a printable character (code page 437 letters included) becomes a
+// blank, so nothing else reaches the report.
 std::string stored_name(std::string_view field);
+// The same for the file save name, which names a file: printable ASCII only.
+std::string stored_file_name(std::string_view field);
 // A name that is all blanks cannot be left.
 bool name_is_blank(std::string_view stored);
 

@@ -12,6 +12,7 @@
 #include "platform/file_system.hpp"
 #include "print/print_module.hpp"
 #include "screen/screen_services.hpp"
+#include "timer/program/crew_link.hpp"
 
 namespace talvorn::timer {
 
@@ -31,6 +32,8 @@ struct ProgramServices {
     // The id of the machine's boot ("" when unknown): a running clock taken up
     // again on the same boot counts on from its monotonic stamps.
     std::string boot_id;
+    // A station of a crew (--crew); none: the timer runs alone.
+    std::optional<CrewSetup> crew = std::nullopt;
 };
 
 }  // namespace talvorn::timer

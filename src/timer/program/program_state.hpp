@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "crew/station_publisher.hpp"
+#include "crew/station_role.hpp"
 #include "screen/screen_services.hpp"
 #include "timer/journal/race_journal.hpp"
 #include "timer/model/finish_corrections.hpp"
@@ -29,6 +31,9 @@ struct ProgramState {
     CorrectionHistory corrections;   // what undo can put back
     RaceJournal* journal = nullptr;  // every change of the race is written there first
     RaceKeeper* keeper = nullptr;    // the one way the race changes
+    // A crew station's publisher, for the status mark; none when timing alone.
+    const crew::StationPublisher* publisher = nullptr;
+    crew::StationRole role = crew::StationRole::Full;
 };
 
 }  // namespace talvorn::timer

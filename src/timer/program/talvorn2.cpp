@@ -6,6 +6,8 @@
 
 #include "popups/err001.hpp"
 #include "popups/yes001.hpp"
+#include "timer/files/stale_temporaries.hpp"
+#include "timer/journal/arrival_listener.hpp"
 #include "timer/journal/race_recovery.hpp"
 #include "timer/program/race_exits.hpp"
 #include "timer/program/state_claim.hpp"
@@ -18,6 +20,31 @@ namespace {
 
 // A second copy that refused to run ends with this status.
 constexpr int kAlreadyRunningStatus = 1;
+
+// While the recovery question (and the messages after it) is up, runners
+// still cross: each SPACE is journalled the moment it arrives and kept here,
+// to be recorded at its own stamp once the race is taken up.
+struct SpacesUnderQuestion {
+    screen::ScreenServices& screen;
+    std::vector<std::int64_t> stamps;
+
+    SpacesUnderQuestion(screen::ScreenServices& s, RaceJournal& journal) : screen(s) {
+        screen.set_arrival_listener(space_arrival_listener(journal));
+        screen.set_input_filter([this](const screen::InputEvent& event) {
+            if (!screen::is_space(event)) {
+                return false;
+            }
+            stamps.push_back(event.stamp_us);
+            return true;
+        });
+    }
+    ~SpacesUnderQuestion() {
+        screen.set_arrival_listener(nullptr);
+        screen.set_input_filter(nullptr);
+    }
+    SpacesUnderQuestion(const SpacesUnderQuestion&) = delete;
+    SpacesUnderQuestion& operator=(const SpacesUnderQuestion&) = delete;
+};
 
 }  // namespace
 
@@ -47,6 +74,13 @@ int Talvorn2::run() {
             platform::JournalStore& store;
             ~StateLockRelease() { store.unlock_state(); }
         } release{journal_store_};
+        if (services_.crew && services_.journal_directory) {
+            // The station publishes its journal files: it needs the state folder.
+            crew_ = std::make_unique<CrewLinkOfRun>(*services_.crew, *services_.journal_directory,
+                                                    journal_);
+            state_.publisher = &crew_->publisher();
+            state_.role = services_.crew->station.role;
+        }
         bool recovered = offer_recovery();
         while (recovered || set_up_entry() == SetupOutcome::StartRace) {
             if (!recovered) {
@@ -54,11 +88,12 @@ int Talvorn2::run() {
             }
             recovered = false;
             const TimingOutcome outcome = TimingScreen(services_, state_).run();
-            // The race ended normally: its journal goes to the archive.
-            journal_.end_race();
             if (outcome == TimingOutcome::Exit) {
+                leave_race();
                 break;
             }
+            // Restart ended the race: its journal goes to the archive.
+            journal_.end_race();
         }
     } catch (const screen::TerminationRequested&) {
         // The terminal is going away (SIGTERM, SIGHUP): the exit flow's silent
@@ -68,9 +103,12 @@ int Talvorn2::run() {
             !race_has_records(state_) ||
             save_quietly(services_, state_, SaveMode::Silent).result != SaveResult::Failed;
         if (saved && journal_.in_race()) {
-            journal_.end_race();
+            leave_race();
         }
     }
+    // Whatever a killed run left half written beside the results goes now.
+    remove_stale_temporaries(services_.files, services_.working_directory,
+                             state_.settings.file_save_name);
     shut_down();
     return state_.program_status;
 }
@@ -142,13 +180,41 @@ bool Talvorn2::offer_recovery() {
         return false;
     }
     const ReplayedRace& race = *reading.race;
-    if (!popups::ask_yes_no(screen_, kRecoverQuestion, recovery_summary(race))) {
-        journal_.archive_unfinished();
-        return false;
+    // A race whose clock ran goes on in a new journal before it is asked
+    // about, so that a SPACE under the question is journalled on arrival
+    // (after NO that journal is archived with it).
+    const bool clock_ran = race.clock.running;
+    if (clock_ran) {
+        journal_.resume_race(race.lines);
     }
+    std::vector<std::int64_t> spaces;
+    {
+        SpacesUnderQuestion under(screen_, journal_);
+        const std::string_view question = race.left_running ? kTakeUpQuestion : kRecoverQuestion;
+        if (!popups::ask_yes_no(screen_, question, recovery_summary(race))) {
+            if (clock_ran) {
+                journal_.end_race();
+            } else {
+                journal_.archive_unfinished();
+            }
+            return false;
+        }
+        take_up(race);
+        spaces = std::move(under.stamps);
+    }
+    for (const std::int64_t stamp : spaces) {
+        keeper_.apply(RaceChange{RecordTime{}, stamp, 0});
+    }
+    screen_.clear_screen(state_.background_colour);
+    return true;
+}
+
+void Talvorn2::take_up(const ReplayedRace& race) {
     const RecoveryNotes notes = recover(race, state_.settings, state_.table, state_.corrections,
                                         state_.race_clock, services_.clock, services_.boot_id);
-    journal_.resume_race(race.lines);
+    if (!race.clock.running) {
+        journal_.resume_race(race.lines);
+    }
     if (state_.race_clock.running()) {
         // The clock's start in this run's stamps, after the boot line.
         keeper_.apply(
@@ -158,8 +224,16 @@ bool Talvorn2::offer_recovery() {
     if (notes.wall_clock_jumped) {
         popups::show_message(screen_, kClockJumpedLine1, kClockJumpedLine2);
     }
-    screen_.clear_screen(state_.background_colour);
-    return true;
+}
+
+// An exit while the race clock runs is never the end of the race: the next
+// start offers to take it up again. A stopped clock's race is archived.
+void Talvorn2::leave_race() {
+    if (state_.race_clock.running()) {
+        journal_.leave_running();
+    } else {
+        journal_.end_race();
+    }
 }
 
 void Talvorn2::set_aside(std::string_view line1) {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "platform/journal_store.hpp"
+#include "timer/journal/journal_reading.hpp"
 #include "timer/program/program_services.hpp"
 #include "timer/program/program_state.hpp"
 #include "timer/screens/setup_screen.hpp"
@@ -33,6 +35,8 @@ class Talvorn2 {
     // its race. True when the recovered race is to be timed on.
     bool offer_recovery();
     // A journal that cannot be offered: kept in the archive, and said so.
+    void leave_race();
+    void take_up(const ReplayedRace& race);
     void set_aside(std::string_view line1);
     void show_journal_warning();
     void shut_down();
@@ -43,6 +47,7 @@ class Talvorn2 {
     platform::JournalStore journal_store_;
     RaceJournal journal_;
     RaceKeeper keeper_;
+    std::unique_ptr<CrewLinkOfRun> crew_;  // after the journal: it ends first
 };
 
 }  // namespace talvorn::timer

@@ -242,7 +242,7 @@ void SetupScreen::store(Field field, const std::string& value) {
             settings.race_name = stored_name(value);
             break;
         case Field::FileSaveName:
-            settings.file_save_name = stored_name(value);
+            settings.file_save_name = stored_file_name(value);
             break;
         case Field::StartingBib:
             settings.starting_bib = normalise_bib(value);

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/screens/timing_screen.hpp"
 
+#include <algorithm>
+
 #include "timer/files/results_file.hpp"
 #include "timer/files/results_report.hpp"
 #include "timer/journal/arrival_listener.hpp"
 #include "timer/model/finish_records.hpp"
 #include "timer/program/race_exits.hpp"
 #include "timer/screens/clock_view.hpp"
+#include "timer/screens/crew_mark.hpp"
 #include "timer/screens/finish_table_view.hpp"
 #include "timer/screens/journal_line.hpp"
 #include "timer/screens/timing_changes.hpp"
@@ -17,6 +20,8 @@ namespace talvorn::timer {
 namespace {
 
 constexpr std::uint8_t kControlZ = 26;
+// How late a crew station's mark may show a change of its link.
+constexpr std::int64_t kCrewMarkRefreshUs = 500'000;
 
 bool is_undo_key(const screen::KeyRecord& key) {
     return key.key_class == screen::kDataKey &&
@@ -73,6 +78,11 @@ void TimingScreen::enter() {
     draw_bibs_column(state_.table, screen_.cells());
     journal_line_.clear();  // the cleared screen shows none
     draw_journal_line_if_changed();
+    drawn_mark_.clear();
+    refresh_crew_mark();
+    if (state_.publisher != nullptr && state_.role == crew::StationRole::Bibs) {
+        draw_typed_bib(typed_bib_, screen_.cells());
+    }
 }
 
 void TimingScreen::draw_journal_line_if_changed() {
@@ -84,6 +94,42 @@ void TimingScreen::draw_journal_line_if_changed() {
     journal_line_ = std::string(text);
     const auto blank = static_cast<screen::Attribute>((state_.background_colour & 0x0F) << 4);
     draw_journal_line(journal_line_, blank, screen_.cells());
+}
+
+void TimingScreen::refresh_crew_mark() {
+    if (state_.publisher == nullptr) {
+        return;
+    }
+    const crew::CrewStatus status = state_.publisher->status();
+    const std::string text = crew_mark_text(status);
+    if (text != drawn_mark_) {
+        draw_crew_mark(status, screen_.cells());
+        drawn_mark_ = text;
+    }
+}
+
+bool TimingScreen::type_bib(const screen::KeyRecord& key, std::int64_t stamp_us) {
+    if (state_.publisher == nullptr || state_.role != crew::StationRole::Bibs) {
+        return false;
+    }
+    switch (type_bib_key(typed_bib_, key)) {
+        case TypedBibKey::Other:
+            return false;
+        case TypedBibKey::Taken:
+            break;
+        case TypedBibKey::Enter: {
+            const auto value = typed_bib_change(state_.table, std::stoi(typed_bib_.digits));
+            typed_bib_.digits.clear();
+            if (value) {
+                change(value, stamp_us);
+            } else {
+                screen_.bell();  // no cell holds that bib now
+            }
+            break;
+        }
+    }
+    draw_typed_bib(typed_bib_, screen_.cells());
+    return true;
 }
 
 void TimingScreen::show_page(const TableEffects& effects) {
@@ -114,6 +160,7 @@ void TimingScreen::change(std::optional<ChangeValue> value, std::int64_t stamp_u
 
 std::optional<TimingOutcome> TimingScreen::pass() {
     advance_clock();
+    refresh_crew_mark();
     poll_mouse(screen_, state_.mouse_handle, state_.click);
     if (state_.click.state != ClickState::None) {
         if (const auto target = timing_target_at(timing_screen_table(), state_.click)) {
@@ -122,11 +169,19 @@ std::optional<TimingOutcome> TimingScreen::pass() {
         return std::nullopt;
     }
     if (!screen_.keyboard_status()) {
-        screen_.wait_for_input(next_clock_change());
+        std::optional<std::int64_t> wake = next_clock_change();
+        if (state_.publisher != nullptr) {
+            const std::int64_t mark = services_.clock.monotonic_us() + kCrewMarkRefreshUs;
+            wake = wake ? std::min(*wake, mark) : mark;
+        }
+        screen_.wait_for_input(wake);
         return std::nullopt;
     }
     const screen::KeyRecord key = screen_.read_key();
     const std::int64_t stamp = screen_.last_key_stamp_us();
+    if (type_bib(key, stamp)) {
+        return std::nullopt;
+    }
     if (key == screen::KeyRecord{screen::kDataKey, ' '}) {
         change(RecordTime{}, stamp);
     } else if (key == screen::KeyRecord{screen::kFunctionKey, screen::kEscapeKey}) {

@@ -9,6 +9,7 @@
 #include "timer/program/program_services.hpp"
 #include "timer/program/program_state.hpp"
 #include "timer/screens/timing_screen_layout.hpp"
+#include "timer/screens/typed_bib.hpp"
 
 namespace talvorn::timer {
 
@@ -42,12 +43,18 @@ class TimingScreen {
     void show_page(const TableEffects& effects);
     std::optional<std::int64_t> next_clock_change() const;
     void advance_clock();
+    // A crew station's mark, drawn again when what it says has changed.
+    void refresh_crew_mark();
+    // A bibs station's typed entry; true when the key was one of its own.
+    bool type_bib(const screen::KeyRecord& key, std::int64_t stamp_us);
 
     ProgramServices& services_;
     ProgramState& state_;
     screen::ScreenServices& screen_;
     bool times_column_stale_ = false;
     std::string journal_line_;  // what the journal line shows now
+    TypedBib typed_bib_;
+    std::string drawn_mark_;
 };
 
 }  // namespace talvorn::timer
