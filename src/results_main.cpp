@@ -7,6 +7,7 @@
 #include "platform/drive_a.hpp"
 #include "platform/file_system.hpp"
 #include "platform/state_directory.hpp"
+#include "results/crew_desk.hpp"
 #include "results/merge_desk.hpp"
 #include "results/options.hpp"
 #include "results/results_desk.hpp"
@@ -30,6 +31,9 @@ int main(int argc, char* argv[]) {
     results::DeskServices services{fs,        [&fs] { return platform::locate_drive_a(fs); },
                                    std::cout, std::cerr,
                                    &clock,    journals ? journals->string() : std::string()};
+    if (!options.crew.empty()) {
+        return results::run_crew_desk(options, services);
+    }
     return options.merge ? results::run_merge_desk(options, services)
                          : results::run_results_desk(options, services);
 }

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "results/crew_merger.hpp"
-#include "timer/archive/stream_repair.hpp"
 
 namespace talvorn::results {
 
@@ -15,6 +15,39 @@ namespace {
 
 bool is_timer(const Station& s) {
     return s.role == StationRole::Full || s.role == StationRole::Times;
+}
+
+// Every finding of the check applied, sure or not: the merge tells each one,
+// and a place left as recorded after an uncertain finding would shift every
+// place after it. A missing time is a place without a time, an extra time or
+// bib is dropped, a missing bib is 0000.
+std::vector<timer::FinishSlot> places_of(const timer::RaceStreams& streams,
+                                         const timer::StreamCheck& check) {
+    std::vector<bool> dropped(check.steps.size(), false);
+    for (const timer::Finding& f : check.findings) {
+        dropped[static_cast<std::size_t>(f.step)] =
+            f.kind == timer::SlipKind::ExtraTime || f.kind == timer::SlipKind::ExtraBib;
+    }
+    std::vector<timer::FinishSlot> places;
+    for (std::size_t k = 0; k < check.steps.size(); ++k) {
+        if (dropped[k]) {
+            continue;
+        }
+        const timer::AlignedStep& step = check.steps[k];
+        timer::FinishSlot slot;
+        if (step.time >= 0) {
+            const timer::ClockReading t = streams.times[static_cast<std::size_t>(step.time)].time;
+            slot.minutes = static_cast<std::uint8_t>(t.minutes);
+            slot.seconds_tenths = static_cast<std::uint16_t>(t.seconds_tenths);
+        }
+        if (step.bib >= 0) {
+            const timer::StreamBib& b = streams.bibs[static_cast<std::size_t>(step.bib)];
+            slot.bib = static_cast<std::uint16_t>(b.bib);
+            slot.cell = static_cast<std::uint16_t>(b.cell);
+        }
+        places.push_back(slot);
+    }
+    return places;
 }
 
 // The timers in the order their clocks started; a clock never started last.
@@ -75,7 +108,7 @@ MergedRace Merger::run() {
         if (take_in_doubtful_presses_near_missing_times()) {
             check_race();
         }
-        race_.places = timer::repaired_places(streams_, check_);
+        race_.places = places_of(streams_, check_);
         map_places();
     }
     tell_presses();
@@ -112,7 +145,7 @@ void Merger::check_race() {
         }
     }
     check_ = timer::check_streams(streams_);
-    keep_times_both_timers_have();
+    keep_what_the_crew_confirms();
 }
 
 const MergedTime& Merger::stream_time(int index) const {
@@ -165,7 +198,10 @@ void Merger::build_bib_stream() {
     for (const Station* s : bib_sources_) {
         const std::int64_t offset = offset_onto_primary(*s);
         for (const auto& b : s->streams.bibs) {
-            bibs_.push_back({{b.bib, b.cell, b.stamp_us + offset}, s});
+            // A chute recorder types a bib as often as it clicks one: the
+            // check is not to look for the grid's page turns in its entries.
+            const int cell = s->role == StationRole::Bibs ? 1 : b.cell;
+            bibs_.push_back({{b.bib, cell, b.stamp_us + offset}, s});
         }
     }
     std::stable_sort(bibs_.begin(), bibs_.end(), [](const SourcedBib& a, const SourcedBib& b) {
@@ -188,7 +224,7 @@ void Merger::build_bib_stream() {
     streams_.bibs_on_grid = left;
 }
 
-void Merger::keep_times_both_timers_have() {
+void Merger::keep_what_the_crew_confirms() {
     auto doubtful = [&](int time) { return time >= 0 && stream_time(time).doubtful; };
     for (timer::Finding& f : check_.findings) {
         auto& step = check_.steps[static_cast<std::size_t>(f.step)];
@@ -210,6 +246,21 @@ void Merger::keep_times_both_timers_have() {
             f.kind = timer::SlipKind::MissingBib;
             f.alternative.reset();
             both_timers_kept_.insert(f.step);
+        }
+    }
+    std::map<int, int> entered;
+    for (const auto& b : streams_.bibs) {
+        ++entered[b.bib];
+    }
+    for (timer::Finding& f : check_.findings) {
+        const auto& step = check_.steps[static_cast<std::size_t>(f.step)];
+        if (f.kind == timer::SlipKind::ExtraBib && step.bib >= 0) {
+            const int bib = streams_.bibs[static_cast<std::size_t>(step.bib)].bib;
+            if (bib != timer::kUnknownRunnerBib && entered[bib] == 1) {
+                f.kind = timer::SlipKind::MissingTime;
+                f.alternative.reset();
+                lone_bibs_kept_.insert(f.step);
+            }
         }
     }
 }

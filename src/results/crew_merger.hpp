@@ -42,7 +42,9 @@ class Merger {
     // have stays, without a bib.
     // When a doubtful press (one timer's, a double press's gap away) is the
     // step beside it, that press is the extra one: the two trade places.
-    void keep_times_both_timers_have();
+    // Likewise a bib the check would drop as an extra bib stays, without a
+    // time, when it was entered only once: dropping it would lose the runner.
+    void keep_what_the_crew_confirms();
     // Which merged place each step, time and bib of the check's line-up became.
     void map_places();
     int place_of_merged(int merged) const;
@@ -68,6 +70,7 @@ class Merger {
     std::vector<int> merged_of_stream_;
     std::vector<int> place_of_step_;
     std::set<int> both_timers_kept_;  // steps the check would have dropped as extra times
+    std::set<int> lone_bibs_kept_;    // steps the check would have dropped as extra bibs
     MergedRace race_;
 };
 

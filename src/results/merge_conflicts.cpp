@@ -158,6 +158,9 @@ void Merger::tell_findings() {
         if (both_timers_kept_.contains(f.step)) {
             why += "; both timers pressed for it, so it is no double press";
         }
+        if (lone_bibs_kept_.contains(f.step)) {
+            why += "; the bib was entered only once, so it stays";
+        }
         add({place_of_step_[static_cast<std::size_t>(f.step)], stations, recorded, took,
              "the bib check: " + why});
     }

@@ -66,7 +66,11 @@ int run_merge_desk(const Options& options, DeskServices& services) {
     if (auto* message = std::get_if<std::string>(&merged)) {
         return fail(services, *message);
     }
-    const MergedRace& race = std::get<MergedRace>(merged);
+    return write_merged_race(std::get<MergedRace>(merged), options, services, files);
+}
+
+int write_merged_race(const MergedRace& race, const Options& options, DeskServices& services,
+                      const std::vector<std::string>& inputs) {
     const std::string results_path = options.merged.empty()
                                          ? timer::typed_file_name(race.settings.file_save_name)
                                          : options.merged;
@@ -74,7 +78,7 @@ int run_merge_desk(const Options& options, DeskServices& services) {
         return fail(services, "the primary's race names no results file: give --merged FILE");
     }
     const std::string conflicts = conflicts_path(results_path);
-    for (const auto& input : files) {
+    for (const auto& input : inputs) {
         for (const std::string& output : {results_path, conflicts}) {
             if (same_file(output, input)) {
                 return fail(services,
@@ -82,12 +86,13 @@ int run_merge_desk(const Options& options, DeskServices& services) {
             }
         }
     }
-    // Both files are made whole before either name is replaced.
+    // Both files are made whole before either name is replaced, and the
+    // conflicts first: whoever sees the new results file finds its conflicts.
     platform::AtomicFileWriter results(services.fs);
     platform::AtomicFileWriter told(services.fs);
     const std::string told_text = conflicts_text(race);
     bool ok = results.open(results_path) && results.write(merged_results_text(race)) &&
-              told.open(conflicts) && told.write(told_text) && results.commit() && told.commit();
+              told.open(conflicts) && told.write(told_text) && told.commit() && results.commit();
     if (!ok) {
         const auto& error = results.error() ? results.error() : told.error();
         return fail(services, error ? error->describe() : "cannot write " + results_path);
@@ -99,6 +104,8 @@ int run_merge_desk(const Options& options, DeskServices& services) {
     }
     Options desk = options;
     desk.merge = false;
+    desk.crew.clear();
+    desk.watch = false;
     desk.results = results_path;
     return run_results_desk(desk, services);
 }

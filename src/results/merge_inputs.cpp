@@ -130,7 +130,14 @@ std::variant<Station, InputError> station_from_journal(const StationSource& sour
         if (!clock) {
             continue;
         }
+        if (relations.empty()) {
+            station.first_wall_ms = clock->wall_ms;
+        }
         relations.push_back(clock->wall_ms * 1000 - clock->stamp_us);
+        if (!station.first_bib_wall_ms &&
+            (clock->entry.starts_with("BIB SLOT ") || clock->entry.starts_with("UNKNOWN SLOT "))) {
+            station.first_bib_wall_ms = clock->wall_ms;
+        }
         if (!station.start_wall_ms && clock->entry.starts_with("START AT ")) {
             station.start_wall_ms = clock->wall_ms;
         }

@@ -44,6 +44,9 @@ struct Station {
     // The wall clock of the first START of the race clock; none when the
     // clock was never started (a bibs station).
     std::optional<std::int64_t> start_wall_ms;
+    // The wall clock of the journal's first line and of its first bib.
+    std::int64_t first_wall_ms = 0;
+    std::optional<std::int64_t> first_bib_wall_ms;
 };
 
 // Reads a station's journal text; `file` names it in the error.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "crew/crew_address.hpp"
 #include "platform/text_helpers.hpp"
 
 namespace talvorn::results {
@@ -23,6 +24,8 @@ enum LongOnly {
     kMerge,
     kPrimary,
     kMerged,
+    kCrew,
+    kRace,
     kAmend,
     kDate,
     kVenue,
@@ -45,6 +48,8 @@ constexpr option kOptions[] = {
     {"merge", no_argument, nullptr, kMerge},
     {"primary", required_argument, nullptr, kPrimary},
     {"merged", required_argument, nullptr, kMerged},
+    {"crew", required_argument, nullptr, kCrew},
+    {"race", required_argument, nullptr, kRace},
     {"amend", required_argument, nullptr, kAmend},
     {"date", required_argument, nullptr, kDate},
     {"venue", required_argument, nullptr, kVenue},
@@ -112,17 +117,23 @@ std::variant<Format, UsageError> output_format(const Options& options,
                       "\": name it .txt, .csv or .html, or give --format"};
 }
 
-// --merge: every operand a station journal; --entries only for standings.
+// --merge: every operand a station journal; --crew: no operand; --entries
+// only for standings.
 std::variant<Options, UsageError> merge_options(Options options, int argc, char* const argv[],
                                                 const std::optional<Format>& format) {
     for (int k = optind; k < argc; ++k) {
         options.stations.emplace_back(argv[k]);
     }
-    if (options.stations.empty()) {
+    if (!options.crew.empty()) {
+        if (!options.stations.empty()) {
+            return UsageError{"--crew reads the stations from the crew's server: no files"};
+        }
+    } else if (options.stations.empty()) {
         return UsageError{"--merge needs the station journals: NAME=ROLE:FILE ..."};
-    }
-    if (options.watch) {
+    } else if (options.watch) {
         return UsageError{"--watch does not go with --merge of journal files"};
+    } else if (options.race) {
+        return UsageError{"--race goes with --crew"};
     }
     if (options.entries.empty() && (!options.output.empty() || options.teams_asked)) {
         return UsageError{"-o and the team options need --entries ENTRIES.csv"};
@@ -169,6 +180,7 @@ bool parse_team_sizes(const std::string& text, TeamRules& rules) {
 std::string usage_text() {
     return "Usage: talvorn-results --entries ENTRIES.csv [options] [RESULTS-FILE]\n"
            "       talvorn-results --merge [--primary NAME] [options] NAME=ROLE:FILE...\n"
+           "       talvorn-results --crew redis://HOST[:PORT]/CREW [--race K] [--watch] [options]\n"
            "Turns the timer's results file and an entry list into individual and team\n"
            "results. Without RESULTS-FILE, the one the \"I1\" record of TVCTL.DAT names,\n"
            "else the only results file of the current directory (TALVORN.TXT by default).\n"
@@ -198,7 +210,8 @@ std::string usage_text() {
            "  --bom             start CSV files with a byte order mark (for spreadsheets)\n"
            "  --watch           write the output again each time the results file, the\n"
            "                    entry list or the amendments change, until SIGINT or\n"
-           "                    SIGTERM; the page says it is provisional and reloads itself\n"
+           "                    SIGTERM (with --crew: as the stations send lines); the\n"
+           "                    page says it is provisional and reloads itself\n"
            "  --final           with --watch: the results are final\n"
            "  --merge           merge a crew's station journals, given as operands\n"
            "                    NAME=ROLE:FILE (ROLE full, times or bibs), into one\n"
@@ -209,6 +222,13 @@ std::string usage_text() {
            "  --merged FILE     with --merge, the merged results file (default: the\n"
            "                    primary's file save name); its conflicts go to\n"
            "                    NAME-conflicts.txt beside it\n"
+           "  --crew redis://HOST[:PORT]/CREW\n"
+           "                    merge a crew's stations as their streams in the crew's\n"
+           "                    Redis server hold them (a copy is kept in crew-CREW/);\n"
+           "                    lists the races seen; the password comes from\n"
+           "                    TALVORN_CREW_PASSWORD or TALVORN_CREW_PASSWORD_FILE\n"
+           "  --race K          with --crew, race K of the list (default: the latest);\n"
+           "                    with --watch, merged again as its stations send lines\n"
            "  -h, --help        show this help and exit\n"
            "\n"
            "Exit status: 0 done, 1 bad input (nothing written), 2 usage error.\n";
@@ -319,6 +339,20 @@ std::variant<Options, UsageError> parse_options(int argc, char* const argv[]) {
             case kPrimary:
                 options.primary = optarg;
                 break;
+            case kCrew:
+                options.crew = optarg;
+                if (!crew::parse_crew_address(options.crew).address) {
+                    return UsageError{crew::parse_crew_address(options.crew).error};
+                }
+                break;
+            case kRace: {
+                const auto race = small_number(optarg, 1, 999);
+                if (!race) {
+                    return UsageError{"--race takes a race number from 1 to 999"};
+                }
+                options.race = *race;
+                break;
+            }
             case kMerged:
                 options.merged = optarg;
                 if (options.merged.empty()) {
@@ -337,11 +371,14 @@ std::variant<Options, UsageError> parse_options(int argc, char* const argv[]) {
                 return UsageError{"unknown option " + std::string(argv[optind - 1])};
         }
     }
-    if (options.merge) {
+    if (options.merge && !options.crew.empty()) {
+        return UsageError{"--merge reads journal files and --crew a crew's server: give one"};
+    }
+    if (options.merge || !options.crew.empty()) {
         return merge_options(std::move(options), argc, argv, format);
     }
-    if (options.primary || !options.merged.empty()) {
-        return UsageError{"--primary and --merged go with --merge"};
+    if (options.primary || !options.merged.empty() || options.race) {
+        return UsageError{"--primary, --merged and --race go with --merge or --crew"};
     }
     if (optind < argc - 1) {
         return UsageError{"only one results file may be given"};

@@ -32,6 +32,9 @@ struct Options {
     std::vector<std::string> stations;
     std::optional<std::string> primary;  // --primary NAME
     std::string merged;                  // --merged FILE; empty: the primary's file save name
+    // --crew redis://HOST[:PORT]/CREW: the crew's streams instead of journal files.
+    std::string crew;
+    std::optional<int> race;  // --race K; none: the latest
 };
 
 // "4", "SM=5,SW=4,U20M=4" or "4,U20M=3" into the rules' team sizes; false
