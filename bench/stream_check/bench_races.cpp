@@ -127,8 +127,7 @@ BenchRace cross_country_race(RaceMaker& maker, JournalledRaces& journal, std::mt
     }
     race.known.service_s = run.service_s;
     race.known.baseline_lag_s = written.bib_baseline_s;
-    race.service_s = run.service_s;
-    race.streams = written.streams;  // until read back
+    race.recorded = written.streams;
     race.ended_with_restart = written.ended_with_restart;
     return race;
 }
@@ -199,8 +198,7 @@ BenchRace road_race(RaceMaker& maker, JournalledRaces& journal, std::mt19937& ra
     // The road operator's hand: at least 0.7 s a click, one steady lag.
     race.known.service_s = 0.7;
     race.known.baseline_lag_s.assign(written.streams.bibs.size(), op.lag_s);
-    race.service_s = 0.7;
-    race.streams = written.streams;
+    race.recorded = written.streams;
     race.ended_with_restart = written.ended_with_restart;
     return race;
 }
@@ -230,8 +228,6 @@ std::vector<BenchRace> next_run(RaceMaker& maker, std::mt19937& random) {
     }
     for (std::size_t k = 0; k < races.size(); ++k) {
         BenchRace& race = races[k];
-        race.recorded = std::move(*race.streams);
-        race.streams.reset();
         if (!kept[k].race) {
             continue;
         }

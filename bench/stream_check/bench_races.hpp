@@ -36,7 +36,6 @@ struct BenchRace {
     bool written_back = false;  // the streams read back are the ones the journal was given
     bool ended_with_restart = false;
     bool holds_restart_line = false;
-    double service_s = 0;
 };
 
 // The two models of a finish: cross-country (packs, a hand that falls
