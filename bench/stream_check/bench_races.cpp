@@ -118,7 +118,11 @@ BenchRace cross_country_race(RaceMaker& maker, JournalledRaces& journal, std::mt
     race.finishers = static_cast<int>(field.runners.size());
     for (const auto& p : slips) {
         const testing::SlipInRace in_race = testing::slip_in_race(p, written);
-        race.slips.push_back({in_race.kind, in_race.place, label_of(p.slip)});
+        // In a bunch: the runner crossed within a second of another.
+        const bool bunched = testing::crosses_close(field, p.runner, 1.0);
+        race.slips.push_back(
+            {in_race.kind, in_race.place,
+             std::string(label_of(p.slip)) + (bunched ? " in a bunch" : " apart")});
     }
     race.true_lines = true_lines_of(written);
     for (const auto& c : corrections) {

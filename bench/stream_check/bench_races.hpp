@@ -18,7 +18,7 @@ namespace talvorn::bench {
 struct ExpectedSlip {
     timer::SlipKind kind = timer::SlipKind::MissingTime;
     int place = 0;
-    const char* label = "";  // what the operator did: "missed-space", ...
+    std::string label;  // what the operator did: "missed-space", "double-space in a bunch", ...
 };
 
 // One simulated race, written as a journal and read back, with its truth beside.
