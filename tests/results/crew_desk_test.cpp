@@ -207,9 +207,9 @@ TEST_F(CrewDeskTest, ThePasswordComesFromTheEnvironmentAndIsNeverShown) {
     publish(*connect(server, "s3cret-crew"), "finish", "full", 1, crew_race().finish);
     EXPECT_EQ(run({"--crew", server.address("crew"), "--merged", "A.TXT"}), 1);
     EXPECT_EQ(err_.str().find("s3cret-crew"), std::string::npos);
-    setenv("TALVORN_CREW_PASSWORD", "wrong", 1);
+    setenv("TALVORN_CREW_PASSWORD", "not-the-pass-7", 1);
     EXPECT_EQ(run({"--crew", server.address("crew"), "--merged", "A.TXT"}), 1);
-    EXPECT_EQ(err_.str().find("s3cret-crew"), std::string::npos);
+    EXPECT_EQ(err_.str().find("not-the-pass-7"), std::string::npos) << err_.str();
     setenv("TALVORN_CREW_PASSWORD", "s3cret-crew", 1);
     EXPECT_EQ(run({"--crew", server.address("crew"), "--merged", "A.TXT"}), 0) << err_.str();
     EXPECT_EQ(err_.str().find("s3cret-crew"), std::string::npos);

@@ -35,7 +35,8 @@ struct CrewPlan {
     Slips primary;
     Slips backup;
     std::set<int> bibs_missed;
-    std::set<int> close;           // runners 0.2 s behind the runner before
+    std::set<int> close;  // runners close_gap_s behind the runner before
+    double close_gap_s = 0.2;
     double chute_service_s = 1.5;  // the chute recorder's quickest entry
     bool bibs_station = true;
     bool backup_timer = true;
@@ -74,7 +75,7 @@ Crew make_crew(const CrewPlan& plan) {
     for (int k = 0; k < plan.runners; ++k) {
         double gap_s = unit(random) < 0.5 ? 0.15 + 0.8 * unit(random) : 1 + 6 * unit(random);
         if (plan.close.contains(k)) {
-            gap_s = 0.2;
+            gap_s = plan.close_gap_s;
         } else if (plan.close.contains(k + 1) || plan.close.contains(k - 1)) {
             gap_s = std::max(gap_s, 2.0);  // the two close ones come alone
         }
@@ -228,6 +229,22 @@ INSTANTIATE_TEST_SUITE_P(
                                    p.chute_service_s = 0.9;
                                },
                                42, "the bibs show a runner here", 120, 120},
+                      SlipCase{"bib_missed_of_two_runners_that_close",
+                               [](CrewPlan& p) {
+                                   p.close = {41};
+                                   p.bibs_missed = {41};
+                                   p.chute_service_s = 0.9;
+                               },
+                               42, "both timers pressed for it", 119, 120},
+                      SlipCase{"a_pack_queues_at_the_chute",
+                               [](CrewPlan& p) {
+                                   for (int k = 40; k < 56; ++k) {
+                                       p.close.insert(k);
+                                   }
+                                   p.close_gap_s = 0.3;
+                                   p.primary.missed = {45};
+                               },
+                               46, "the bibs show a runner here", 120, 120},
                       SlipCase{"bib_missed", [](CrewPlan& p) { p.bibs_missed = {60}; }, 61,
                                "without a bib", 119, 120},
                       SlipCase{"double_without_bibs",
@@ -250,8 +267,11 @@ TEST(CrewMerge, BibsComeFromTheFullStationsClicksWithoutAChuteRecorder) {
 }
 
 TEST(CrewMerge, ThePrimaryIsTheFirstTimerToStartUnlessNamed) {
-    const Crew crew = make_crew({});
+    Crew crew = make_crew({});
     EXPECT_EQ(merged(crew).primary, "finish");
+    std::swap(crew.stations[0], crew.stations[1]);
+    EXPECT_EQ(merged(crew).primary, "finish");  // not the order given
+    std::swap(crew.stations[0], crew.stations[1]);
     const MergedRace named = merged(crew, std::string("backup"));
     EXPECT_EQ(named.primary, "backup");
     EXPECT_EQ(named.backup, "finish");
