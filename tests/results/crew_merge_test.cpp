@@ -324,11 +324,12 @@ INSTANTIATE_TEST_SUITE_P(
     Operands, StationSources,
     ::testing::Values(SourceCase{"full", "finish=full:a/b.journal", ""},
                       SourceCase{"colon_in_file", "b-2=times:c:d.journal", ""},
-                      SourceCase{"no_role", "finish.journal", "is not NAME=ROLE:FILE"},
+                      SourceCase{"file_alone", "/media/stick/T1.journal", ""},
+                      SourceCase{"file_with_equals", "a b=c:T1.journal", "cannot name a station"},
                       SourceCase{"bad_role", "a=judge:x", "must be full, times or bibs"},
-                      SourceCase{"bad_name", "a b=full:x", "must be 1 to 32"},
-                      SourceCase{"long_name", "abcdefghijklmnopqrstuvwxyz0123456=full:x",
-                                 "must be 1 to 32"},
+                      SourceCase{"unnamable_file", "my journal.txt", "give it as NAME=ROLE:FILE"},
+                      SourceCase{"long_name", "abcdefghijklmnopqrstuvwxyz0123456.journal",
+                                 "give it as NAME=ROLE:FILE"},
                       SourceCase{"no_file", "a=full:", "is empty"}),
     testing::CaseName());
 
