@@ -6,7 +6,10 @@
 #
 # Installs the timer under both its names, its launcher, the results desk,
 # the manual pages (gzip-compressed), the desktop entry and icon, and
-# /usr/share/doc/talvorn (copyright, changelogs, README, file formats).
+# /usr/share/doc/talvorn (copyright, changelogs, the README with what it links
+# to beside it, as in the source tree: docs/, packaging/README-install.md, the
+# results desk's manual page source and LICENSE; and examples/, a sample
+# entry list with a results file to try the results desk on).
 # Everything is installed by plain install() rules so that the install
 # manifest lists every file; `make install` keeps a copy of it for
 # `make uninstall`.
@@ -55,8 +58,18 @@ install(FILES ${TALVORN_COMPRESSED_MAN_PAGES} ${TALVORN_STAGE_DIR}/talvorn.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${TALVORN_PACKAGING_DIR}/copyright
               ${TALVORN_STAGE_DIR}/changelog.gz ${TALVORN_STAGE_DIR}/changelog.Debian.gz
-              ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/file-formats.md
+              ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's links are relative, so what they name sits beside it as in the tree.
+file(GLOB TALVORN_DOCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
+install(FILES ${TALVORN_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${TALVORN_PACKAGING_DIR}/README-install.md ${TALVORN_PACKAGING_DIR}/talvorn-results.1
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/packaging)
+# The licence's text is the system's own copy (base-files), not a second one.
+file(CREATE_LINK ../../common-licenses/GPL-3 ${TALVORN_STAGE_DIR}/LICENSE SYMBOLIC)
+install(FILES ${TALVORN_STAGE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+file(GLOB TALVORN_EXAMPLES CONFIGURE_DEPENDS ${TALVORN_PACKAGING_DIR}/examples/*)
+install(FILES ${TALVORN_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The results desk beside the timer; its manual page is one of packaging/*.1.
 install(TARGETS talvorn-results RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TALVORN_PACKAGING_DIR}/talvorn.desktop

@@ -27,7 +27,8 @@
 
 int main(int argc, char** argv) {
     using namespace talvorn;
-    if (const auto status = timer::handle_command_line(argc, argv, std::cout, std::cerr)) {
+    timer::RunOptions run;
+    if (const auto status = timer::handle_command_line(argc, argv, std::cout, std::cerr, &run)) {
         return *status;
     }
     std::optional<timer::CrewSetup> crew;
@@ -42,7 +43,9 @@ int main(int argc, char** argv) {
         }
         crew = timer::CrewSetup{std::move(*station), std::move(password.password)};
     }
-    const auto state_directory = platform::journal_directory(platform::read_state_environment());
+    const auto state_directory = platform::journal_directory(
+        platform::read_state_environment(),
+        run.practice ? platform::StateFolder::Practice : platform::StateFolder::Races);
     if (crew && !state_directory) {
         std::fprintf(stderr,
                      "talvorn2: a crew station sends its race journal, and there is no state "

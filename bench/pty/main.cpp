@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pty/baseline_children.hpp"
+#include "pty/crew_figures.hpp"
 #include "pty/figures.hpp"
 
 int main(int argc, char** argv) {
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         measure_start_up(options, figures);
         measure_race(options, figures);
         measure_printer_stall(options, figures);
+        measure_crew(options, figures);
         for (const auto& [name, value] : figures) {
             std::printf("%s %.6g\n", name.c_str(), value);
         }

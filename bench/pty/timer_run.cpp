@@ -19,11 +19,13 @@ std::filesystem::path make_scratch_directory() {
 }  // namespace
 
 TimerRun::TimerRun(const std::string& program, std::string term,
-                   std::map<std::string, std::string> environment)
+                   std::map<std::string, std::string> environment,
+                   std::vector<std::string> arguments)
     : directory_(make_scratch_directory()) {
     std::filesystem::create_directory(directory_ / "state");
     ChildOptions options;
     options.argv = {program};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.environment = std::move(environment);
     options.environment["TERM"] = std::move(term);
     options.environment["XDG_STATE_HOME"] = (directory_ / "state").string();

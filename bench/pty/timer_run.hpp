@@ -26,7 +26,8 @@ struct OutputChunk {
 class TimerRun {
   public:
     explicit TimerRun(const std::string& program, std::string term = "xterm-256color",
-                      std::map<std::string, std::string> environment = {});
+                      std::map<std::string, std::string> environment = {},
+                      std::vector<std::string> arguments = {});
     ~TimerRun();
     TimerRun(const TimerRun&) = delete;
     TimerRun& operator=(const TimerRun&) = delete;

@@ -18,13 +18,14 @@ namespace talvorn::bench {
 struct ExpectedSlip {
     timer::SlipKind kind = timer::SlipKind::MissingTime;
     int place = 0;
-    const char* label = "";  // what the operator did: "missed-space", ...
+    std::string label;  // what the operator did: "missed-space", "double-space in a bunch", ...
 };
 
 // One simulated race, written as a journal and read back, with its truth beside.
 struct BenchRace {
     int finishers = 0;
     std::vector<ExpectedSlip> slips;
+    std::vector<std::string> corrections;  // made on the spot: "wrong-replaced at runner 41", ...
     // The results-file line of every runner that has both a time and a bib:
     // the lines a right results file holds.
     std::vector<std::string> true_lines;
@@ -35,7 +36,6 @@ struct BenchRace {
     bool written_back = false;  // the streams read back are the ones the journal was given
     bool ended_with_restart = false;
     bool holds_restart_line = false;
-    double service_s = 0;
 };
 
 // The two models of a finish: cross-country (packs, a hand that falls

@@ -54,7 +54,10 @@ void show_race(const char* model, int number, const BenchRace& race, Judge judge
     std::printf("race %s %d: %d finishers, %zu slips", model, number, race.finishers,
                 race.slips.size());
     for (const ExpectedSlip& slip : race.slips) {
-        std::printf(" %s@%d", slip.label, slip.place);
+        std::printf(" %s@%d", slip.label.c_str(), slip.place);
+    }
+    for (const std::string& correction : race.corrections) {
+        std::printf(", %s", correction.c_str());
     }
     std::printf("%s; %s:%s\n", race.ended_with_restart ? " (ended with Restart)" : "",
                 judge_name(judge),
@@ -101,6 +104,11 @@ ModelFigures run_model(Model model, const Options& o,
                 break;  // a run of two races at the very end: its second is not counted
             }
             figures.not_written_back += race.streams && !race.written_back ? 1 : 0;
+            if (model == Model::CrossCountry) {
+                figures.baseline_lags_s.insert(figures.baseline_lags_s.end(),
+                                               race.known.baseline_lag_s.begin(),
+                                               race.known.baseline_lag_s.end());
+            }
             for (const Judge judge : kJudges) {
                 const Verdict v = judge_race(judge, race);
                 figures.tallies[judge].add(race, v);

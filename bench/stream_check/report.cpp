@@ -39,7 +39,17 @@ void print_table(std::FILE* out, const ModelFigures& f) {
                  model_name(f.model), check.races, check.sound, check.single, check.multi,
                  check.restart_ended);
     if (cross) {
-        std::fprintf(out, "; %.1f %% of gaps a second or less", 100.0 * f.gap_share_within_1s);
+        std::vector<double> lags = f.baseline_lags_s;
+        std::sort(lags.begin(), lags.end());
+        const auto at = [&](double share) {
+            return lags.empty() ? 0.0
+                                : lags[static_cast<std::size_t>(
+                                      share * static_cast<double>(lags.size() - 1))];
+        };
+        std::fprintf(out,
+                     "; %.1f %% of gaps a second or less; the lag's baseline %.1f s, %.1f s and "
+                     "%.1f s at its 10th, 50th and 90th percentile",
+                     100.0 * f.gap_share_within_1s, at(0.1), at(0.5), at(0.9));
     }
     std::fprintf(out, "; %d read back other than written\n\n", f.not_written_back);
     std::fprintf(out, "| figure | target | today | check | oracle | result |\n");
@@ -150,6 +160,9 @@ void print_table(std::FILE* out, const ModelFigures& f) {
     });
     plain("right pairs after --repair on sound races (100 % before)", [](const Tally& t) {
         return fixed(100.0 * t.sound_right_after / std::max(1, t.sound), 1) + " %";
+    });
+    plain("races said to hold more findings than slips could explain", [](const Tally& t) {
+        return std::to_string(t.more_than_slips) + " of " + std::to_string(t.races);
     });
     plain("races that ended with Restart: refused", [](const Tally& t) {
         return std::to_string(t.restart_refused) + " of " + std::to_string(t.restart_ended);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "stream_check/bench_races.hpp"
 #include "stream_check/tally.hpp"
@@ -24,7 +25,8 @@ struct ModelFigures {
     std::map<Judge, Tally> tallies;
     std::map<Judge, DoubleSpaceFigures> doubles;  // cross-country only
     double gap_share_within_1s = 0;
-    int not_written_back = 0;  // races whose streams did not read back as written
+    std::vector<double> baseline_lags_s;  // every click's lag baseline, for its spread
+    int not_written_back = 0;             // races whose streams did not read back as written
 };
 
 // The targets table, one block per model, today's check beside the

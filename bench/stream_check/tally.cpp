@@ -76,6 +76,7 @@ double median_of(std::vector<double> values) {
 void Tally::add(const BenchRace& race, const Verdict& v) {
     ++races;
     refused += v.refused ? 1 : 0;
+    more_than_slips += v.more_than_slips ? 1 : 0;
     restart_ended += race.ended_with_restart ? 1 : 0;
     restart_refused += race.ended_with_restart && v.refused ? 1 : 0;
     if (!v.refused && race.finishers >= 390) {
@@ -144,6 +145,7 @@ void Tally::print(std::FILE* out, const std::string& p) const {
          sound_flagged > 0 ? static_cast<double>(sound_findings) / sound_flagged : 0);
     line("sound_right_after_percent", percent(sound_right_after, sound));
     line("worse_repairs", worse_repairs);
+    line("more_than_slips", more_than_slips);
     line("single", single);
     line("single_sure_named_percent", percent(single_sure_named, single));
     line("single_first_exact_percent", percent(single_first_exact, single));
@@ -154,7 +156,9 @@ void Tally::print(std::FILE* out, const std::string& p) const {
     line("multi_all_named_percent", percent(multi_all_named, multi));
     line("multi_slips_named_percent", percent(multi_slips_named, multi_slips));
     for (const auto& [label, counts] : single_by_label) {
-        line(("single_sure_named_" + label + "_percent").c_str(),
+        std::string name = label;  // one word, as every figure's name is
+        std::replace(name.begin(), name.end(), ' ', '-');
+        line(("single_sure_named_" + name + "_percent").c_str(),
              percent(counts.first, counts.second));
     }
     line("races_400", static_cast<double>(ms_400.size()));

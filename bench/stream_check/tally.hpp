@@ -33,6 +33,7 @@ struct Tally {
     int sound_findings = 0;        // findings on the flagged ones
     double sound_right_after = 0;  // share of right pairs after --repair, summed
     int worse_repairs = 0;         // races where --repair leaves fewer right pairs
+    int more_than_slips = 0;       // races the check says hold more findings than slips
     int single = 0;
     int single_sure_named = 0;  // the slip named sure, within one place, kind or look-alike
     int single_first_exact = 0;

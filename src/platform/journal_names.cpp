@@ -61,7 +61,8 @@ std::string name_stamp(std::int64_t wall_clock_ms) {
 }
 
 bool is_temporary_of(std::string_view name, std::string_view target) {
-    if (target.empty() || name.size() < target.size() + 3 || name[0] != '.' ||
+    constexpr std::size_t kSuffixLength = 6;  // mkstemp's XXXXXX
+    if (target.empty() || name.size() != target.size() + 2 + kSuffixLength || name[0] != '.' ||
         name.substr(1, target.size()) != target || name[target.size() + 1] != '.') {
         return false;
     }

@@ -33,8 +33,8 @@ std::string name_stamp(std::int64_t wall_clock_ms);
 std::string archive_name(long long sequence, std::int64_t wall_clock_ms);
 
 // Whether `name` is a temporary file made for the file `target` (".target."
-// and a suffix of letters and digits, as mkstemp makes it): a kill while the
-// file was written leaves one behind.
+// and six letters or digits, as mkstemp makes it): a kill while the file was
+// written leaves one behind.
 bool is_temporary_of(std::string_view name, std::string_view target);
 
 }  // namespace talvorn::platform

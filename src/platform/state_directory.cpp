@@ -24,12 +24,14 @@ StateEnvironment read_state_environment() {
     return environment;
 }
 
-std::optional<std::filesystem::path> journal_directory(const StateEnvironment& environment) {
+std::optional<std::filesystem::path> journal_directory(const StateEnvironment& environment,
+                                                       StateFolder folder) {
+    const char* name = folder == StateFolder::Practice ? "talvorn-practice" : "talvorn";
     if (is_absolute(environment.xdg_state_home)) {
-        return std::filesystem::path(environment.xdg_state_home) / "talvorn";
+        return std::filesystem::path(environment.xdg_state_home) / name;
     }
     if (is_absolute(environment.home)) {
-        return std::filesystem::path(environment.home) / ".local" / "state" / "talvorn";
+        return std::filesystem::path(environment.home) / ".local" / "state" / name;
     }
     return std::nullopt;
 }

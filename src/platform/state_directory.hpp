@@ -19,8 +19,14 @@ struct StateEnvironment {
 // The variables as this process has them.
 StateEnvironment read_state_environment();
 
+// Real races, or practice races (training volunteers): each has its folder,
+// with a journal, an archive and a lock of its own.
+enum class StateFolder { Races, Practice };
+
 // $XDG_STATE_HOME/talvorn when that is absolute, else $HOME/.local/state/talvorn
-// when HOME is absolute; none otherwise (relative values are ignored).
-std::optional<std::filesystem::path> journal_directory(const StateEnvironment& environment);
+// when HOME is absolute; none otherwise (relative values are ignored). For
+// practice races the folder is talvorn-practice beside it.
+std::optional<std::filesystem::path> journal_directory(const StateEnvironment& environment,
+                                                       StateFolder folder = StateFolder::Races);
 
 }  // namespace talvorn::platform

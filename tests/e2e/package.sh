@@ -5,7 +5,9 @@
 #   - the file name, control fields, Depends and Recommends are right;
 #   - lintian finds no error in it;
 #   - /usr/share/doc/talvorn holds the copyright (machine-readable), the
-#     changelogs, the README and the file formats; manual pages are gzipped;
+#     changelogs, the README and everything its relative links name (docs/,
+#     ...), and examples/ with a sample entry list the results desk reads;
+#     manual pages are gzipped;
 #   - the timer, its second name, the launcher, the manual page, the desktop
 #     entry and its icon are where the desktop entry and the manual page say;
 #   - desktop-file-validate accepts the desktop entry and man renders the page
@@ -153,9 +155,30 @@ if ! desktop-file-validate "$desktop" >"$scratch/validate.log" 2>&1 ||
 fi
 
 doc=$root/usr/share/doc/talvorn
-for file in copyright changelog.gz changelog.Debian.gz README.md file-formats.md; do
+for file in copyright changelog.gz changelog.Debian.gz README.md docs/file-formats.md \
+    examples/entries.csv examples/TALVORN.TXT; do
     [ -f "$doc/$file" ] || fail "no usr/share/doc/talvorn/$file"
 done
+# Every relative link of the packaged README leads to a file in the package, or
+# (the licence) to the system's own copy.
+links=$(grep -o '\]([^)#]*)' "$doc/README.md" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*:' | sort -u)
+[ -n "$links" ] || fail "no relative link found in the packaged README"
+while IFS= read -r link; do
+    if [ -L "$doc/$link" ]; then
+        target=$(readlink "$doc/$link")
+        case $target in
+        ../../common-licenses/*) [ -f "/usr/share/common-licenses/${target#../../common-licenses/}" ] ||
+            fail "the README's $link leads to $target, which the system lacks" ;;
+        *) fail "the README's $link is a link to $target" ;;
+        esac
+    else
+        [ -f "$doc/$link" ] || fail "the packaged README links to $link, which the package lacks"
+    fi
+done <<<"$links"
+# The README's first command of the results desk, on the shipped example.
+results_out=$("$root/usr/bin/talvorn-results" --entries "$doc/examples/entries.csv" --teams 2 \
+    "$doc/examples/TALVORN.TXT") || fail "talvorn-results does not read the shipped example"
+grep -q "Ewan Dunn" <<<"$results_out" || fail "the example's results lack its winner: $results_out"
 head -n 1 "$doc/copyright" | grep -q -x -F \
     'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not in the machine-readable format"

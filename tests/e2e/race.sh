@@ -67,6 +67,10 @@ expect_equal "$(stat -c %s "$RACE/TALVORN.TXT")" 36 "results file size"
 listing="$(XDG_STATE_HOME="$RACE/state" "$PROGRAM" --races)" || fail "--races failed"
 echo "$listing" | grep -qE '^ +1  [0-9]{4}-[0-9]{2}-[0-9]{2}  [0-9]{2}:[0-9]{2}  Fife XC +TALVORN\.TXT +2 +2$' ||
     fail "--races: $listing"
+# Practice races are kept apart: the real race is not among them.
+practice="$(XDG_STATE_HOME="$RACE/state" "$PROGRAM" --practice --races)" ||
+    fail "--practice --races failed"
+expect_equal "$practice" "No races are kept in $RACE/state/talvorn-practice." "practice races"
 EXPORTS="$E2E_DIR/exports"
 mkdir -p "$EXPORTS"
 (cd "$EXPORTS" && XDG_STATE_HOME="$RACE/state" "$PROGRAM" --export 1 >/dev/null) || fail "--export 1 failed"

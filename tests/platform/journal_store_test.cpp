@@ -75,6 +75,15 @@ TEST(JournalDirectory, ComesFromXdgStateHomeElseHome) {
     }
 }
 
+TEST(StateDirectory, PracticeRacesHaveAFolderBesideTheRealOnes) {
+    using platform::StateFolder;
+    EXPECT_EQ(journal_directory({"/x/state", "/home/op"}, StateFolder::Practice),
+              fs::path("/x/state/talvorn-practice"));
+    EXPECT_EQ(journal_directory({"", "/home/op"}, StateFolder::Practice),
+              fs::path("/home/op/.local/state/talvorn-practice"));
+    EXPECT_EQ(journal_directory({"", ""}, StateFolder::Practice), std::nullopt);
+}
+
 TEST(JournalStore, StartMakesThePrivateDirectoryAndTheJournal) {
     TempDir temp;
     const fs::path directory = temp.path() / "state" / "talvorn";

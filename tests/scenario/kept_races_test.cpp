@@ -188,8 +188,15 @@ TEST_F(KeptRaces, AMissingRaceOrAnUnreadableJournalIsSaidAndFails) {
     std::ofstream(journals() / "archive" / "race-000007-20261218-120000.journal") << "junk\n";
     std::ofstream(journals() / "archive" / "race-000009-20261219-120000.journal")
         << "TALVORN RACE JOURNAL 99\n";
+    // A link planted under an archive name is never read through.
+    fs::create_symlink(journals() / "archive" / "race-000001-20261218-140211.journal",
+                       journals() / "archive" / "race-000010-20261219-130000.journal");
     const CommandResult listed = run({"--races"});
     EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(
+        listed.out.find("\n     10  2026-12-19  cannot be read: a symbolic link, not a journal\n"),
+        std::string::npos)
+        << listed.out;
     EXPECT_NE(listed.out.find("\n      7  2026-12-18  cannot be read: not a race journal\n"),
               std::string::npos)
         << listed.out;
@@ -246,6 +253,71 @@ TEST(KeptRacesEmpty, NoStateDirectoryFailsAndAnEmptyOneSaysSo) {
                                          "talvorn2", out, err),
               0);
     EXPECT_EQ(out.str(), "No races are kept in " + (here.path() / "talvorn").string() + ".\n");
+}
+
+TEST_F(KeptRaces, ExportJournalCopiesARacesJournalAsItIsAndReplacesOnlyWithForce) {
+    fs::path spring_journal;
+    for (const auto& entry : fs::directory_iterator(journals() / "archive")) {
+        if (entry.path().filename().string().starts_with("race-000001-")) {
+            spring_journal = entry.path();
+        }
+    }
+    ASSERT_FALSE(spring_journal.empty());
+    const CommandResult spring = run({"--export-journal", "1", "SPRING.journal"});
+    EXPECT_EQ(spring.status, 0) << spring.err;
+    EXPECT_EQ(file_text(here_.path() / "SPRING.journal"), file_text(spring_journal));
+    EXPECT_NE(spring.out.find("race 1's journal written to SPRING.journal ("), std::string::npos)
+        << spring.out;
+
+    // The unfinished race: its text, without the zeros kept for appends.
+    const CommandResult current = run({"SPRING.journal", "--export-journal", "current", "--force"});
+    EXPECT_EQ(current.status, 0) << current.err;
+    std::string unfinished = file_text(journals() / "race-current.journal");
+    unfinished.resize(unfinished.find('\0'));
+    EXPECT_EQ(file_text(here_.path() / "SPRING.journal"), unfinished);
+
+    const CommandResult refused = run({"--export-journal", "1", "SPRING.journal"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "talvorn2: SPRING.journal already exists; --force replaces it\n");
+    EXPECT_EQ(file_text(here_.path() / "SPRING.journal"), unfinished);
+
+    const CommandResult missing = run({"--export-journal", "42", "X.journal"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no race 42 is kept"), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(here_.path() / "X.journal"));
+}
+
+TEST(ExportJournalCommandLine, NeedsOneFileAndGoesAlone) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"talvorn2", "--export-journal", "3"}, "needs the FILE to write"},
+        {{"talvorn2", "--export-journal", "3", "a", "b"}, "writes one FILE"},
+        {{"talvorn2", "--export-journal", "x", "a"}, "race number 'x'"},
+        {{"talvorn2", "--export-journal", "3", "a", "--repair"}, "goes alone"},
+        {{"talvorn2", "--export-journal", "3", "--export", "3", "a"}, "goes alone"},
+        {{"talvorn2", "--export-journal"}, "'--export-journal' needs a race number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const timer::CommandLine result = timer::parse_command_line(c.arguments);
+        EXPECT_EQ(result.action, timer::CommandLineAction::BadUsage);
+        EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+    }
+    // "--exp" is still --export, as before there was an --export-journal.
+    const timer::CommandLine short_form =
+        timer::parse_command_line(std::vector<std::string_view>{"talvorn2", "--exp", "3"});
+    ASSERT_EQ(short_form.action, timer::CommandLineAction::Archive) << short_form.error;
+    EXPECT_EQ(short_form.archive->kind, timer::ArchiveRequest::Kind::ExportRace);
+    const timer::CommandLine full = timer::parse_command_line(
+        std::vector<std::string_view>{"talvorn2", "--export-journal=3", "--force", "J"});
+    ASSERT_EQ(full.action, timer::CommandLineAction::Archive) << full.error;
+    EXPECT_EQ(full.archive->kind, timer::ArchiveRequest::Kind::ExportJournal);
+    EXPECT_EQ(full.archive->race, 3);
+    EXPECT_EQ(full.archive->file, "J");
+    EXPECT_TRUE(full.archive->force);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/failure_log.hpp"
@@ -109,6 +110,18 @@ TEST(StateClaim, AFolderOthersCanWriteIsWarnedOfOnce) {
     EXPECT_TRUE(shown_after);
     const std::string log = read_bytes(state / platform::kFailureLogName);
     EXPECT_NE(log.find(state.string()), std::string::npos) << log;
+}
+
+// A kill mid-save left temporaries beside the results: the next run's end
+// removes them, and keeps the results.
+TEST(StateClaim, TheEndRemovesTemporariesAKillLeftBesideTheResults) {
+    HeadlessSession session;
+    write_bytes(session.here("TALVORN.TXT"), "0005     00 10.0\r\n");
+    write_bytes(session.here(".TALVORN.TXT.Ab3xZ9"), std::string(1 << 20, '\0'));
+    write_bytes(session.here(".GEREPORT.TXT.x1Y2z3"), "half a report");
+    session.terminal.escape();
+    EXPECT_EQ(session.run(), 0);
+    EXPECT_EQ(directory_names(session.directory.path()), std::set<std::string>{"TALVORN.TXT"});
 }
 
 }  // namespace

@@ -227,25 +227,25 @@ std::vector<PlannedSlip> random_slips(const CrossingField& field, int count, std
     const int n = static_cast<int>(field.runners.size());
     const std::set<int> free = cells_that_never_finish(field);
     std::vector<PlannedSlip> slips;
-    for (int tries = 0; static_cast<int>(slips.size()) < count && tries < 1000; ++tries) {
+    for (int k = 0; k < count; ++k) {
+        // The kind first, so that every kind comes as often; then a runner it fits.
         PlannedSlip p;
         p.slip = static_cast<OperatorSlip>(random() % 5);
-        p.runner = 2 + static_cast<int>(random() % static_cast<unsigned>(n - 5));
-        if (p.slip == OperatorSlip::MissedSpace || p.slip == OperatorSlip::MissedClick) {
-            // Half of them in a bunch, half out of one.
-            const bool close = random() % 2 == 0;
-            if (crosses_close(field, p.runner, 1.0) != close) {
-                continue;
+        const bool missed =
+            p.slip == OperatorSlip::MissedSpace || p.slip == OperatorSlip::MissedClick;
+        const bool in_a_bunch = random() % 2 == 0;  // for a missed one: half in a bunch, half not
+        for (int tries = 0; tries < 1000; ++tries) {
+            p.runner = 2 + static_cast<int>(random() % static_cast<unsigned>(n - 5));
+            const bool fits =
+                (!missed || crosses_close(field, p.runner, 1.0) == in_a_bunch) &&
+                (!lands_on_a_neighbour(p.slip) || has_free_neighbour(field, free, p.runner)) &&
+                std::all_of(slips.begin(), slips.end(), [&](const PlannedSlip& s) {
+                    return std::abs(s.runner - p.runner) >= 3;
+                });
+            if (fits) {
+                slips.push_back(p);
+                break;
             }
-        }
-        if (lands_on_a_neighbour(p.slip) && !has_free_neighbour(field, free, p.runner)) {
-            continue;
-        }
-        const bool apart = std::all_of(slips.begin(), slips.end(), [&](const PlannedSlip& s) {
-            return std::abs(s.runner - p.runner) >= 3;
-        });
-        if (apart) {
-            slips.push_back(p);
         }
     }
     std::sort(slips.begin(), slips.end(),

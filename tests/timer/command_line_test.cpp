@@ -136,6 +136,36 @@ TEST(CommandLine, LongOptionsMayBeShortenedAndDoubleDashEndsThem) {
     EXPECT_EQ(parse({"talvorn2", "--version"}).action, CommandLineAction::ShowVersion);
 }
 
+TEST(CommandLine, PracticeRunsTheTimerOrTheArchiveCommandsInAFolderOfItsOwn) {
+    const CommandLine plain = parse({"talvorn2"});
+    EXPECT_FALSE(plain.run.practice);
+    const CommandLine timer = parse({"talvorn2", "--practice"});
+    EXPECT_EQ(timer.action, CommandLineAction::Run);
+    EXPECT_TRUE(timer.run.practice);
+    for (const auto& arguments :
+         {std::vector<std::string_view>{"talvorn2", "--practice", "--races"},
+          std::vector<std::string_view>{"talvorn2", "--races", "--pr"}}) {
+        const CommandLine listed = parse(arguments);
+        ASSERT_EQ(listed.action, CommandLineAction::Archive) << listed.error;
+        EXPECT_TRUE(listed.archive->practice);
+    }
+    EXPECT_FALSE(parse({"talvorn2", "--races"}).archive->practice);
+    EXPECT_EQ(parse({"talvorn2", "--practice", "--practice"}).error,
+              "talvorn2: option '--practice' given twice\nTry 'talvorn2 --help' for more "
+              "information.\n");
+    EXPECT_EQ(parse({"talvorn2", "--practice", "--help"}).action, CommandLineAction::BadUsage);
+    EXPECT_EQ(parse({"talvorn2", "--version", "--practice"}).action, CommandLineAction::BadUsage);
+}
+
+TEST(HandleCommandLine, GivesMainHowTheTimerIsToRun) {
+    const char* argv[] = {"talvorn2", "--practice"};
+    std::ostringstream out;
+    std::ostringstream err;
+    RunOptions run;
+    EXPECT_EQ(handle_command_line(2, argv, out, err, &run), std::nullopt);
+    EXPECT_TRUE(run.practice);
+}
+
 TEST(HandleCommandLine, WritesEachTextToItsStreamAndGivesTheStatus) {
     struct Case {
         std::vector<const char*> argv;

@@ -585,6 +585,33 @@ TEST(RaceJournal, AnArrivalIsTakenOnlyByASpaceOfItsOwnStamp) {
     EXPECT_EQ(r.table.slot(1).seconds_tenths, 70);
 }
 
+// The loop takes a SPACE whose arrival is on disk while a later arrival is
+// still queued: that write takes the later arrival with it and syncs it,
+// whichever of the two threads gets there first.
+TEST(RaceJournal, AnArrivalTakenIntoTheLoopsWriteIsSyncedBeforeItReturns) {
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        Fixture f;
+        LiveRace& race = f.race;
+        race.begin(settings_for("XC Race", "0001", "0333"));
+        race.start();
+        race.wait_ms(5'000);
+        const std::int64_t first = f.clock.monotonic_us();
+        f.journal.record_arrival(first);
+        ASSERT_TRUE(f.journal.write_arrivals());
+        race.wait_ms(1);
+        f.journal.record_arrival(f.clock.monotonic_us());
+        race.keeper.apply(RaceChange{RecordTime{}, first, 0});
+        const std::string text = f.text();
+        int arrivals = 0;
+        for (auto at = text.find("ARRIVAL SPACE"); at != std::string::npos;
+             at = text.find("ARRIVAL SPACE", at + 1)) {
+            ++arrivals;
+        }
+        ASSERT_EQ(arrivals, 2);
+    }
+}
+
 TEST(RaceJournal, AnArrivalFollowsTheRulesTheLoopWouldHave) {
     Fixture f;
     LiveRace& race = f.race;

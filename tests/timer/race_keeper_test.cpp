@@ -206,6 +206,52 @@ TEST(RaceKeeper, UndoPutsEachCorrectionBackAndWalksBack) {
     EXPECT_EQ(r.times().size(), 5u);
 }
 
+// The last time and the last bib are undone like any other.
+TEST(RaceKeeper, TheLastDeletedTimeOrBibCanBeUndone) {
+    struct Case {
+        const char* what;
+        ChangeValue deletion;
+        std::vector<int> times;
+        std::vector<int> bibs;
+    };
+    const Case cases[] = {
+        {"the last time", DeleteTime{4, {}}, {100, 200, 300}, {5, 6, 7}},
+        {"the last bib", DeleteBib{3, 0, 0}, {100, 200, 300, 400}, {5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Race r;
+        r.under_way();
+        r.take(c.deletion);
+        ASSERT_EQ(r.times(), c.times);
+        ASSERT_EQ(r.bibs(), c.bibs);
+        const ChangeEffects effects = r.take(Undo{});
+        EXPECT_TRUE(effects.changed);
+        EXPECT_FALSE(effects.table.bell);
+        EXPECT_EQ(r.times(), (std::vector<int>{100, 200, 300, 400}));
+        EXPECT_EQ(r.bibs(), (std::vector<int>{5, 6, 7}));
+    }
+}
+
+// Twelve times: the panel shows places 3-12. Deleting the newest (row 21)
+// scrolls it to 2-11; the undo must scroll it back, or the newest time is
+// hidden and every row click lands one place off.
+TEST(RaceKeeper, UndoingADeletedTimeShowsThePanelAsBefore) {
+    Race r;
+    r.under_way();
+    for (int i = 0; i < 8; ++i) {
+        r.wait_ms(10'000);
+        r.take(RecordTime{});
+    }
+    ASSERT_EQ(r.table.next_time_slot, 13);
+    const int top_before = r.table.times_top_slot;
+    r.take(DeleteTime{12, {}});
+    EXPECT_NE(r.table.times_top_slot, top_before);
+    r.take(Undo{});
+    EXPECT_EQ(r.table.next_time_slot, 13);
+    EXPECT_EQ(r.table.times_top_slot, top_before);
+}
+
 TEST(RaceKeeper, ADeletedBibClickedAgainIsNotPutBackTwice) {
     Race r;
     r.under_way();

@@ -11,6 +11,7 @@
 #include "platform/journal_store.hpp"
 #include "platform/line_sequential_file.hpp"
 #include "timer/archive/check_command.hpp"
+#include "timer/archive/journal_export.hpp"
 #include "timer/archive/kept_races.hpp"
 #include "timer/files/results_file.hpp"
 
@@ -208,6 +209,9 @@ int run_archive_command(const ArchiveRequest& request, const ArchivePlaces& plac
     if (request.kind == ArchiveRequest::Kind::CheckRace) {
         return check_kept_race(request, kept, program_name, out, err);
     }
+    if (request.kind == ArchiveRequest::Kind::ExportJournal) {
+        return export_journal(request, kept, places, program_name, out, err);
+    }
     return export_race(request, kept, places, program_name, out, err);
 }
 
@@ -221,7 +225,9 @@ int run_archive_command(const ArchiveRequest& request, std::string_view program_
     }
     const ArchivePlaces places{
         .files = files,
-        .state_directory = platform::journal_directory(platform::read_state_environment()),
+        .state_directory = platform::journal_directory(
+            platform::read_state_environment(),
+            request.practice ? platform::StateFolder::Practice : platform::StateFolder::Races),
         .working_directory = here,
     };
     return run_archive_command(request, places, program_name, out, err);

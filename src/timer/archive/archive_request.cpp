@@ -59,6 +59,12 @@ std::optional<std::string> take_archive_option(ArchiveOptions& options, ArchiveO
             }
             options.export_number = value == nullptr ? "" : value;
             break;
+        case ArchiveOption::ExportJournal:
+            if (options.journal_number) {
+                return "option '--export-journal' given twice";
+            }
+            options.journal_number = value == nullptr ? "" : value;
+            break;
     }
     return std::nullopt;
 }
@@ -66,6 +72,25 @@ std::optional<std::string> take_archive_option(ArchiveOptions& options, ArchiveO
 ArchiveParse archive_request(const ArchiveOptions& options) {
     ArchiveRequest request;
     const std::vector<std::string>& operands = options.operands;
+    if (options.journal_number) {
+        if (options.races || options.export_number || options.check || options.repair) {
+            return complaint("option '--export-journal' goes alone (or with --force)");
+        }
+        request.kind = ArchiveRequest::Kind::ExportJournal;
+        request.force = options.force;
+        if (!take_race_number(*options.journal_number, request)) {
+            return race_number_complaint(*options.journal_number);
+        }
+        if (operands.empty() || operands.front().empty()) {
+            return complaint("option '--export-journal N' needs the FILE to write");
+        }
+        if (operands.size() > 1) {
+            return complaint("unexpected argument '" + operands[1] +
+                             "' (--export-journal writes one FILE)");
+        }
+        request.file = operands.front();
+        return ArchiveParse{request, ""};
+    }
     if (options.check) {
         if (options.races || options.export_number || options.force || options.repair) {
             return complaint("option '--check' goes alone");

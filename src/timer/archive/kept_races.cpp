@@ -64,10 +64,13 @@ void read_back(platform::FileSystem& files, KeptRace& kept) {
 
 std::optional<std::string> read_journal_file(platform::FileSystem& files, const fs::path& path,
                                              std::string& problem) {
-    // Opened for reading alone, and never in a way that could block on a FIFO.
-    const auto opened = files.open_read(path.string());
+    // Opened for reading alone, never in a way that could block on a FIFO, and
+    // never through a symbolic link someone planted in the archive.
+    const auto opened = files.open_read(path.string(), platform::Links::Refuse);
     if (!opened.ok()) {
-        problem = std::string("cannot open it: ") + std::strerror(opened.error);
+        problem = opened.error == ELOOP
+                      ? std::string("a symbolic link, not a journal")
+                      : std::string("cannot open it: ") + std::strerror(opened.error);
         return std::nullopt;
     }
     const platform::FileHandle handle = opened.value;

@@ -81,6 +81,8 @@ bool RaceJournal::write(const RaceChange& change) {
         failing_ = false;
         warning_due_ = false;
         made_again_before_race_ = store_.times_made_again();
+        shown_not_written_ = false;
+        shown_made_again_ = false;
         pending_ = journal_header_line() + "\n" + boot_entry() + "\n";
         unsynced_arrivals_.clear();
         synced_arrivals_.clear();
@@ -133,6 +135,8 @@ bool RaceJournal::resume_race(const std::vector<std::string>& lines) {
     failing_ = false;
     warning_due_ = false;
     made_again_before_race_ = store_.times_made_again();
+    shown_not_written_ = false;
+    shown_made_again_ = false;
     pending_ = journal_header_line() + "\n";
     unsynced_arrivals_.clear();
     synced_arrivals_.clear();
@@ -156,6 +160,8 @@ bool RaceJournal::end_race_locked() {
     }
     const bool written = flush(clock_.wall_clock_ms());
     in_race_ = false;
+    shown_not_written_ = false;
+    shown_made_again_ = false;
     pending_.clear();
     unsynced_arrivals_.clear();
     synced_arrivals_.clear();
@@ -201,16 +207,6 @@ bool RaceJournal::take_warning() {
     return due;
 }
 
-bool RaceJournal::not_written() const {
-    const std::lock_guard lock(mutex_);
-    return in_race_ && failing_;
-}
-
-bool RaceJournal::folder_made_again() const {
-    const std::lock_guard lock(mutex_);
-    return in_race_ && store_.times_made_again() != made_again_before_race_;
-}
-
 bool RaceJournal::up_to_date() const {
     const std::lock_guard lock(mutex_);
     const std::lock_guard queue(queue_mutex_);
@@ -241,7 +237,11 @@ bool RaceJournal::flush(std::int64_t wall_ms) {
     const platform::JournalStatus status =
         appending ? store_.append(pending_) : store_.start(pending_, wall_ms);
     const int error_number = errno;
+    shown_not_written_ = status != platform::JournalStatus::Ok;
     if (status == platform::JournalStatus::Ok) {
+        if (store_.times_made_again() != made_again_before_race_) {
+            shown_made_again_ = true;
+        }
         pending_.clear();
         synced_arrivals_.insert(unsynced_arrivals_.begin(), unsynced_arrivals_.end());
         unsynced_arrivals_.clear();

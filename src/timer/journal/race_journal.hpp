@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -97,10 +98,12 @@ class RaceJournal final : public ChangeJournal {
     // True once after the first failed write since the journal was last up to date.
     bool take_warning();
     // A write failed and nothing has been written since: the screen says so until then.
-    bool not_written() const;
+    // Both read without waiting: the screen asks at every pass, also while the
+    // arrival writer waits on a slow disk.
+    bool not_written() const { return shown_not_written_.load(); }
     // The state folder was removed during this race and made again (the journal
     // holds the whole race again, but the operator should know).
-    bool folder_made_again() const;
+    bool folder_made_again() const { return shown_made_again_.load(); }
     // Nothing is waiting to be written, not even a queued arrival.
     bool up_to_date() const;
     bool in_race() const;
@@ -130,6 +133,8 @@ class RaceJournal final : public ChangeJournal {
     bool warning_due_ = false;
     std::function<void()> written_listener_;
     int made_again_before_race_ = 0;  // the store's count when this race began
+    std::atomic<bool> shown_not_written_{false};
+    std::atomic<bool> shown_made_again_{false};
     // Stamps of arrivals in pending_, and of arrivals on disk whose time the
     // main loop has not yet journalled.
     std::vector<std::int64_t> unsynced_arrivals_;

@@ -44,13 +44,16 @@ std::string shown_name(std::string_view argv0) {
 std::string help_text(const std::string& name) {
     return "Usage: " + name +
            " [--help | --version | --races | --export N [--force] [--repair]\n"
-           "                 [FILE] | --check [N] |\n"
+           "                 [FILE] | --check [N] | --export-journal N [--force] FILE |\n"
            "                 --crew redis://HOST[:PORT]/CREW --station NAME [--role ROLE]]\n"
+           "                 [--practice]\n"
            "Finish-line timer for cross-country races, in an 80 x 25 terminal.\n"
            "\n"
            "Started without arguments it shows the set-up screen. The mouse drives it;\n"
            "SPACE records a finish time on the timing screen and Escape leaves.\n"
            "\n"
+           "  --practice time a practice race: its journal and archive are kept apart\n"
+           "             from real races (with --races, --export, --check: theirs)\n"
            "  --help     show this help and exit\n"
            "  --version  show the version and exit\n"
            "  --races    list the races kept (90 days), each with its number\n"
@@ -61,6 +64,9 @@ std::string help_text(const std::string& name) {
            "  --check [N]  find where race N's times and bibs part ways (no N: the\n"
            "             unfinished race, else the latest); status 0 sound, 3 findings,\n"
            "             1 unreadable\n"
+           "  --export-journal N [--force] FILE\n"
+           "             copy race N's journal to FILE as it is (for a USB stick);\n"
+           "             --force replaces a file that is there\n"
            "  --crew redis://HOST[:PORT]/CREW --station NAME [--role full|times|bibs]\n"
            "             time as one station of a crew: every journal line goes to the\n"
            "             crew's Redis server (password from TALVORN_CREW_PASSWORD_FILE\n"
@@ -80,7 +86,7 @@ CommandLine bad_usage(const std::string& name, const std::string& complaint) {
 // The options of talvorn2, each read by the part of the program it belongs
 // to. A new group of options adds its rows here, a member to ParsedOptions and
 // a case to take_option() and finish_parse().
-enum class OptionGroup { Info, Archive, Crew };
+enum class OptionGroup { Info, Archive, Crew, Practice };
 enum class InfoOption { Help, Version };
 
 struct LongOption {
@@ -99,6 +105,8 @@ constexpr std::array kLongOptions{
                ""},
     LongOption{"export", required_argument, OptionGroup::Archive,
                static_cast<int>(ArchiveOption::Export), "a race number"},
+    LongOption{"export-journal", required_argument, OptionGroup::Archive,
+               static_cast<int>(ArchiveOption::ExportJournal), "a race number"},
     LongOption{"force", no_argument, OptionGroup::Archive, static_cast<int>(ArchiveOption::Force),
                ""},
     LongOption{"check", no_argument, OptionGroup::Archive, static_cast<int>(ArchiveOption::Check),
@@ -114,6 +122,7 @@ constexpr std::array kLongOptions{
     // Known only to be refused with the reason, whatever follows it.
     LongOption{"password", optional_argument, OptionGroup::Crew,
                static_cast<int>(CrewOption::Password), ""},
+    LongOption{"practice", no_argument, OptionGroup::Practice, 0, ""},
 };
 
 // getopt_long gives back an option's id: its row in the table, above every
@@ -131,8 +140,20 @@ const LongOption* option_with_id(int id) {
 std::vector<option> getopt_table() {
     std::vector<option> table;
     for (std::size_t row = 0; row < kLongOptions.size(); ++row) {
-        table.push_back(option{kLongOptions[row].name, kLongOptions[row].has_arg, nullptr,
-                               kFirstOptionId + static_cast<int>(row)});
+        // An option whose name extends an earlier one's ("export-journal",
+        // "export") shares its id, so that the shorter one's abbreviations
+        // ("--exp") stay unambiguous; the long index tells the two apart.
+        int id = kFirstOptionId + static_cast<int>(row);
+        const std::string_view name = kLongOptions[row].name;
+        for (std::size_t earlier = 0; earlier < row; ++earlier) {
+            const std::string_view shorter = kLongOptions[earlier].name;
+            if (name.size() > shorter.size() && name.starts_with(shorter) &&
+                name[shorter.size()] == '-' &&
+                kLongOptions[earlier].has_arg == kLongOptions[row].has_arg) {
+                id = kFirstOptionId + static_cast<int>(earlier);
+            }
+        }
+        table.push_back(option{kLongOptions[row].name, kLongOptions[row].has_arg, nullptr, id});
     }
     table.push_back(option{nullptr, 0, nullptr, 0});
     return table;
@@ -142,6 +163,7 @@ struct ParsedOptions {
     std::optional<InfoOption> asked;  // --help or --version
     ArchiveOptions archive;
     CrewOptions crew;
+    bool practice = false;
 };
 
 std::string one_option_at_most(const LongOption& given) {
@@ -153,7 +175,7 @@ std::optional<std::string> take_option(ParsedOptions& parsed, const LongOption& 
                                        const char* value) {
     switch (given.group) {
         case OptionGroup::Info:
-            if (parsed.asked || parsed.archive.any()) {
+            if (parsed.asked || parsed.archive.any() || parsed.practice) {
                 return one_option_at_most(given);
             }
             parsed.asked = static_cast<InfoOption>(given.which);
@@ -166,6 +188,15 @@ std::optional<std::string> take_option(ParsedOptions& parsed, const LongOption& 
                                        value);
         case OptionGroup::Crew:
             return take_crew_option(parsed.crew, static_cast<CrewOption>(given.which), value);
+        case OptionGroup::Practice:
+            if (parsed.asked) {
+                return one_option_at_most(given);
+            }
+            if (parsed.practice) {
+                return "option '--practice' given twice";
+            }
+            parsed.practice = true;
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -184,6 +215,7 @@ CommandLine finish_parse(const std::string& name, ParsedOptions& parsed,
         CommandLine result;
         result.action = CommandLineAction::Archive;
         result.archive = std::move(archive.request);
+        result.archive->practice = parsed.practice;
         return result;
     }
     if (!operands.empty()) {
@@ -203,6 +235,7 @@ CommandLine finish_parse(const std::string& name, ParsedOptions& parsed,
         return bad_usage(name, crew.complaint);
     }
     CommandLine result;
+    result.run.practice = parsed.practice;
     result.station = std::move(crew.station);
     return result;
 }
@@ -249,7 +282,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     opterr = 0;
     optind = 0;  // 0, not 1: glibc starts afresh, so every call parses anew
     for (;;) {
-        const int found = getopt_long(argc, argv.data(), ":", table.data(), nullptr);
+        int long_index = -1;
+        const int found = getopt_long(argc, argv.data(), ":", table.data(), &long_index);
         if (found == -1) {
             break;
         }
@@ -270,10 +304,20 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
             if (known == nullptr) {
                 return bad_usage(name, "an option needs a value");
             }
+            // Two options may share an id: the word typed says which it was.
+            const std::string_view typed = argv[optind - 1];
+            for (const LongOption& each : kLongOptions) {
+                if (typed == std::string("--") + each.name && each.has_arg == known->has_arg) {
+                    known = &each;
+                }
+            }
             return bad_usage(
                 name, std::string("option '--") + known->name + "' needs " + known->value_name);
         }
-        const LongOption* known = option_with_id(found);
+        const LongOption* known =
+            long_index >= 0 && long_index < static_cast<int>(kLongOptions.size())
+                ? &kLongOptions[static_cast<std::size_t>(long_index)]
+                : option_with_id(found);
         if (const auto complaint = take_option(parsed, *known, optarg)) {
             return bad_usage(name, *complaint);
         }
@@ -291,9 +335,12 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
 }
 
 std::optional<int> handle_command_line(int argc, const char* const* argv, std::ostream& out,
-                                       std::ostream& err) {
+                                       std::ostream& err, RunOptions* run) {
     const CommandLine command_line = parse_command_line(argc, argv);
     if (command_line.action == CommandLineAction::Run) {
+        if (run != nullptr) {
+            *run = command_line.run;
+        }
         return std::nullopt;
     }
     if (command_line.action == CommandLineAction::Archive) {

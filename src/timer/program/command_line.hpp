@@ -24,6 +24,11 @@ std::string_view program_version();
 
 enum class CommandLineAction { Run, ShowHelp, ShowVersion, BadUsage, Archive };
 
+// How the timer is to run, when it runs.
+struct RunOptions {
+    bool practice = false;  // --practice: a state folder of its own, apart from real races
+};
+
 // What the command line asks for. When the action is not Run, the program
 // writes `output` to standard output and `error` to standard error, then ends
 // with `exit_status` without touching the terminal.
@@ -36,6 +41,7 @@ struct CommandLine {
         std::nullopt;  // --races, --export: run instead of the timer
     // --crew, --station, --role: the timer runs as a station of a crew.
     std::optional<crew::StationSettings> station = std::nullopt;
+    RunOptions run{};  // for Run
 };
 
 inline constexpr int kBadUsageStatus = 2;
@@ -51,8 +57,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments);
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 // For main(): parses, writes the texts, and gives the exit status when the
-// timer must not start (1 when the help or version text could not be written).
+// timer must not start (1 when the help or version text could not be written);
+// when it is to start, `run` (if given) gets how.
 std::optional<int> handle_command_line(int argc, const char* const* argv, std::ostream& out,
-                                       std::ostream& err);
+                                       std::ostream& err, RunOptions* run = nullptr);
 
 }  // namespace talvorn::timer

@@ -6,6 +6,7 @@
 
 #include "popups/err001.hpp"
 #include "popups/yes001.hpp"
+#include "timer/files/stale_temporaries.hpp"
 #include "timer/journal/arrival_listener.hpp"
 #include "timer/journal/race_recovery.hpp"
 #include "timer/program/race_exits.hpp"
@@ -105,6 +106,9 @@ int Talvorn2::run() {
             leave_race();
         }
     }
+    // Whatever a killed run left half written beside the results goes now.
+    remove_stale_temporaries(services_.files, services_.working_directory,
+                             state_.settings.file_save_name);
     shut_down();
     return state_.program_status;
 }

@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pty/crew_figures.hpp"
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pty/pty_child.hpp"
+#include "pty/timer_run.hpp"
+
+extern char** environ;
+
+namespace talvorn::bench {
+
+namespace {
+
+constexpr std::int64_t kSecond = 1'000'000;
+constexpr std::int64_t kTenth = 100'000;
+
+int free_loopback_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot find a free loopback port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool port_answers(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    bool up = false;
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        up = ::write(fd, "PING\r\n", 6) == 6;
+        char reply[16] = {};
+        up = up && ::read(fd, reply, sizeof reply) > 0 && reply[0] == '+';
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return up;
+}
+
+// The harness's own redis-server: loopback, a scratch directory, no snapshots.
+class BenchRedis {
+  public:
+    BenchRedis() : port_(free_loopback_port()) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "talvorn-redis-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create the server's directory");
+        }
+        directory_ = pattern;
+        std::vector<std::string> words = {"redis-server",
+                                          "--bind",
+                                          "127.0.0.1",
+                                          "--port",
+                                          std::to_string(port_),
+                                          "--dir",
+                                          directory_.string(),
+                                          "--save",
+                                          "",
+                                          "--appendonly",
+                                          "no",
+                                          "--logfile",
+                                          (directory_ / "redis.log").string()};
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        if (::posix_spawnp(&pid_, "redis-server", nullptr, nullptr, argv.data(), environ) != 0) {
+            throw std::runtime_error("cannot start redis-server");
+        }
+        const std::int64_t deadline = now_us() + 10 * kSecond;
+        while (!port_answers(port_)) {
+            if (now_us() > deadline) {
+                throw std::runtime_error("redis-server did not answer");
+            }
+            ::usleep(5000);
+        }
+    }
+    ~BenchRedis() {
+        ::kill(pid_, SIGCONT);
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+    BenchRedis(const BenchRedis&) = delete;
+    BenchRedis& operator=(const BenchRedis&) = delete;
+
+    int port() const { return port_; }
+    void stop() { ::kill(pid_, SIGSTOP); }
+    void go_on() { ::kill(pid_, SIGCONT); }
+
+  private:
+    int port_;
+    pid_t pid_ = -1;
+    std::filesystem::path directory_;
+};
+
+void pump_precisely_until(TimerRun& run, std::int64_t instant) {
+    run.pump_until(instant - 1000);
+    while (now_us() < instant) {
+    }
+}
+
+double median(const std::vector<double>& values) {
+    return percentile(values, 50);
+}
+
+std::vector<std::string> crew_arguments(int port) {
+    return {"--crew",    "redis://127.0.0.1:" + std::to_string(port) + "/bench",
+            "--station", "T1",
+            "--role",    "times"};
+}
+
+// The whole race on one timer: the SPACE latencies; `halfway` runs once half
+// of the presses are in.
+std::vector<double> time_presses(TimerRun& run, int presses, const std::function<void()>& halfway,
+                                 const std::function<bool(const VtScreen&)>& ready) {
+    run.wait_for(setup_screen_painted, 5 * kSecond, "the set-up screen");
+    run.click(19, 50);  // * OK *
+    run.wait_for(timing_screen_painted, 5 * kSecond, "the timing screen");
+    run.wait_for(ready, 10 * kSecond, "the crew mark");
+    const std::int64_t start = now_us();
+    run.click(6, 66);  // START
+    run.wait_for([](const VtScreen& s) { return s.text(4, 71, 4) != "00.0"; }, 2 * kSecond,
+                 "the clock to run");
+    std::mt19937 random(20270103);
+    std::uniform_int_distribution<std::int64_t> phase(3'000, kTenth - 3'000);
+    std::vector<double> latencies;
+    for (int k = 1; k <= presses; ++k) {
+        if (k == presses / 2 + 1 && halfway) {
+            halfway();
+        }
+        const std::int64_t since = now_us() - start;
+        std::int64_t at = start + since / kTenth * kTenth + phase(random);
+        if (at < now_us() + 1500) {
+            at += kTenth;
+        }
+        pump_precisely_until(run, at);
+        const std::int64_t written = now_us();
+        run.key(" ");
+        const int line = panel_line_of(k);
+        const std::string place = place_form(k);
+        const std::int64_t seen = run.wait_for(
+            [&](const VtScreen& s) {
+                return s.text(line, 60, 3) == place && s.text(line, 66, 1) == ":";
+            },
+            2 * kSecond, "place " + std::to_string(k) + " in the times column");
+        latencies.push_back(static_cast<double>(seen - written) / 1000.0);
+    }
+    return latencies;
+}
+
+void record(Figures& out, const std::string& name, const std::vector<double>& latencies) {
+    out["crew_" + name + "_ms_median"] = median(latencies);
+    out["crew_" + name + "_ms_p99"] = percentile(latencies, 99);
+    out["crew_" + name + "_ms_max"] = *std::max_element(latencies.begin(), latencies.end());
+}
+
+bool mark_says(const VtScreen& s, const std::string& text) {
+    return s.text(1, 59, static_cast<int>(text.size())) == text;
+}
+
+void end_run(TimerRun& run) {
+    run.key("\x1b");  // Escape: the silent save, then the end
+    if (!run.child().wait_exit(10 * kSecond)) {
+        throw std::runtime_error("the timer did not end after Escape");
+    }
+}
+
+}  // namespace
+
+void measure_crew(const HarnessOptions& options, Figures& out) {
+    const int presses = std::clamp(options.presses, 2, 333);
+    out["crew_presses"] = presses;
+    const auto nothing = [](const VtScreen&) { return true; };
+    {
+        TimerRun run(options.program);
+        record(out, "alone", time_presses(run, presses, nullptr, nothing));
+        end_run(run);
+    }
+    {
+        BenchRedis redis;
+        TimerRun run(options.program, "xterm-256color", {}, crew_arguments(redis.port()));
+        record(out, "publishing", time_presses(run, presses, nullptr, [](const VtScreen& s) {
+                   return mark_says(s, "CREW CONNECTED");
+               }));
+        end_run(run);
+    }
+    {
+        const int nobody = free_loopback_port();
+        TimerRun run(options.program, "xterm-256color", {}, crew_arguments(nobody));
+        record(out, "unreachable", time_presses(run, presses, nullptr, [](const VtScreen& s) {
+                   return mark_says(s, "CREW OFFLINE");
+               }));
+        end_run(run);
+    }
+    {
+        BenchRedis redis;
+        TimerRun run(options.program, "xterm-256color", {}, crew_arguments(redis.port()));
+        record(out, "stopped",
+               time_presses(
+                   run, presses, [&redis] { redis.stop(); },
+                   [](const VtScreen& s) { return mark_says(s, "CREW CONNECTED"); }));
+        // Let the server go on: how long until the stream has every line again.
+        run.wait_for([](const VtScreen& s) { return mark_says(s, "CREW OFFLINE"); }, 10 * kSecond,
+                     "the mark to say offline");
+        const std::int64_t released = now_us();
+        redis.go_on();
+        const std::int64_t caught_up =
+            run.wait_for([](const VtScreen& s) { return mark_says(s, "CREW CONNECTED"); },
+                         10 * kSecond, "the mark to say connected again");
+        out["crew_catch_up_ms"] = static_cast<double>(caught_up - released) / 1000.0;
+        end_run(run);
+    }
+}
+
+}  // namespace talvorn::bench
