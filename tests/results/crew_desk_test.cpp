@@ -179,6 +179,24 @@ TEST_F(CrewDeskTest, MergesTheStreamsAsTheJournalsFilesMergeAndKeepsACopy) {
         << err_.str();
 }
 
+TEST_F(CrewDeskTest, AnEntryNotOfTheCrewsFormIsPassedOver) {
+    RedisServer server;
+    const Journals journals = crew_race();
+    auto redis = connect(server);
+    publish(*redis, "finish", "full", 1, journals.finish, 0, 5);
+    // A line end inside a line, and a race field that is not the id's.
+    ASSERT_TRUE(redis->command(
+        {"XADD", "talvorn:crew:station:finish:journal", "1-6", "race", "1", "line", "x\ny"}));
+    ASSERT_TRUE(redis->command(
+        {"XADD", "talvorn:crew:station:finish:journal", "1-7", "race", "2", "line", "z"}));
+    publish(*redis, "backup", "times", 1, journals.backup);
+    EXPECT_EQ(run({"--crew", server.address("crew"), "--merged", "A.TXT"}), 0) << err_.str();
+    const auto copy = lines_of(read_bytes("crew-crew/finish.stream"));
+    EXPECT_EQ(copy.size(), 6u);  // the heading and the five lines of the crew's form
+    // And the copy reads back on the next run.
+    EXPECT_EQ(run({"--crew", server.address("crew"), "--merged", "A.TXT"}), 0) << err_.str();
+}
+
 TEST_F(CrewDeskTest, ReadsOnFromItsCopyAndTellsTheRacesApart) {
     RedisServer server;
     const Journals first = crew_race();
