@@ -58,8 +58,8 @@ bool add(talvorn::crew::RedisConnection& redis, const std::string& station, std:
 bool join(talvorn::crew::RedisConnection& redis, const std::string& station,
           const std::string& role) {
     return redis.command({"SADD", "talvorn:crew:stations", station}) &&
-           redis.command({"HSET", "talvorn:crew:station:" + station + ":info", "role", role,
-                          "format", "1"});
+           redis.command(
+               {"HSET", "talvorn:crew:station:" + station + ":info", "role", role, "format", "1"});
 }
 
 std::size_t places_in(const std::filesystem::path& file) {
@@ -91,9 +91,8 @@ int main(int argc, char** argv) {
     std::int64_t cross = kGunUs + 900'000'000;
     std::vector<std::int64_t> free(kChutes, 0);
     for (int k = 0; k < kRunners; ++k) {
-        cross += static_cast<std::int64_t>((unit(random) < 0.5 ? 0.2 + 0.7 * unit(random)
-                                                               : 1 + 6 * unit(random)) *
-                                           1e6);
+        cross += static_cast<std::int64_t>(
+            (unit(random) < 0.5 ? 0.2 + 0.7 * unit(random) : 1 + 6 * unit(random)) * 1e6);
         finish.press(cross + 170'000);
         backup.press(cross + 220'000);
         // Eight chute lanes, each entering its runners in order.
@@ -109,8 +108,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> all_lines = lines_of(finish.text());
 
     talvorn::testing::RedisServer server;
-    auto outcome = talvorn::crew::RedisConnection::open({"127.0.0.1", server.port(), "crew"},
-                                                        std::nullopt);
+    auto outcome =
+        talvorn::crew::RedisConnection::open({"127.0.0.1", server.port(), "crew"}, std::nullopt);
     if (!outcome.connection) {
         std::fprintf(stderr, "crew desk bench: %s\n", outcome.message.c_str());
         return 1;
@@ -181,8 +180,9 @@ int main(int argc, char** argv) {
     std::filesystem::current_path("/");
     std::sort(latencies.begin(), latencies.end());
     auto at = [&](double share) {
-        return latencies[std::min(latencies.size() - 1,
-                                  static_cast<std::size_t>(share * static_cast<double>(latencies.size())))];
+        return latencies[std::min(
+            latencies.size() - 1,
+            static_cast<std::size_t>(share * static_cast<double>(latencies.size())))];
     };
     std::printf("crew_desk_presses %zu\n", latencies.size());
     std::printf("crew_desk_lines_median_ms %.2f\n", at(0.5));
