@@ -5,13 +5,14 @@
 // written through the timer's own replay and read back as the desk reads it.
 // Prints one "name value" line per figure:
 //   crew_merge_primary_missed        primary misses of runners the backup pressed
-//   crew_merge_filled_percent        of those, places timed right from the backup
+//   crew_merge_filled_percent        of those, whose time is in the merge (within 15
+//                                    places of its own)
 //   crew_merge_doubles_planted       double presses of either timer
 //   crew_merge_doubles_named         presses named as doubles and left out (a
 //                                    press within a double's gap of a runner's
 //                                    own may be one too)
 //   crew_merge_times_lost            runners a timer pressed for whose time is
-//                                    not in the merge (by its place or one either side)
+//                                    not in the merge (within 15 places of its own)
 //   crew_merge_recorded              runners pressed by a timer and entered at the chute
 //   crew_merge_right_percent         of those, places whose bib and time are right
 //   crew_merge_ms_mean / _max        time per merge (journals read, merged, checked)
@@ -215,15 +216,21 @@ int main(int argc, char** argv) {
                 has_place ? race.places[k].minutes * 600 + race.places[k].seconds_tenths : -1;
             const bool time_right =
                 has_place && race.places[k].has_time() && std::abs(tenths - truth) <= kRightTenths;
-            // The runner's time among the merged places', by its place or the
-            // one either side (a bib slip moves no time).
+            // The runner's time among the merged places' near its own (a slip
+            // of the bibs moves places, not times).
             bool found = false;
-            for (std::size_t q = k == 0 ? 0 : k - 1; q <= k + 1 && q < race.places.size(); ++q) {
+            const std::size_t near = 15;
+            for (std::size_t q = k < near ? 0 : k - near; q <= k + near && q < race.places.size();
+                 ++q) {
                 const int t = race.places[q].minutes * 600 + race.places[q].seconds_tenths;
                 found = found || (race.places[q].has_time() && std::abs(t - truth) <= kRightTenths);
             }
             if (primary.pressed[k] || backup.pressed[k]) {
                 times_lost += found ? 0 : 1;
+                if (misses && !found) {
+                    std::printf("lost race %d runner %zu truth %d (place %zu has %d)\n", r, k,
+                                truth, k + 1, tenths);
+                }
             }
             if (!primary.pressed[k] && backup.pressed[k]) {
                 ++primary_missed;

@@ -118,7 +118,11 @@ BenchRace cross_country_race(RaceMaker& maker, JournalledRaces& journal, std::mt
     race.finishers = static_cast<int>(field.runners.size());
     for (const auto& p : slips) {
         const testing::SlipInRace in_race = testing::slip_in_race(p, written);
-        race.slips.push_back({in_race.kind, in_race.place, label_of(p.slip)});
+        // In a bunch: the runner crossed within a second of another.
+        const bool bunched = testing::crosses_close(field, p.runner, 1.0);
+        race.slips.push_back(
+            {in_race.kind, in_race.place,
+             std::string(label_of(p.slip)) + (bunched ? " in a bunch" : " apart")});
     }
     race.true_lines = true_lines_of(written);
     for (const auto& c : corrections) {
@@ -127,8 +131,7 @@ BenchRace cross_country_race(RaceMaker& maker, JournalledRaces& journal, std::mt
     }
     race.known.service_s = run.service_s;
     race.known.baseline_lag_s = written.bib_baseline_s;
-    race.service_s = run.service_s;
-    race.streams = written.streams;  // until read back
+    race.recorded = written.streams;
     race.ended_with_restart = written.ended_with_restart;
     return race;
 }
@@ -199,8 +202,7 @@ BenchRace road_race(RaceMaker& maker, JournalledRaces& journal, std::mt19937& ra
     // The road operator's hand: at least 0.7 s a click, one steady lag.
     race.known.service_s = 0.7;
     race.known.baseline_lag_s.assign(written.streams.bibs.size(), op.lag_s);
-    race.service_s = 0.7;
-    race.streams = written.streams;
+    race.recorded = written.streams;
     race.ended_with_restart = written.ended_with_restart;
     return race;
 }
@@ -230,8 +232,6 @@ std::vector<BenchRace> next_run(RaceMaker& maker, std::mt19937& random) {
     }
     for (std::size_t k = 0; k < races.size(); ++k) {
         BenchRace& race = races[k];
-        race.recorded = std::move(*race.streams);
-        race.streams.reset();
         if (!kept[k].race) {
             continue;
         }

@@ -18,7 +18,7 @@ namespace talvorn::bench {
 struct ExpectedSlip {
     timer::SlipKind kind = timer::SlipKind::MissingTime;
     int place = 0;
-    const char* label = "";  // what the operator did: "missed-space", ...
+    std::string label;  // what the operator did: "missed-space", "double-space in a bunch", ...
 };
 
 // One simulated race, written as a journal and read back, with its truth beside.
@@ -36,7 +36,6 @@ struct BenchRace {
     bool written_back = false;  // the streams read back are the ones the journal was given
     bool ended_with_restart = false;
     bool holds_restart_line = false;
-    double service_s = 0;
 };
 
 // The two models of a finish: cross-country (packs, a hand that falls

@@ -54,7 +54,7 @@ void show_race(const char* model, int number, const BenchRace& race, Judge judge
     std::printf("race %s %d: %d finishers, %zu slips", model, number, race.finishers,
                 race.slips.size());
     for (const ExpectedSlip& slip : race.slips) {
-        std::printf(" %s@%d", slip.label, slip.place);
+        std::printf(" %s@%d", slip.label.c_str(), slip.place);
     }
     for (const std::string& correction : race.corrections) {
         std::printf(", %s", correction.c_str());

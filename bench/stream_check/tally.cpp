@@ -156,7 +156,9 @@ void Tally::print(std::FILE* out, const std::string& p) const {
     line("multi_all_named_percent", percent(multi_all_named, multi));
     line("multi_slips_named_percent", percent(multi_slips_named, multi_slips));
     for (const auto& [label, counts] : single_by_label) {
-        line(("single_sure_named_" + label + "_percent").c_str(),
+        std::string name = label;  // one word, as every figure's name is
+        std::replace(name.begin(), name.end(), ' ', '-');
+        line(("single_sure_named_" + name + "_percent").c_str(),
              percent(counts.first, counts.second));
     }
     line("races_400", static_cast<double>(ms_400.size()));

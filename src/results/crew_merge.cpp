@@ -50,6 +50,17 @@ std::vector<timer::FinishSlot> places_of(const timer::RaceStreams& streams,
     return places;
 }
 
+// The n-th time with the n-th bib, as recorded.
+std::vector<timer::AlignedStep> recorded_steps(const timer::RaceStreams& streams) {
+    std::vector<timer::AlignedStep> steps;
+    const std::size_t n = std::max(streams.times.size(), streams.bibs.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        steps.push_back({k < streams.times.size() ? static_cast<int>(k) : -1,
+                         k < streams.bibs.size() ? static_cast<int>(k) : -1});
+    }
+    return steps;
+}
+
 // The timers in the order their clocks started; a clock never started last.
 std::vector<const Station*> timers_by_start(const std::vector<Station>& stations) {
     std::vector<const Station*> timers;
@@ -108,6 +119,13 @@ MergedRace Merger::run() {
         if (take_in_doubtful_presses_near_missing_times()) {
             check_race();
         }
+        if (check_.more_than_slips) {
+            // A cascade: the check's edits would be guesses on guesses.
+            // Paired as recorded instead, and told once.
+            check_.findings.clear();
+            check_.steps = recorded_steps(streams_);
+            cascade_ = true;
+        }
         race_.places = places_of(streams_, check_);
         map_places();
     }
@@ -146,6 +164,9 @@ void Merger::check_race() {
     }
     check_ = timer::check_streams(streams_);
     keep_what_the_crew_confirms();
+    if (backup_ != nullptr) {
+        rejoin_cancelling_edits();
+    }
 }
 
 const MergedTime& Merger::stream_time(int index) const {
@@ -222,6 +243,53 @@ void Merger::build_bib_stream() {
         left += entered.count(bib) == 0 ? 1 : 0;
     }
     streams_.bibs_on_grid = left;
+}
+
+void Merger::rejoin_cancelling_edits() {
+    constexpr int kReach = 12;
+    auto& findings = check_.findings;
+    std::size_t k = 0;
+    while (k + 1 < findings.size()) {
+        const timer::Finding& a = findings[k];
+        const timer::Finding& b = findings[k + 1];
+        auto bib_alone = [](const timer::Finding& f) {
+            return f.kind == timer::SlipKind::MissingTime || f.kind == timer::SlipKind::ExtraBib;
+        };
+        const bool opposite = bib_alone(a) != bib_alone(b);
+        const int time_step = bib_alone(a) ? b.step : a.step;
+        if (!opposite || b.step - a.step > kReach ||
+            stream_time(check_.steps[static_cast<std::size_t>(time_step)].time).doubtful) {
+            ++k;
+            continue;
+        }
+        // The times and the bibs between the two, paired one for one again.
+        std::vector<timer::AlignedStep> paired;
+        std::vector<int> times;
+        std::vector<int> bibs;
+        for (int step = a.step; step <= b.step; ++step) {
+            const auto& s = check_.steps[static_cast<std::size_t>(step)];
+            if (s.time >= 0) {
+                times.push_back(s.time);
+            }
+            if (s.bib >= 0) {
+                bibs.push_back(s.bib);
+            }
+        }
+        for (std::size_t p = 0; p < times.size() && p < bibs.size(); ++p) {
+            paired.push_back({times[p], bibs[p]});
+        }
+        const int first = a.step;
+        const int removed = (b.step - a.step + 1) - static_cast<int>(paired.size());
+        check_.steps.erase(check_.steps.begin() + a.step, check_.steps.begin() + b.step + 1);
+        check_.steps.insert(check_.steps.begin() + first, paired.begin(), paired.end());
+        findings.erase(findings.begin() + static_cast<std::ptrdiff_t>(k),
+                       findings.begin() + static_cast<std::ptrdiff_t>(k) + 2);
+        for (std::size_t later = k; later < findings.size(); ++later) {
+            findings[later].step -= removed;
+        }
+        rejoined_.push_back({first, first + static_cast<int>(paired.size()) - 1});
+        k = k > 0 ? k - 1 : 0;
+    }
 }
 
 void Merger::keep_what_the_crew_confirms() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "results/crew_merge.hpp"
@@ -45,6 +46,12 @@ class Merger {
     // Likewise a bib the check would drop as an extra bib stays, without a
     // time, when it was entered only once: dropping it would lose the runner.
     void keep_what_the_crew_confirms();
+    // A bib left alone and a time left alone (not a doubtful press) within
+    // twelve places: with two timers a runner is all but never missed by
+    // both, so two edits that part and rejoin the streams are the chute's lag
+    // climbing in a pack, not slips. The places between are paired as
+    // recorded again.
+    void rejoin_cancelling_edits();
     // Which merged place each step, time and bib of the check's line-up became.
     void map_places();
     int place_of_merged(int merged) const;
@@ -71,6 +78,9 @@ class Merger {
     std::vector<int> place_of_step_;
     std::set<int> both_timers_kept_;  // steps the check would have dropped as extra times
     std::set<int> lone_bibs_kept_;    // steps the check would have dropped as extra bibs
+    // The steps rejoin_cancelling_edits paired as recorded again, first and last.
+    std::vector<std::pair<int, int>> rejoined_;
+    bool cascade_ = false;  // the check found more than slips: paired as recorded
     MergedRace race_;
 };
 

@@ -117,6 +117,26 @@ std::string Merger::bib_station(int bib_index) const {
 }
 
 void Merger::tell_findings() {
+    for (const auto& [first, last] : rejoined_) {
+        add({place_of_step_[static_cast<std::size_t>(first)],
+             primary_.name + ", " + backup_->name +
+                 (bib_sources_.empty() ? "" : ", " + bib_sources_.front()->name),
+             "a bib without a time and a time without a bib, places " +
+                 std::to_string(place_of_step_[static_cast<std::size_t>(first)]) + " to " +
+                 std::to_string(place_of_step_[static_cast<std::size_t>(last)]),
+             "the places between paired as recorded",
+             "the bib check parted and rejoined the streams, but a timer pressed for every "
+             "runner between: the chute's lag climbed in a pack"});
+    }
+    if (cascade_) {
+        add({0, primary_.name + (bib_sources_.empty() ? "" : ", " + bib_sources_.front()->name),
+             std::to_string(streams_.times.size()) + " times, " +
+                 std::to_string(streams_.bibs.size()) + " bibs",
+             "the bibs paired with the times by place, as recorded",
+             "the bib check finds more places to mend than slips could explain: check the "
+             "bibs against the chute by hand"});
+        return;
+    }
     for (const timer::Finding& f : check_.findings) {
         const auto& step = check_.steps[static_cast<std::size_t>(f.step)];
         std::string recorded;

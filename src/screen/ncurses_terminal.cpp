@@ -180,6 +180,15 @@ void NcursesTerminal::start() {
         return;
     }
     s.open_screen();
+    // Said in plain lines first: the screens cannot be drawn on such a terminal.
+    write_all(s.out_fd,
+              blind_terminal_notice(std::getenv("TERM") != nullptr ? std::getenv("TERM") : "",
+                                    !terminfo_string("cup").empty()));
+    // Asked before the first update, so that where the terminal honours it the
+    // notice of a small window is never shown.
+    if (const auto size = window_size(s.out_fd)) {
+        write_all(s.out_fd, grow_request(size->lines, size->columns, s.family.xterm_like));
+    }
     install_signal_handlers();
     s.arm_restore();
     s.started = true;

@@ -28,4 +28,18 @@ TerminalFamily terminal_family(std::string_view term, bool terminfo_has_mouse_ke
     return TerminalFamily{false, terminfo_has_mouse_key};
 }
 
+std::string blind_terminal_notice(std::string_view term, bool can_move_cursor) {
+    if (can_move_cursor) {
+        return {};
+    }
+    const std::string type = term.empty() ? "unset" : std::string(term);
+    // Lines under 80 characters, so that no terminal wraps them.
+    return "Talvorn: this terminal (TERM=" + type +
+           ") cannot move the cursor.\r\n"
+           "It cannot show the timer, but the keys still work: SPACE records a finish,\r\n"
+           "Escape saves and leaves, Enter starts the race and the clock.\r\n"
+           "To see the screens, run it in xterm, GNOME Terminal, Konsole or tmux\r\n"
+           "(TERM=xterm-256color).\r\n";
+}
+
 }  // namespace talvorn::screen

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace talvorn::screen {
@@ -23,5 +24,10 @@ struct TerminalFamily {
 // mouse when its terminfo entry names a mouse key (kmous). Never the Linux
 // console (its mouse goes through gpm), "dumb" or an unset TERM.
 TerminalFamily terminal_family(std::string_view term, bool terminfo_has_mouse_key);
+
+// What is said, in plain lines before anything is drawn, on a terminal whose
+// description cannot move the cursor (TERM=dumb): it cannot show the timer,
+// the keys still work, and which terminal to use. Empty on any other.
+std::string blind_terminal_notice(std::string_view term, bool can_move_cursor);
 
 }  // namespace talvorn::screen

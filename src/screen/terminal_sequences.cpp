@@ -1,10 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen/terminal_sequences.hpp"
 
+#include <algorithm>
+
 namespace talvorn::screen {
 
 std::string_view mouse_reporting(bool on) {
     return on ? kMouseReportingOn : kMouseReportingOff;
+}
+
+std::string grow_request(int lines, int columns, bool xterm_like) {
+    constexpr int kLines = 25;
+    constexpr int kColumns = 80;
+    if (!xterm_like || lines <= 0 || columns <= 0 || (lines >= kLines && columns >= kColumns)) {
+        return {};
+    }
+    return "\x1b[8;" + std::to_string(std::max(lines, kLines)) + ";" +
+           std::to_string(std::max(columns, kColumns)) + "t";
 }
 
 TitleForm title_form(std::string_view tsl, std::string_view fsl, bool xterm_like) {

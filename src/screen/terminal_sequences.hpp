@@ -18,6 +18,12 @@ inline constexpr std::string_view kPopTitle = "\x1b[23;0t";
 
 std::string_view mouse_reporting(bool on);
 
+// A window smaller than the 80 x 25 cells, on a terminal that takes xterm's
+// window operations, is asked to grow to at least that ("ESC [ 8 ; lines ;
+// columns t"; a terminal that does not honour it ignores it). Empty when the
+// window is large enough, its size unknown, or the terminal not xterm-like.
+std::string grow_request(int lines, int columns, bool xterm_like);
+
 // What goes before and after the title text; no title can be set while
 // `start` is empty.
 struct TitleForm {

@@ -156,12 +156,19 @@ wait_until() {
     done
 }
 
+# Text searches read the screen with wrapped lines joined: a shell's message
+# that holds a long path (the checkout's, the temporary directory's) wraps at
+# column 80, and a word cut there is still the word.
+screen_joined() {
+    e2e_tmux capture-pane -p -J -t "$E2E_TARGET"
+}
+
 screen_has() {
-    screen_text | grep -qF -- "$1"
+    screen_joined | grep -qF -- "$1"
 }
 
 screen_lacks() {
-    ! screen_text | grep -qF -- "$1"
+    ! screen_joined | grep -qF -- "$1"
 }
 
 # wait_for_text TEXT [TIMEOUT]: until TEXT appears anywhere on the screen.

@@ -79,13 +79,27 @@ for term in xterm-256color tmux-256color screen-256color xterm; do
     short_race "$term"
 done
 
-# --- TERM=dumb: no mouse ---------------------------------------------------------
+# --- TERM=dumb: no cursor movement, no mouse ---------------------------------------
+# It says plainly, in lines of its own before anything is drawn, that it cannot
+# show the timer here and what still works. (What it draws next scrolls those
+# lines out of a 25-line pane, so they are read from a terminal of script(1).)
+NOTICE_DIR="$E2E_DIR/dumb-notice"
+mkdir -p "$NOTICE_DIR"
+notice="$(cd "$NOTICE_DIR" && printf '\r\033' |
+    TERM=dumb XDG_STATE_HOME="$NOTICE_DIR/state" timeout 20 script -qfec "$PROGRAM" /dev/null)" ||
+    fail "dumb: the program under script(1) failed"
+grep -qF "this terminal (TERM=dumb) cannot move the cursor." <<<"$notice" ||
+    fail "dumb: no notice: $notice"
+grep -qF "It cannot show the timer, but the keys still work" <<<"$notice" ||
+    fail "dumb: the notice does not say the keys work: $notice"
+
 # The timer says so and goes on to the set-up screen, where Escape ends the
 # program cleanly, and a race can still be timed with the keyboard: Enter for
 # OK and for START, SPACE for each finish, Escape to save and leave. (A dumb
 # terminal cannot place the cursor, so its screen is not read here.)
 DUMB="$E2E_DIR/dumb"
 start_timer "$DUMB" dumb
+# It says plainly, in lines of its own, that it cannot show the timer here.
 wait_for_text "NO MOUSE FOUND"
 expect_equal "$(pane_format '#{mouse_any_flag}')" 0 "dumb: mouse reporting"
 send_key Enter

@@ -34,7 +34,7 @@ using testing::write_bytes;
 constexpr std::int64_t kWallMs = 1'797'602'531'250;  // some afternoon in December 2026
 // A file of someone else's, 28 bytes with a zero byte at 4: a cut to "the
 // text" of a journal would leave 4.
-const std::string kVictim("ABCD\0victim's own 23 bytes", 28);
+const std::string kVictim = std::string("ABCD") + '\0' + "victim's own 23 bytes!!";
 
 std::string text_of(const fs::path& path) {
     std::string bytes = read_bytes(path);
@@ -80,6 +80,7 @@ TEST(StateFolder, ALinkAtTheJournalNeverLeadsToItsTarget) {
          },
          false},
     };
+    ASSERT_EQ(kVictim.size(), 28u);
     for (const Case& c : cases) {
         TempDir temp;
         const fs::path directory = temp.path() / "talvorn";

@@ -77,3 +77,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace talvorn::screen
+
+namespace talvorn::screen {
+namespace {
+
+TEST(BlindTerminalNotice, SaysPlainlyThatTheTimerCannotBeShownAndWhatStillWorks) {
+    const std::string notice = blind_terminal_notice("dumb", false);
+    EXPECT_TRUE(
+        notice.starts_with("Talvorn: this terminal (TERM=dumb) cannot move the cursor.\r\n"))
+        << notice;
+    EXPECT_NE(notice.find("It cannot show the timer, but the keys still work"), std::string::npos);
+    EXPECT_NE(notice.find("SPACE records a finish,\r\nEscape saves and leaves"), std::string::npos);
+    for (std::size_t at = 0, end = 0; (end = notice.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+        EXPECT_LT(end - at, 80u) << notice.substr(at, end - at);
+    }
+    EXPECT_NE(notice.find("TERM=xterm-256color"), std::string::npos);
+    EXPECT_NE(blind_terminal_notice("", false).find("(TERM=unset)"), std::string::npos);
+    EXPECT_EQ(blind_terminal_notice("xterm-256color", true), "");
+    EXPECT_EQ(blind_terminal_notice("linux", true), "");
+}
+
+}  // namespace
+}  // namespace talvorn::screen

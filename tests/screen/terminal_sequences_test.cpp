@@ -6,6 +6,29 @@
 namespace talvorn::screen {
 namespace {
 
+TEST(TerminalSequences, ASmallWindowIsAskedToGrowToTheCellsItLacks) {
+    struct Case {
+        int lines;
+        int columns;
+        bool xterm_like;
+        const char* request;
+    };
+    const Case cases[] = {
+        {24, 80, true, "\x1b[8;25;80t"},
+        {25, 79, true, "\x1b[8;25;80t"},
+        {20, 132, true, "\x1b[8;25;132t"},
+        {50, 40, true, "\x1b[8;50;80t"},
+        {25, 80, true, ""},
+        {40, 120, true, ""},
+        {24, 80, false, ""},
+        {0, 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(grow_request(c.lines, c.columns, c.xterm_like), c.request)
+            << c.lines << " x " << c.columns << (c.xterm_like ? " xterm-like" : "");
+    }
+}
+
 TEST(TerminalSequences, TitleTakesTheTerminalsOwnFormElseOscZeroOnXtermLikeOnly) {
     EXPECT_EQ(title_form("\x1b]2;", "\x1b\\", true), (TitleForm{"\x1b]2;", "\x1b\\"}));
     EXPECT_EQ(title_form("\x1b]2;", "\a", false), (TitleForm{"\x1b]2;", "\a"}));

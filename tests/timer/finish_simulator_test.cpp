@@ -126,9 +126,9 @@ TEST(FinishSimulator, NeighbouringCellsTouchOnTheScreen) {
     };
     // Cells run down a grid column of 25 lines, then on to the next column.
     const Case cases[] = {
-        {1, 2, true},     {2, 1, true},    {1, 26, true},  {2, 27, true},
-        {25, 26, false},  {1, 3, false},   {1, 27, false}, {333, 334, false},
-        {334, 335, true}, {1, 334, false}, {0, 1, false},
+        {1, 2, true},     {2, 1, true},    {1, 26, true},   {2, 27, true},
+        {25, 26, false},  {1, 3, false},   {1, 27, false},  {333, 334, false},
+        {334, 335, true}, {1, 334, false}, {1, 335, false}, {0, 1, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(neighbouring_cells(c.a, c.b), c.touch) << c.a << " and " << c.b;

@@ -174,7 +174,7 @@ TEST(StreamCheckPacks, SoundRacesThatLookSlippedToAMedianGiveNoSureFinding) {
     add_runners(pack_of_nine, 8, 0.25);
     add_runners(pack_of_nine, 10, 1.5);
     add_runners(pack_of_nine, 30, 5.0);
-    // Runners 2 to 6 s apart: on a field spaced evenly a drift of one gap
+    // Runners 1.5 to 4.5 s apart: on a field spaced evenly a drift of one gap
     // would be a stream shifted by one, and no check could tell them apart.
     std::vector<double> steady_field{60};
     std::mt19937 random(21);
@@ -185,7 +185,7 @@ TEST(StreamCheckPacks, SoundRacesThatLookSlippedToAMedianGiveNoSureFinding) {
     const Case cases[] = {
         {"a pack of nine", {pack_of_nine, steady, 1.0, {}, 3}},
         {"a lag drifting from 2 s to 6 s and back",
-         {steady_field, [](double t) { return 4.0 - 2.0 * std::cos((t - 60) / 120); }, 0.7, {}, 5}},
+         {steady_field, [](double t) { return 4.0 - 2.0 * std::cos((t - 60) / 70); }, 0.7, {}, 5}},
         {"packs and sprints across country", {cross_country_field(300, 7), steady, 0.9, {}, 7}},
     };
     for (const Case& c : cases) {

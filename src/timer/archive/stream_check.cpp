@@ -10,6 +10,7 @@
 #include "timer/archive/stream_check_kinds.hpp"
 #include "timer/archive/stream_check_lineup.hpp"
 #include "timer/archive/stream_check_model.hpp"
+#include "timer/archive/stream_check_support.hpp"
 
 namespace talvorn::timer {
 namespace {
@@ -19,7 +20,7 @@ constexpr double kMicrosPerSecond = 1e6;
 // An edit's price in the pair costs' unit (natural log of likelihood): a
 // slip is about as likely as one entry in a few hundred. A key or a button
 // pressed twice in a moment is likelier to be a slip than a runner.
-constexpr double kEditCost = 6.0;
+constexpr double kEditCost = 7.0;
 constexpr double kDoublePressS = 0.35;
 constexpr double kDoubleClickS = 0.4;
 constexpr double kDoubleHint = 1.5;
@@ -28,10 +29,6 @@ constexpr double kStrayHint = 3.0;
 // Line-ups from each start: the model from the pairs, then the pairs from
 // the model, until they settle.
 constexpr int kRefinements = 3;
-// A finding is weighed against the best line-up with no edit of its kind
-// this many entries either side of it: inside a pack the edit may sit a
-// place off, and that is no doubt about the slip.
-constexpr int kSupportReach = 10;
 // How much better the edited line-up must explain the race for a repair to
 // be trusted: chosen on simulated sound races so that they are almost never
 // flagged.
@@ -125,11 +122,6 @@ EditCosts edit_costs(const RaceStreams& s, const StreamSeconds& secs) {
     return edits;
 }
 
-struct LinedUp {
-    Alignment alignment;
-    OperatorModel model;
-};
-
 // The model and the line-up from one first idea of the lag, each made from
 // the other in turn.
 LinedUp line_up_from(const RaceStreams& s, const StreamSeconds& secs, const EditCosts& edits,
@@ -150,8 +142,8 @@ LinedUp line_up_from(const RaceStreams& s, const StreamSeconds& secs, const Edit
 // slip is the one the hand or the finger could not have made: the second of
 // a double press or a double click, the first of a wrong bib put right at
 // once on the cell beside it.
-void move_to_slip(const RaceStreams& s, const StreamSeconds& secs,
-                  std::vector<AlignedStep>& steps) {
+void move_to_slip(const RaceStreams& s, const StreamSeconds& secs, std::vector<AlignedStep>& steps,
+                  std::vector<int>& excursion_of) {
     for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
         AlignedStep& lone = steps[k];
         AlignedStep& next = steps[k + 1];
@@ -162,6 +154,7 @@ void move_to_slip(const RaceStreams& s, const StreamSeconds& secs,
             const int bib = lone.bib;
             lone = {next.time, bib};
             next = {-1, bib + 1};
+            std::swap(excursion_of[k], excursion_of[k + 1]);
         } else if (lone.time >= 0 && lone.bib < 0 && next.bib >= 0 && next.time == lone.time + 1 &&
                    secs.time_s[static_cast<std::size_t>(next.time)] -
                            secs.time_s[static_cast<std::size_t>(lone.time)] <
@@ -169,6 +162,7 @@ void move_to_slip(const RaceStreams& s, const StreamSeconds& secs,
             const int time = lone.time;
             lone = {time, next.bib};
             next = {time + 1, -1};
+            std::swap(excursion_of[k], excursion_of[k + 1]);
         }
     }
     for (std::size_t k = 1; k < steps.size(); ++k) {
@@ -179,6 +173,7 @@ void move_to_slip(const RaceStreams& s, const StreamSeconds& secs,
             const int time = paired.time;
             paired = {-1, lone.bib - 1};
             lone = {time, lone.bib};
+            std::swap(excursion_of[k - 1], excursion_of[k]);
         }
     }
 }
@@ -201,53 +196,6 @@ std::optional<double> recorded_lag(const RaceStreams& s, int place) {
         return lag_s(s, place - 1, place - 1);
     }
     return std::nullopt;
-}
-
-// How much better the line-up explains the race than the best one with no
-// lone entry of the same stream near this one.
-double support_of(const StreamSeconds& secs, const OperatorModel& model, const EditCosts& edits,
-                  const AlignedStep& step, double best_cost, AlignTable& table) {
-    EditCosts without = edits;
-    std::vector<double>& lone = step.time >= 0 ? without.lone_time : without.lone_bib;
-    const int at = step.time >= 0 ? step.time : step.bib;
-    const int last = static_cast<int>(lone.size()) - 1;
-    for (int k = std::max(0, at - kSupportReach); k <= std::min(last, at + kSupportReach); ++k) {
-        lone[static_cast<std::size_t>(k)] = std::numeric_limits<double>::infinity();
-    }
-    const double cost = align(secs, model, without, table).cost;
-    return std::isfinite(cost) ? std::max(0.0, cost - best_cost)
-                               : std::numeric_limits<double>::infinity();
-}
-
-// Edits that part the streams from their recorded pairing and the edits that
-// bring them back together belong to one repair: made in part, the places
-// after it would pair wrong where they paired right. So the findings of one
-// stretch are sure together or not at all.
-void settle_sure_by_stretch(const std::vector<AlignedStep>& steps, std::vector<Finding>& findings) {
-    std::vector<int> stretch_of(steps.size(), -1);
-    int stretch = 0;
-    int apart = 0;  // times taken less bibs taken
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-        const AlignedStep& step = steps[k];
-        const bool lone = step.time < 0 || step.bib < 0;
-        if (lone) {
-            stretch_of[k] = stretch;
-            apart += step.time >= 0 ? 1 : -1;
-            if (apart == 0) {
-                ++stretch;
-            }
-        }
-    }
-    std::vector<double> weakest(static_cast<std::size_t>(stretch) + 1,
-                                std::numeric_limits<double>::infinity());
-    for (const Finding& f : findings) {
-        auto& w = weakest[static_cast<std::size_t>(stretch_of[static_cast<std::size_t>(f.step)])];
-        w = std::min(w, f.support);
-    }
-    for (Finding& f : findings) {
-        f.sure = weakest[static_cast<std::size_t>(stretch_of[static_cast<std::size_t>(f.step)])] >=
-                 kSureSupport;
-    }
 }
 
 }  // namespace
@@ -276,9 +224,13 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
             best = std::move(tried);
         }
     }
+    const Weighed weighed = weigh_excursions(secs, *best, edits, known, table);
+    const std::vector<bool> sure = sure_excursions(weighed, kSureSupport);
     const OperatorModel& model = best->model;
-    check.steps = std::move(best->alignment.steps);
-    move_to_slip(streams, secs, check.steps);
+    check.steps = best->alignment.steps;
+    // The slip's own entry is the lone one: its excursion goes with it.
+    std::vector<int> excursion_of = weighed.excursions.of_step;
+    move_to_slip(streams, secs, check.steps, excursion_of);
     check.typical_lag_s = median_of(model.baseline_s);
     check.lag_spread_s = model.early_s;
     for (std::size_t k = 0; k < check.steps.size(); ++k) {
@@ -302,11 +254,11 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
             const auto lag = recorded_lag(streams, p);
             f.clicked_before_time = f.clicked_before_time || (lag && *lag < 0);
         }
-        f.support = support_of(secs, model, edits, step, best->alignment.cost, table);
-        f.sure = f.support >= kSureSupport;
+        const auto excursion = static_cast<std::size_t>(excursion_of[k]);
+        f.support = weighed.support[excursion];
+        f.sure = sure[excursion];
         check.findings.push_back(f);
     }
-    settle_sure_by_stretch(check.steps, check.findings);
     std::stable_sort(check.findings.begin(), check.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.place < b.place; });
     const auto entries = static_cast<int>(std::max(streams.times.size(), streams.bibs.size()));

@@ -24,9 +24,12 @@ constexpr double kDefaultServiceS = 0.55;
 // A click this much after the hand was free came when the operator chose,
 // not when the hand allowed: its lag is the baseline's.
 constexpr double kFreeMarginS = 0.3;
+// A page turn takes the hand longer than the model's least: a click after
+// one says less of the baseline.
+constexpr double kSlowPageTurnS = 0.5;
 // The baseline drifts slowly: the median of the free lags of this many
 // clicks either side, further when too few of them were free.
-constexpr int kBaselineReach = 12;
+constexpr int kBaselineReach = 8;
 constexpr int kFewestFreeLags = 5;
 // The hand only ever adds to the lag, and a click that seems free may still
 // have waited on a slow page turn: the baseline is a low share of the free
@@ -95,7 +98,8 @@ std::vector<double> smoothed_baseline(const StreamSeconds& secs,
         }
         const auto j = static_cast<std::size_t>(step.bib);
         const double lag = secs.click_s[j] - secs.time_s[static_cast<std::size_t>(step.time)];
-        if (secs.click_s[j] - hand_free_s(secs, before, step.bib) > kFreeMarginS) {
+        const double margin = kFreeMarginS + (secs.page_turned[j] ? kSlowPageTurnS : 0.0);
+        if (secs.click_s[j] - hand_free_s(secs, before, step.bib) > margin) {
             free_lag[j] = lag;
             all.push_back(lag);
         }

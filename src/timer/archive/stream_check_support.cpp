@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "timer/archive/stream_check_support.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace talvorn::timer {
+namespace {
+
+// An edit is weighed against line-ups with no edit of its stream this many
+// entries either side of it: inside a pack an edit may sit a few places off,
+// and that is no doubt about the slip.
+constexpr int kSupportReach = 10;
+// The other line-up's model is refitted from its own pairs this many times.
+constexpr int kRefits = 2;
+// A better line-up found while weighing is taken at most this many times.
+constexpr int kPolishRounds = 4;
+constexpr double kBetterBy = 1e-6;
+
+void rule_out_near(std::vector<double>& lone, int at) {
+    const int last = static_cast<int>(lone.size()) - 1;
+    for (int k = std::max(0, at - kSupportReach); k <= std::min(last, at + kSupportReach); ++k) {
+        lone[static_cast<std::size_t>(k)] = std::numeric_limits<double>::infinity();
+    }
+}
+
+// Judged by the model fitted to the edited line-up, the other line-up would
+// lose whatever its pairs were, and a stretch that only looks shifted because
+// the baseline followed the shift would look sure: so it gets its own model.
+LinedUp without_edit(const StreamSeconds& secs, const LinedUp& best, const EditCosts& edits,
+                     const AlignedStep& step, const OperatorKnowledge* known, AlignTable& table) {
+    EditCosts without = edits;
+    if (step.time >= 0) {
+        rule_out_near(without.lone_time, step.time);
+    } else {
+        rule_out_near(without.lone_bib, step.bib);
+    }
+    LinedUp other{align(secs, best.model, without, table), best.model};
+    LinedUp kept = other;
+    for (int k = 0; k < kRefits && std::isfinite(other.alignment.cost); ++k) {
+        other.model = refined_model(secs, other.alignment.steps, other.model, known);
+        other.alignment = align(secs, other.model, without, table);
+        if (other.alignment.cost < kept.alignment.cost) {
+            kept = other;
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+Excursions excursions_of(const std::vector<AlignedStep>& steps) {
+    struct Open {
+        int apart_before = 0;
+        int excursion = 0;
+    };
+    Excursions out;
+    out.of_step.assign(steps.size(), -1);
+    std::vector<Open> open;
+    int apart = 0;  // times taken less bibs taken
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        if (steps[k].time >= 0 && steps[k].bib >= 0) {
+            continue;
+        }
+        const int after = apart + (steps[k].time >= 0 ? 1 : -1);
+        if (!open.empty() && open.back().apart_before == after) {
+            out.of_step[k] = open.back().excursion;
+            open.pop_back();
+        } else {
+            const auto excursion = static_cast<int>(out.within.size());
+            out.within.push_back(open.empty() ? -1 : open.back().excursion);
+            open.push_back({apart, excursion});
+            out.of_step[k] = excursion;
+        }
+        apart = after;
+    }
+    return out;
+}
+
+Weighed weigh_excursions(const StreamSeconds& secs, LinedUp& best, const EditCosts& edits,
+                         const OperatorKnowledge* known, AlignTable& table) {
+    for (int round = 0;; ++round) {
+        Weighed weighed;
+        const std::vector<AlignedStep>& steps = best.alignment.steps;
+        weighed.excursions = excursions_of(steps);
+        weighed.support.assign(weighed.excursions.within.size(),
+                               std::numeric_limits<double>::infinity());
+        std::optional<LinedUp> better;
+        for (std::size_t k = 0; k < steps.size() && !better; ++k) {
+            const int e = weighed.excursions.of_step[k];
+            if (e < 0) {
+                continue;
+            }
+            LinedUp other = without_edit(secs, best, edits, steps[k], known, table);
+            const double cost = other.alignment.cost;
+            if (cost < best.alignment.cost - kBetterBy && round < kPolishRounds) {
+                better = std::move(other);
+                continue;
+            }
+            // An excursion is as sure as its weakest edit.
+            const double support = std::isfinite(cost) ? std::max(0.0, cost - best.alignment.cost)
+                                                       : std::numeric_limits<double>::infinity();
+            auto& weakest = weighed.support[static_cast<std::size_t>(e)];
+            weakest = std::min(weakest, support);
+        }
+        if (!better) {
+            return weighed;
+        }
+        best = std::move(*better);
+    }
+}
+
+std::vector<bool> sure_excursions(const Weighed& weighed, double threshold) {
+    // An excursion opens after the one it lies within: the outer one is
+    // settled first.
+    std::vector<bool> sure(weighed.support.size());
+    for (std::size_t e = 0; e < sure.size(); ++e) {
+        const int within = weighed.excursions.within[e];
+        sure[e] = weighed.support[e] >= threshold &&
+                  (within < 0 || sure[static_cast<std::size_t>(within)]);
+    }
+    return sure;
+}
+
+}  // namespace talvorn::timer

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <vector>
+
+#include "timer/archive/stream_check.hpp"
+#include "timer/archive/stream_check_lineup.hpp"
+#include "timer/archive/stream_check_model.hpp"
+
+namespace talvorn::timer {
+
+// A line-up and the model it was made under.
+struct LinedUp {
+    Alignment alignment;
+    OperatorModel model;
+};
+
+// The edits of a line-up in excursions: an edit that parts the streams by one
+// more and the edit that brings them back to where they were make one
+// repair. Made alone, either would leave the places after it pairing wrong
+// where they paired right, so they are weighed, and made, together. An edit
+// that parts them for good (the streams' difference in length) is an
+// excursion of its own.
+struct Excursions {
+    std::vector<int> of_step;  // per step: its edit's excursion, -1 for a pair
+    std::vector<int> within;   // per excursion: the one open when it opened, -1 none
+};
+Excursions excursions_of(const std::vector<AlignedStep>& steps);
+
+// How much better `best` explains the race than the best line-up with no
+// edit near one of an excursion's edits (its model refitted from its own
+// pairs), per excursion and for its weakest edit, in the pair costs' unit.
+// When such a line-up explains the race better, it becomes `best` and is
+// weighed in turn.
+struct Weighed {
+    Excursions excursions;
+    std::vector<double> support;  // per excursion
+};
+Weighed weigh_excursions(const StreamSeconds& secs, LinedUp& best, const EditCosts& edits,
+                         const OperatorKnowledge* known, AlignTable& table);
+
+// Sure: its support reaches `threshold`, and so does that of every
+// excursion it lies within (without the outer one, the inner edits would
+// pair other entries than they mean).
+std::vector<bool> sure_excursions(const Weighed& weighed, double threshold);
+
+}  // namespace talvorn::timer
