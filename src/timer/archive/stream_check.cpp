@@ -18,9 +18,9 @@ namespace {
 constexpr double kMicrosPerSecond = 1e6;
 
 // An edit's price in the pair costs' unit (natural log of likelihood): a
-// slip is about as likely as one entry in a few hundred. A key or a button
+// slip is about as likely as one entry in a few thousand. A key or a button
 // pressed twice in a moment is likelier to be a slip than a runner.
-constexpr double kEditCost = 7.0;
+constexpr double kEditCost = 7.5;
 constexpr double kDoublePressS = 0.35;
 constexpr double kDoubleClickS = 0.4;
 constexpr double kDoubleHint = 1.5;
