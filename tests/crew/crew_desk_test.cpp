@@ -24,7 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Fault { None, ServerKilledKeepingItsFile, ServerKilledLosingItsFile, StationCutOff, StationKilled };
+enum class Fault {
+    None,
+    ServerKilledKeepingItsFile,
+    ServerKilledLosingItsFile,
+    StationCutOff,
+    StationKilled
+};
 
 struct CrewRun {
     const char* name;
@@ -87,7 +93,8 @@ TEST_P(CrewToDesk, TheDesksMergeEqualsTheMergeOfTheJournalFiles) {
     const std::vector<std::int64_t> at = crossings();
     for (int k = 0; k < kRunners; ++k) {
         if (k == 60) {
-            if (fault == Fault::ServerKilledKeepingItsFile || fault == Fault::ServerKilledLosingItsFile) {
+            if (fault == Fault::ServerKilledKeepingItsFile ||
+                fault == Fault::ServerKilledLosingItsFile) {
                 server.kill_hard();
             } else if (fault == Fault::StationCutOff) {
                 backup.cut_off();
@@ -97,7 +104,8 @@ TEST_P(CrewToDesk, TheDesksMergeEqualsTheMergeOfTheJournalFiles) {
             }
         }
         if (k == 110) {
-            if (fault == Fault::ServerKilledKeepingItsFile || fault == Fault::ServerKilledLosingItsFile) {
+            if (fault == Fault::ServerKilledKeepingItsFile ||
+                fault == Fault::ServerKilledLosingItsFile) {
                 server.restart(/*forget=*/fault == Fault::ServerKilledLosingItsFile);
             } else if (fault == Fault::StationCutOff) {
                 backup.reconnect();
@@ -126,19 +134,19 @@ TEST_P(CrewToDesk, TheDesksMergeEqualsTheMergeOfTheJournalFiles) {
 
     int status = -1;
     const std::string desk = std::string(TALVORN_RESULTS_BINARY);
-    const std::string from_server = run_command(
-        "cd " + quoted(work.path().string()) + " && " + quoted(desk) + " --crew " +
-            quoted(server.address("north")) + " --merged DESK.TXT 2>&1",
-        &status);
+    const std::string from_server =
+        run_command("cd " + quoted(work.path().string()) + " && " + quoted(desk) + " --crew " +
+                        quoted(server.address("north")) + " --merged DESK.TXT 2>&1",
+                    &status);
     ASSERT_EQ(status, 0) << from_server;
     const fs::path t1 = journal_copy(primary.directory(), work.path() / "T1.journal");
     const fs::path t2 = journal_copy(backup.directory(), work.path() / "T2.journal");
     const fs::path c1 = journal_copy(chute.directory(), work.path() / "C1.journal");
-    const std::string from_files = run_command(
-        "cd " + quoted(work.path().string()) + " && " + quoted(desk) +
-            " --merge --merged FILES.TXT T1=times:T1.journal T2=times:T2.journal "
-            "C1=bibs:C1.journal 2>&1",
-        &status);
+    const std::string from_files =
+        run_command("cd " + quoted(work.path().string()) + " && " + quoted(desk) +
+                        " --merge --merged FILES.TXT T1=times:T1.journal T2=times:T2.journal "
+                        "C1=bibs:C1.journal 2>&1",
+                    &status);
     ASSERT_EQ(status, 0) << from_files;
     const std::string desk_file = read_bytes(work.path() / "DESK.TXT");
     EXPECT_EQ(std::count(desk_file.begin(), desk_file.end(), '\n'), kRunners);
