@@ -40,12 +40,11 @@ set(allowed_results crew platform)
 set(layers platform screen popups print crew timer results)
 
 # Paths below src/ of the race logic's files (keep in step with CMakeLists.txt).
-set(race_files "^timer/(model/[^/]+|journal/[^/]+|archive/stream_[^/]+|archive/journal_streams\\.[ch]pp|files/results_file\\.[ch]pp|screens/(timing_changes|bib_grid_layout)\\.[ch]pp)$")
-set(race_excluded "^timer/journal/arrival_listener\\.[ch]pp$")
+set(race_files "^timer/(model/[^/]+|journal/[^/]+|archive/stream_[^/]+|archive/journal_streams\\.[ch]pp|files/results_file\\.[ch]pp)$")
 set(race_may_use_screen "^screen/key_record\\.hpp$")
 
 function(is_race_file path out)
-  if(path MATCHES "${race_files}" AND NOT path MATCHES "${race_excluded}")
+  if(path MATCHES "${race_files}")
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)

@@ -6,9 +6,9 @@
 
 #include "platform/journal_store.hpp"
 #include "timer/journal/journal_reading.hpp"
-#include "timer/program/program_services.hpp"
-#include "timer/program/program_state.hpp"
 #include "timer/screens/setup_screen.hpp"
+#include "timer/session/program_services.hpp"
+#include "timer/session/program_state.hpp"
 
 namespace talvorn::timer {
 

@@ -5,15 +5,15 @@
 
 #include "timer/files/results_file.hpp"
 #include "timer/files/results_report.hpp"
-#include "timer/journal/arrival_listener.hpp"
 #include "timer/model/finish_records.hpp"
+#include "timer/model/timing_changes.hpp"
 #include "timer/program/race_exits.hpp"
 #include "timer/screens/clock_view.hpp"
 #include "timer/screens/crew_mark.hpp"
 #include "timer/screens/finish_table_view.hpp"
 #include "timer/screens/journal_line.hpp"
-#include "timer/screens/timing_changes.hpp"
 #include "timer/screens/timing_screen_layout.hpp"
+#include "timer/session/arrival_listener.hpp"
 
 namespace talvorn::timer {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "timer/model/race_change.hpp"
-#include "timer/program/program_services.hpp"
-#include "timer/program/program_state.hpp"
 #include "timer/screens/timing_screen_layout.hpp"
 #include "timer/screens/typed_bib.hpp"
+#include "timer/session/program_services.hpp"
+#include "timer/session/program_state.hpp"
 
 namespace talvorn::timer {
 
