@@ -6,9 +6,11 @@
 
 #include "platform/journal_store.hpp"
 #include "timer/journal/journal_reading.hpp"
+#include "timer/program/crew_link.hpp"
 #include "timer/screens/setup_screen.hpp"
 #include "timer/session/program_services.hpp"
 #include "timer/session/program_state.hpp"
+#include "timer/session/race_exit_calls.hpp"
 
 namespace talvorn::timer {
 
@@ -36,6 +38,8 @@ class Talvorn2 {
     bool offer_recovery();
     // A journal that cannot be offered: kept in the archive, and said so.
     void leave_race();
+    // What the timing screen's SAVE, EXIT and RESTART run.
+    RaceExitCalls race_exit_calls();
     void take_up(const ReplayedRace& race);
     void set_aside(std::string_view line1);
     void show_journal_warning();

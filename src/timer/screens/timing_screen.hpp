@@ -10,6 +10,7 @@
 #include "timer/screens/typed_bib.hpp"
 #include "timer/session/program_services.hpp"
 #include "timer/session/program_state.hpp"
+#include "timer/session/race_exit_calls.hpp"
 
 namespace talvorn::timer {
 
@@ -22,7 +23,8 @@ enum class TimingOutcome { Exit, Restart };
 // program's RaceKeeper; this screen only draws what they did.
 class TimingScreen {
   public:
-    TimingScreen(ProgramServices& services, ProgramState& state);
+    // SAVE, EXIT and RESTART start the program's flows through `exits`.
+    TimingScreen(ProgramServices& services, ProgramState& state, RaceExitCalls exits);
 
     TimingOutcome run();
 
@@ -55,6 +57,7 @@ class TimingScreen {
     std::string journal_line_;  // what the journal line shows now
     TypedBib typed_bib_;
     std::string drawn_mark_;
+    RaceExitCalls exits_;
 };
 
 }  // namespace talvorn::timer

@@ -12,7 +12,7 @@
 #include "timer/model/race_clock.hpp"
 #include "timer/model/race_keeper.hpp"
 #include "timer/model/race_settings.hpp"
-#include "timer/screens/mouse_poll.hpp"
+#include "timer/session/click_record.hpp"
 
 namespace talvorn::timer {
 
