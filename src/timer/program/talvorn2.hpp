@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// Floor: program, the top floor: it may include every floor of the timer, and
+// no floor includes it. Start-up and shutdown, the command line, which screen
+// follows which.
+
 #include <memory>
 #include <string_view>
 

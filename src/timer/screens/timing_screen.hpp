@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// Floor: screens, on session, journal, files and model. The set-up and timing
+// screens; what they need of the program comes to them through session/, so
+// they never include archive or program.
+
 #include <cstdint>
 #include <optional>
 #include <string>
