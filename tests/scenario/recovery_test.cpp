@@ -10,7 +10,7 @@
 #include "support/race_script.hpp"
 #include "timer/files/results_file.hpp"
 #include "timer/journal/journal_text.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

@@ -16,10 +16,10 @@
 #include "timer/journal/journal_encoding.hpp"
 #include "timer/journal/journal_text.hpp"
 #include "timer/journal/race_recovery.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/model/finish_records.hpp"
 #include "timer/model/race_keeper.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
-#include "timer/screens/timing_changes.hpp"
+#include "timer/model/timing_changes.hpp"
 
 namespace talvorn::timer {
 namespace {

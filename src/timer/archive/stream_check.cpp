@@ -18,9 +18,9 @@ namespace {
 constexpr double kMicrosPerSecond = 1e6;
 
 // An edit's price in the pair costs' unit (natural log of likelihood): a
-// slip is about as likely as one entry in a few hundred. A key or a button
+// slip is about as likely as one entry in a few thousand. A key or a button
 // pressed twice in a moment is likelier to be a slip than a runner.
-constexpr double kEditCost = 7.0;
+constexpr double kEditCost = 7.5;
 constexpr double kDoublePressS = 0.35;
 constexpr double kDoubleClickS = 0.4;
 constexpr double kDoubleHint = 1.5;
@@ -30,9 +30,9 @@ constexpr double kStrayHint = 3.0;
 // the model, until they settle.
 constexpr int kRefinements = 3;
 // How much better the edited line-up must explain the race for a repair to
-// be trusted: chosen on simulated sound races so that they are almost never
-// flagged.
-constexpr double kSureSupport = 5.0;
+// be trusted: chosen on simulated races so that sound ones are almost never
+// flagged (they hold no edit that parts the streams for good).
+constexpr SureSupport kSureSupport{1.0, 16.0};
 // An operator slips a few times in a race, not at every fifteenth entry:
 // beyond that the streams do not belong together, or the model does not
 // fit the hand, and the findings are a cascade, not slips.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "timer/archive/stream_check_baseline.hpp"
 #include "timer/model/finish_table.hpp"
 
 namespace talvorn::timer {
@@ -27,14 +28,6 @@ constexpr double kFreeMarginS = 0.3;
 // A page turn takes the hand longer than the model's least: a click after
 // one says less of the baseline.
 constexpr double kSlowPageTurnS = 0.5;
-// The baseline drifts slowly: the median of the free lags of this many
-// clicks either side, further when too few of them were free.
-constexpr int kBaselineReach = 8;
-constexpr int kFewestFreeLags = 5;
-// The hand only ever adds to the lag, and a click that seems free may still
-// have waited on a slow page turn: the baseline is a low share of the free
-// lags, not their middle.
-constexpr double kBaselineQuantile = 0.3;
 // No operator clicks a bib sooner than this after its runner's SPACE: a
 // line-up that needs a lag below it has paired a bib with a later runner.
 constexpr double kLeastLagS = 0.3;
@@ -47,6 +40,7 @@ constexpr double kResidualReachS = 6.0;
 // A click nothing explains costs this much above a perfect one: a pair that
 // bad is cheaper to keep than to part with two edits.
 constexpr double kOutlierCost = 5.0;
+constexpr double kClickedBeforeCost = 8.0;
 constexpr double kFirstNoiseS = 1.0;
 
 double seconds(std::int64_t micros) {
@@ -88,42 +82,29 @@ double estimated_service_s(const StreamSeconds& secs) {
 std::vector<double> smoothed_baseline(const StreamSeconds& secs,
                                       const std::vector<AlignedStep>& steps,
                                       const OperatorModel& before) {
-    const int m = static_cast<int>(secs.click_s.size());
-    std::vector<double> free_lag(static_cast<std::size_t>(m),
-                                 std::numeric_limits<double>::quiet_NaN());
-    std::vector<double> all;
+    std::vector<double> free_s;
+    std::vector<double> free_lag_s;
     for (const AlignedStep& step : steps) {
         if (step.time < 0 || step.bib < 0) {
             continue;
         }
         const auto j = static_cast<std::size_t>(step.bib);
-        const double lag = secs.click_s[j] - secs.time_s[static_cast<std::size_t>(step.time)];
         const double margin = kFreeMarginS + (secs.page_turned[j] ? kSlowPageTurnS : 0.0);
-        if (secs.click_s[j] - hand_free_s(secs, before, step.bib) > margin) {
-            free_lag[j] = lag;
-            all.push_back(lag);
+        // A lag no operator has is a pair to doubt, not the baseline's.
+        const double lag = secs.click_s[j] - secs.time_s[static_cast<std::size_t>(step.time)];
+        if (secs.click_s[j] - hand_free_s(secs, before, step.bib) > margin && lag >= kLeastLagS) {
+            free_s.push_back(secs.click_s[j]);
+            free_lag_s.push_back(lag);
         }
     }
-    if (all.empty()) {
+    if (free_s.empty()) {
         return before.baseline_s;
     }
-    const double race_median = std::max(kLeastLagS, quantile(all, 0.5));
-    std::vector<double> baseline(static_cast<std::size_t>(m), race_median);
-    std::vector<double> near;
-    for (int j = 0; j < m; ++j) {
-        for (int reach = kBaselineReach; reach <= 4 * kBaselineReach; reach *= 2) {
-            near.clear();
-            for (int k = std::max(0, j - reach); k <= std::min(m - 1, j + reach); ++k) {
-                if (!std::isnan(free_lag[static_cast<std::size_t>(k)])) {
-                    near.push_back(free_lag[static_cast<std::size_t>(k)]);
-                }
-            }
-            if (static_cast<int>(near.size()) >= kFewestFreeLags) {
-                baseline[static_cast<std::size_t>(j)] =
-                    std::max(kLeastLagS, quantile(near, kBaselineQuantile));
-                break;
-            }
-        }
+    const double race_median = std::max(kLeastLagS, quantile(free_lag_s, 0.5));
+    std::vector<double> baseline =
+        smoothed_free_lags(free_s, free_lag_s, secs.click_s, race_median);
+    for (double& lag : baseline) {
+        lag = std::max(kLeastLagS, lag);
     }
     return baseline;
 }
@@ -218,6 +199,11 @@ double pair_cost(const StreamSeconds& secs, const OperatorModel& model, int time
     // wander makes it (a normal half); a later one is a hesitation, a
     // slower hand (an exponential half). The two halves make one density.
     const double misfit = r < 0 ? r * r * model.early_weight : r * model.late_weight;
+    // A bib clicked before its runner's SPACE was ever pressed is no hand's
+    // doing: the pair is another runner's time.
+    if (secs.click_s[static_cast<std::size_t>(bib)] < secs.time_s[static_cast<std::size_t>(time)]) {
+        return model.cost_floor + kClickedBeforeCost;
+    }
     return model.cost_floor + std::min(misfit, kOutlierCost);
 }
 

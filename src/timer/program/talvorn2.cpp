@@ -94,7 +94,7 @@ int Talvorn2::run() {
                 show_journal_warning();  // the set-up screen's OK began the journal
             }
             recovered = false;
-            const TimingOutcome outcome = TimingScreen(services_, state_).run();
+            const TimingOutcome outcome = TimingScreen(services_, state_, race_exit_calls()).run();
             if (outcome == TimingOutcome::Exit) {
                 leave_race();
                 break;
@@ -234,6 +234,14 @@ void Talvorn2::leave_race() {
     } else {
         journal_.end_race();
     }
+}
+
+RaceExitCalls Talvorn2::race_exit_calls() {
+    return RaceExitCalls{
+        .save = [this] { save_and_report(services_, state_, SaveMode::WithConfirmation); },
+        .exit = [this] { return run_exit_flow(services_, state_); },
+        .restart = [this] { return run_restart_flow(services_, state_); },
+    };
 }
 
 void Talvorn2::set_aside(std::string_view line1) {
