@@ -6,8 +6,8 @@
 
 #include "bench_support.hpp"
 #include "screen/cell_buffer.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/model/finish_records.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
 #include "timer/screens/finish_table_view.hpp"
 
 namespace talvorn::bench {

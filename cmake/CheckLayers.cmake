@@ -6,12 +6,22 @@
 #   results -> the timer's race logic (the files of the talvorn_race library)
 #
 # The race logic is the part of the timer that the results desk links: the
-# model, the journal but its arrival listener, the stream check and the
-# streams a journal holds, the results file's line form and the two grid rules
-# a format-1 journal replays through. Its files may include one another, the
+# model and the journal sub-folders whole, the stream check and the streams a
+# journal holds, and the results file's line form. Its files may include one another, the
 # platform and the screen's key record, and nothing else of the timer or the
 # screen; results may include exactly those timer files and nothing else of
 # the timer.
+#
+# Inside the timer the sub-folders are floors, each standing on those below it:
+#
+#   program -> archive, screens;  archive -> journal, files;
+#   screens -> session -> journal, files -> model
+#
+# model holds the race's values (clock, finish table and records, the grid's
+# layout, the click rule); journal and files keep them; session is what one run
+# holds and is handed (the program's state and services, the arrival listener);
+# screens draw and take input; archive and program sit on top. A file may
+# include its own sub-folder and the floors below it only.
 #
 # A file of a layer may include headers of its own folder and of the folders
 # below it only; only src/screen/ includes curses; only src/platform/ includes
@@ -39,13 +49,22 @@ set(allowed_timer crew print popups screen platform)
 set(allowed_results crew platform)
 set(layers platform screen popups print crew timer results)
 
+# What each of the timer's sub-folders may include of the timer besides itself.
+set(floor_model "")
+set(floor_journal model)
+set(floor_files model)
+set(floor_session journal files model)
+set(floor_screens session journal files model)
+set(floor_archive journal files model)
+set(floor_program archive screens session journal files model)
+set(floors model journal files session screens archive program)
+
 # Paths below src/ of the race logic's files (keep in step with CMakeLists.txt).
-set(race_files "^timer/(model/[^/]+|journal/[^/]+|archive/stream_[^/]+|archive/journal_streams\\.[ch]pp|files/results_file\\.[ch]pp|screens/(timing_changes|bib_grid_layout)\\.[ch]pp)$")
-set(race_excluded "^timer/journal/arrival_listener\\.[ch]pp$")
+set(race_files "^timer/(model/[^/]+|journal/[^/]+|archive/stream_[^/]+|archive/journal_streams\\.[ch]pp|files/results_file\\.[ch]pp)$")
 set(race_may_use_screen "^screen/key_record\\.hpp$")
 
 function(is_race_file path out)
-  if(path MATCHES "${race_files}" AND NOT path MATCHES "${race_excluded}")
+  if(path MATCHES "${race_files}")
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)
@@ -55,6 +74,21 @@ endfunction()
 set(curses_headers "^(n?curses(w)?/|n?curses\\.h$|term\\.h$|form\\.h$|panel\\.h$|menu\\.h$|ncursesw?/)")
 set(printing_headers "^(cairo|pango/|fontconfig/|cups/|paper\\.h$|glib)")
 set(redis_headers "^(hiredis/|hiredis\\.h$)")
+
+# Notes a breach as file:line: include: rule (the line's number is looked up
+# only when a breach is found).
+function(add_breach path shown line rule)
+  file(READ "${path}" content)
+  string(FIND "${content}" "${line}" position)
+  set(number 1)
+  if(position GREATER 0)
+    string(SUBSTRING "${content}" 0 ${position} before)
+    string(REGEX MATCHALL "\n" line_ends "${before}")
+    list(LENGTH line_ends count)
+    math(EXPR number "${count} + 1")
+  endif()
+  set(breaches ${breaches} "${shown}:${number}: ${line}: ${rule}" PARENT_SCOPE)
+endfunction()
 
 set(breaches "")
 foreach(layer IN LISTS layers)
@@ -69,28 +103,44 @@ foreach(layer IN LISTS layers)
         set(included ${CMAKE_MATCH_1})
         set(folder ${CMAKE_MATCH_2})
         is_race_file(${included} included_race)
-        if(in_race AND folder STREQUAL "timer" AND NOT included_race)
-          list(APPEND breaches "${shown}: ${line}: the race logic may include only its own timer files")
+        set(floor_breach "")
+        if(layer STREQUAL "timer" AND folder STREQUAL "timer")
+          string(REGEX MATCH "^timer/([^/]+)/" ignored ${below_src})
+          set(own_floor ${CMAKE_MATCH_1})
+          string(REGEX MATCH "^timer/([^/]+)/" ignored ${included})
+          set(included_floor ${CMAKE_MATCH_1})
+          if(NOT own_floor IN_LIST floors)
+            set(floor_breach "src/timer/${own_floor}/ is no floor of the timer (cmake/CheckLayers.cmake lists them)")
+          elseif(NOT included_floor IN_LIST floors)
+            set(floor_breach "timer/${included_floor}/ is no floor of the timer (cmake/CheckLayers.cmake lists them)")
+          elseif(NOT included_floor STREQUAL own_floor AND NOT included_floor IN_LIST floor_${own_floor})
+            set(floor_breach "timer/${own_floor} may not include timer/${included_floor}, a floor above it or beside it")
+          endif()
+        endif()
+        if(floor_breach)
+          add_breach("${path}" "${shown}" "${line}" "${floor_breach}")
+        elseif(in_race AND folder STREQUAL "timer" AND NOT included_race)
+          add_breach("${path}" "${shown}" "${line}" "the race logic may include only its own timer files")
         elseif(in_race AND folder STREQUAL "screen" AND NOT included MATCHES "${race_may_use_screen}")
-          list(APPEND breaches "${shown}: ${line}: the race logic may include only the screen's key record")
+          add_breach("${path}" "${shown}" "${line}" "the race logic may include only the screen's key record")
         elseif(layer STREQUAL "results" AND folder STREQUAL "timer")
           if(NOT included_race)
-            list(APPEND breaches "${shown}: ${line}: results may include only the timer's race logic")
+            add_breach("${path}" "${shown}" "${line}" "results may include only the timer's race logic")
           endif()
         elseif(folder IN_LIST layers AND NOT folder STREQUAL layer
            AND NOT folder IN_LIST allowed_${layer})
-          list(APPEND breaches "${shown}: ${line}: ${layer} may not include ${folder}")
+          add_breach("${path}" "${shown}" "${line}" "${layer} may not include ${folder}")
         endif()
       elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
         set(header ${CMAKE_MATCH_1})
         if(header MATCHES "${curses_headers}" AND NOT layer STREQUAL "screen")
-          list(APPEND breaches "${shown}: ${line}: only src/screen/ uses curses")
+          add_breach("${path}" "${shown}" "${line}" "only src/screen/ uses curses")
         endif()
         if(header MATCHES "${printing_headers}" AND NOT layer STREQUAL "platform")
-          list(APPEND breaches "${shown}: ${line}: only src/platform/ uses the printing libraries")
+          add_breach("${path}" "${shown}" "${line}" "only src/platform/ uses the printing libraries")
         endif()
         if(header MATCHES "${redis_headers}" AND NOT layer STREQUAL "crew")
-          list(APPEND breaches "${shown}: ${line}: only src/crew/ uses hiredis")
+          add_breach("${path}" "${shown}" "${line}" "only src/crew/ uses hiredis")
         endif()
       endif()
     endforeach()

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The keyboard and SGR mouse decoder on any input: bytes as the terminal's
+// The keyboard and mouse decoder on any input: bytes as the terminal's
 // reader hands them over, each at a time the input chooses.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_input.hpp"
@@ -35,7 +36,28 @@ void check(const InputEvent& event, std::int64_t now) {
 
 }  // namespace
 
+// An old-style mouse report, whatever its three bytes (each at least 32, as
+// a terminal sends them), is never a key: a click must not type or record.
+void check_x10_report(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) {
+        return;
+    }
+    InputDecoder decoder;
+    std::vector<InputEvent> events;
+    for (const char c : std::string_view("\x1b[M")) {
+        decoder.feed(static_cast<std::uint8_t>(c), 0, events);
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        decoder.feed(static_cast<std::uint8_t>(data[i] < 32 ? data[i] + 32 : data[i]), 0, events);
+    }
+    decoder.flush(events);
+    for (const InputEvent& event : events) {
+        expect(event.kind == InputKind::Mouse, "an X10 mouse report gave a key");
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    check_x10_report(data, size);
     talvorn::fuzz::FuzzInput input(data, size);
     // A few of the terminal's own sequences, as a description might name them.
     InputDecoder decoder({{"\x1b[[A", {KeyName::Function, 0, 1}},

@@ -22,8 +22,8 @@
 #include "screen/ncurses_terminal.hpp"
 #include "screen/screen_services.hpp"
 #include "timer/program/command_line.hpp"
-#include "timer/program/program_services.hpp"
 #include "timer/program/talvorn2.hpp"
+#include "timer/session/program_services.hpp"
 
 int main(int argc, char** argv) {
     using namespace talvorn;

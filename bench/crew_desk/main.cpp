@@ -3,8 +3,9 @@
 // eight chute recorders) of a 400-runner race in a redis-server of the
 // bench's own, and the real talvorn-results --crew --watch following them.
 // Then the primary presses SPACE again and again: each press's journal lines
-// are added to its stream, and the time until the desk's merged results file
-// holds the new place is measured. Prints "name value" lines:
+// are added to its stream (the runner's bib already entered at a chute), and
+// the time until the desk's merged results file shows the press's time is
+// measured. Prints "name value" lines:
 //   crew_desk_lines_median_ms / _p99_ms / _max_ms   line added to place in the page
 //   crew_desk_presses                                presses measured
 //
@@ -58,8 +59,8 @@ bool add(talvorn::crew::RedisConnection& redis, const std::string& station, std:
 bool join(talvorn::crew::RedisConnection& redis, const std::string& station,
           const std::string& role) {
     return redis.command({"SADD", "talvorn:crew:stations", station}) &&
-           redis.command({"HSET", "talvorn:crew:station:" + station + ":info", "role", role,
-                          "format", "1"});
+           redis.command(
+               {"HSET", "talvorn:crew:station:" + station + ":info", "role", role, "format", "1"});
 }
 
 std::size_t places_in(const std::filesystem::path& file) {
@@ -91,9 +92,8 @@ int main(int argc, char** argv) {
     std::int64_t cross = kGunUs + 900'000'000;
     std::vector<std::int64_t> free(kChutes, 0);
     for (int k = 0; k < kRunners; ++k) {
-        cross += static_cast<std::int64_t>((unit(random) < 0.5 ? 0.2 + 0.7 * unit(random)
-                                                               : 1 + 6 * unit(random)) *
-                                           1e6);
+        cross += static_cast<std::int64_t>(
+            (unit(random) < 0.5 ? 0.2 + 0.7 * unit(random) : 1 + 6 * unit(random)) * 1e6);
         finish.press(cross + 170'000);
         backup.press(cross + 220'000);
         // Eight chute lanes, each entering its runners in order.
@@ -102,15 +102,22 @@ int main(int argc, char** argv) {
         chutes[static_cast<std::size_t>(k % kChutes)].click(lane, k + 1);
     }
     const std::vector<std::string> race_lines = lines_of(finish.text());
-    // The presses measured come after the race, 2 s apart.
+    // The presses measured come after the race, 2 s apart, each runner's bib
+    // entered at the first chute 20 s later (sent first, so that the press
+    // is never a time alone at the end, which the bib check may drop).
+    std::vector<std::string> chute_lines = lines_of(chutes[0].text());
+    const std::size_t chute_race_lines = chute_lines.size();
     for (int p = 0; p < presses; ++p) {
-        finish.press(cross + 10'000'000 + p * 2'000'000LL);
+        const std::int64_t press = cross + 10'000'000 + p * 2'000'000LL;
+        finish.press(press);
+        chutes[0].click(press + 20'000'000, kRunners + 1 + p);
     }
     const std::vector<std::string> all_lines = lines_of(finish.text());
+    chute_lines = lines_of(chutes[0].text());
 
     talvorn::testing::RedisServer server;
-    auto outcome = talvorn::crew::RedisConnection::open({"127.0.0.1", server.port(), "crew"},
-                                                        std::nullopt);
+    auto outcome =
+        talvorn::crew::RedisConnection::open({"127.0.0.1", server.port(), "crew"}, std::nullopt);
     if (!outcome.connection) {
         std::fprintf(stderr, "crew desk bench: %s\n", outcome.message.c_str());
         return 1;
@@ -124,7 +131,11 @@ int main(int argc, char** argv) {
     for (int c = 0; c < kChutes; ++c) {
         const std::string name = "chute" + std::to_string(c + 1);
         ok = ok && join(redis, name, "bibs");
-        const auto lines = lines_of(chutes[static_cast<std::size_t>(c)].text());
+        const auto lines =
+            c == 0 ? std::vector<std::string>(
+                         chute_lines.begin(),
+                         chute_lines.begin() + static_cast<std::ptrdiff_t>(chute_race_lines))
+                   : lines_of(chutes[static_cast<std::size_t>(c)].text());
         for (std::size_t k = 0; k < lines.size(); ++k) {
             ok = ok && add(redis, name, k + 1, lines[k]);
         }
@@ -156,21 +167,31 @@ int main(int argc, char** argv) {
     }
     std::vector<double> latencies;
     std::size_t next = race_lines.size();
-    const std::size_t base = places_in(page);
+    std::size_t next_bib = chute_race_lines;
     for (int p = 0; p < presses; ++p) {
-        // A press's lines: up to and with its TIME line.
+        if (next_bib < chute_lines.size()) {
+            add(redis, "chute1", next_bib + 1, chute_lines[next_bib]);
+            ++next_bib;
+        }
+        // A press's lines: up to and with its TIME line, whose reading
+        // ("TIME SLOT 581 36:21.3") the page shows as "36 21.3".
         const auto start = Clock::now();
+        std::string shown;
         while (next < all_lines.size()) {
             const std::string& line = all_lines[next];
             add(redis, "finish", next + 1, line);
             ++next;
-            if (line.find(" TIME SLOT ") != std::string::npos) {
+            if (const auto at = line.find(" TIME SLOT "); at != std::string::npos) {
+                shown = line.substr(line.size() - 7);
+                shown[2] = ' ';
                 break;
             }
         }
-        while (places_in(page) < base + static_cast<std::size_t>(p) + 1) {
+        while (talvorn::testing::read_bytes(page).find(shown) == std::string::npos) {
+            desk.drain();
             if (!renames.wait_for_rename("LIVE.TXT", kLimit)) {
-                std::fprintf(stderr, "crew desk bench: press %d never reached the page\n", p);
+                std::fprintf(stderr, "crew desk bench: press %d (%s) never reached the page\n", p,
+                             shown.c_str());
                 return 1;
             }
         }
@@ -181,8 +202,9 @@ int main(int argc, char** argv) {
     std::filesystem::current_path("/");
     std::sort(latencies.begin(), latencies.end());
     auto at = [&](double share) {
-        return latencies[std::min(latencies.size() - 1,
-                                  static_cast<std::size_t>(share * static_cast<double>(latencies.size())))];
+        return latencies[std::min(
+            latencies.size() - 1,
+            static_cast<std::size_t>(share * static_cast<double>(latencies.size())))];
     };
     std::printf("crew_desk_presses %zu\n", latencies.size());
     std::printf("crew_desk_lines_median_ms %.2f\n", at(0.5));

@@ -77,8 +77,10 @@ std::optional<CrewReader::Page> CrewReader::entries_after(const std::string& sta
         }
         const RedisReply* line = field_of(entry.elements[1], "line");
         const RedisReply* race = field_of(entry.elements[1], "race");
+        // A journal line never holds a line end or a zero byte.
         if (!id || line == nullptr || race == nullptr || race->text != std::to_string(id->race) ||
-            id->line == 0) {
+            id->line == 0 ||
+            line->text.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos) {
             continue;
         }
         page.entries.push_back({*id, line->text});

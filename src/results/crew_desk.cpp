@@ -206,7 +206,12 @@ class CrewDesk {
         for (const auto& [name, copy] : copies_) {
             inputs.push_back(folder_ + "/" + name + ".stream");
         }
-        return write_merged_race(std::get<MergedRace>(merged), options_, services_, inputs);
+        // While following a race, its figures are told again only when its
+        // conflicts change: a live desk's log is read by people.
+        const MergedRace& race_merged = std::get<MergedRace>(merged);
+        const bool quiet = !first && race_merged.conflicts.size() == told_conflicts_;
+        told_conflicts_ = race_merged.conflicts.size();
+        return write_merged_race(race_merged, options_, services_, inputs, quiet);
     }
 
     const Options& options_;
@@ -220,6 +225,7 @@ class CrewDesk {
     bool offline_told_ = false;
     std::size_t listed_ = 0;
     int quiet_waits_ = 0;
+    std::size_t told_conflicts_ = 0;
 };
 
 }  // namespace

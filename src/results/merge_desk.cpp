@@ -70,7 +70,7 @@ int run_merge_desk(const Options& options, DeskServices& services) {
 }
 
 int write_merged_race(const MergedRace& race, const Options& options, DeskServices& services,
-                      const std::vector<std::string>& inputs) {
+                      const std::vector<std::string>& inputs, bool quiet) {
     const std::string results_path = options.merged.empty()
                                          ? timer::typed_file_name(race.settings.file_save_name)
                                          : options.merged;
@@ -97,8 +97,10 @@ int write_merged_race(const MergedRace& race, const Options& options, DeskServic
         const auto& error = results.error() ? results.error() : told.error();
         return fail(services, error ? error->describe() : "cannot write " + results_path);
     }
-    services.err << kProgram << results_path << ": " << told_text.substr(0, told_text.find('\n'))
-                 << "; see " << conflicts << '\n';
+    if (!quiet) {
+        services.err << kProgram << results_path << ": "
+                     << told_text.substr(0, told_text.find('\n')) << "; see " << conflicts << '\n';
+    }
     if (options.entries.empty()) {
         return 0;
     }

@@ -19,8 +19,9 @@ int run_merge_desk(const Options& options, DeskServices& services);
 // Writes a merged race: the results file and its conflicts (each replaced
 // whole, neither when one cannot be made), then, with --entries, the usual
 // output from the merged file. `inputs` are files neither output may replace.
+// The race's figures are told on the error stream unless `quiet`.
 int write_merged_race(const MergedRace& race, const Options& options, DeskServices& services,
-                      const std::vector<std::string>& inputs);
+                      const std::vector<std::string>& inputs, bool quiet = false);
 
 // NAME.TXT gives NAME-conflicts.txt beside it.
 std::string conflicts_path(const std::string& merged);

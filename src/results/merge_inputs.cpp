@@ -2,6 +2,7 @@
 #include "results/merge_inputs.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "timer/archive/journal_streams.hpp"
@@ -80,15 +81,23 @@ std::variant<StationSource, std::string> parse_station_source(std::string_view o
     const std::string shown = "\"" + std::string(operand) + "\"";
     const auto equals = operand.find('=');
     const auto colon = operand.find(':', equals == std::string_view::npos ? 0 : equals);
-    if (equals == std::string_view::npos || colon == std::string_view::npos) {
-        return shown +
-               " is not NAME=ROLE:FILE (a station journal, e.g. finish=full:finish.journal)";
-    }
+    const bool named = equals != std::string_view::npos && colon != std::string_view::npos &&
+                       is_crew_name(operand.substr(0, equals));
     StationSource source;
-    source.name = std::string(operand.substr(0, equals));
-    if (!is_crew_name(source.name)) {
-        return "the station name in " + shown + " must be 1 to 32 letters, digits, _ or -";
+    if (!named) {
+        // FILE alone: the station is the file's name.
+        source.file = std::string(operand);
+        source.name = std::filesystem::path(source.file).stem().string();
+        if (source.file.empty()) {
+            return std::string("a station journal's name is empty");
+        }
+        if (!is_crew_name(source.name)) {
+            return "cannot name a station after " + shown +
+                   ": give it as NAME=ROLE:FILE (a name of 1 to 32 letters, digits, _ or -)";
+        }
+        return source;
     }
+    source.name = std::string(operand.substr(0, equals));
     const auto role = role_named(operand.substr(equals + 1, colon - equals - 1));
     if (!role) {
         return "the role in " + shown + " must be full, times or bibs";
@@ -116,13 +125,18 @@ std::variant<Station, InputError> station_from_journal(const StationSource& sour
     }
     Station station;
     station.name = source.name;
-    station.role = source.role;
+    station.role = source.role.value_or(StationRole::Full);
     station.race = *reading.race;
     auto streams = timer::streams_of_race(station.race);
     if (!streams) {
         return InputError{source.file, 0, "the journal's times and bibs cannot be followed"};
     }
     station.streams = std::move(*streams);
+    if (!source.role) {
+        const bool times = !station.streams.times.empty();
+        const bool bibs = !station.streams.bibs.empty();
+        station.role = times ? (bibs ? StationRole::Full : StationRole::Times) : StationRole::Bibs;
+    }
 
     std::vector<std::int64_t> relations;
     for (const std::string& line : station.race.lines) {

@@ -23,10 +23,13 @@ std::string_view role_name(StationRole role);
 // 1 to 32 of [A-Za-z0-9_-]: a crew's or a station's name.
 bool is_crew_name(std::string_view name);
 
-// A journal given on the command line as NAME=ROLE:FILE.
+// A journal given on the command line as NAME=ROLE:FILE, or as FILE alone:
+// then the station is named by the file's name without its extension, and
+// its role is read from what the journal holds (times and bibs: full; times
+// alone: times; bibs alone: bibs).
 struct StationSource {
     std::string name;
-    StationRole role = StationRole::Full;
+    std::optional<StationRole> role;  // none: read from the journal
     std::string file;
 };
 std::variant<StationSource, std::string> parse_station_source(std::string_view operand);

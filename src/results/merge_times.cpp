@@ -158,6 +158,22 @@ std::vector<std::int64_t> residuals(const std::vector<timer::StreamTime>& primar
     return out;
 }
 
+// A double press's first press is the runner's: when the backup's press was
+// paired with the second, it goes to the first, and the second is left alone.
+void keep_first_of_doubles(const std::vector<timer::StreamTime>& primary, Pairing& pairing) {
+    for (std::size_t i = 0; i + 1 < primary.size(); ++i) {
+        const int partner = pairing.backup_of[i + 1];
+        if (pairing.backup_of[i] < 0 && partner >= 0 &&
+            primary[i + 1].stamp_us - primary[i].stamp_us < kDoublePressUs &&
+            (i == 0 || pairing.backup_of[i - 1] >= 0 ||
+             primary[i].stamp_us - primary[i - 1].stamp_us >= kDoublePressUs)) {
+            pairing.backup_of[i] = partner;
+            pairing.backup_of[i + 1] = -1;
+            pairing.primary_of[static_cast<std::size_t>(partner)] = static_cast<int>(i);
+        }
+    }
+}
+
 // The gap from a press to a neighbour of its own stream that the other timer
 // also has, when under a double press's; none otherwise.
 std::optional<std::int64_t> double_gap(const std::vector<timer::StreamTime>& stream,
@@ -296,6 +312,7 @@ TimeMerge merge_times(const std::vector<timer::StreamTime>& primary,
         pairing = align(primary, *backup, offset, tolerance);
         merge.tolerance_s = seconds(tolerance);
     }
+    keep_first_of_doubles(primary, pairing);
     merge.offset_us = offset;
     std::vector<std::int64_t> paired = residuals(primary, *backup, pairing, offset);
     merge.matched = static_cast<int>(paired.size());

@@ -179,7 +179,7 @@ bool parse_team_sizes(const std::string& text, TeamRules& rules) {
 
 std::string usage_text() {
     return "Usage: talvorn-results --entries ENTRIES.csv [options] [RESULTS-FILE]\n"
-           "       talvorn-results --merge [--primary NAME] [options] NAME=ROLE:FILE...\n"
+           "       talvorn-results --merge [--primary NAME] [options] [NAME=ROLE:]FILE...\n"
            "       talvorn-results --crew redis://HOST[:PORT]/CREW [--race K] [--watch] [options]\n"
            "Turns the timer's results file and an entry list into individual and team\n"
            "results. Without RESULTS-FILE, the one the \"I1\" record of TVCTL.DAT names,\n"
@@ -214,9 +214,9 @@ std::string usage_text() {
            "                    page says it is provisional and reloads itself\n"
            "  --final           with --watch: the results are final\n"
            "  --merge           merge a crew's station journals, given as operands\n"
-           "                    NAME=ROLE:FILE (ROLE full, times or bibs), into one\n"
-           "                    results file and a list of conflicts; --entries is\n"
-           "                    then optional\n"
+           "                    NAME=ROLE:FILE (ROLE full, times or bibs) or FILE (named\n"
+           "                    by the file, its role read from it), into one results\n"
+           "                    file and a list of conflicts; --entries is then optional\n"
            "  --primary NAME    with --merge, the timer whose times stand (default: the\n"
            "                    first full or times station to start its clock)\n"
            "  --merged FILE     with --merge, the merged results file (default: the\n"

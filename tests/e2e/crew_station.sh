@@ -134,8 +134,11 @@ wait_for_stream "after the stop"
 kill -STOP "$REDIS_PID"
 spaces 2
 wait_until 5 "eleven times" line_matches 21 ' 11 [0-9]{2}:'
-kill -KILL "$(pgrep -P "$(cat "$DIR/pid")" -f "$PROGRAM")"
-wait_for_text "EXITED"
+station_pid="$(pgrep -P "$(cat "$DIR/pid")" -f "$PROGRAM")"
+kill -KILL "$station_pid"
+# The killed program leaves the screen as it was: wait for the process, not a text.
+process_gone() { [ ! -e "/proc/$station_pid" ]; }
+wait_until 10 "the killed station to be gone" process_gone
 kill -CONT "$REDIS_PID"
 start_station
 wait_for_text "RECOVER UNSAVED RACE?"

@@ -16,6 +16,7 @@
 
 #include "crew/redis_connection.hpp"
 #include "results/merge_desk.hpp"
+#include "support/crew_station.hpp"
 #include "support/files.hpp"
 #include "support/paths.hpp"
 #include "support/redis_server.hpp"
@@ -178,6 +179,24 @@ TEST_F(CrewDeskTest, MergesTheStreamsAsTheJournalsFilesMergeAndKeepsACopy) {
         << err_.str();
 }
 
+TEST_F(CrewDeskTest, AnEntryNotOfTheCrewsFormIsPassedOver) {
+    RedisServer server;
+    const Journals journals = crew_race();
+    auto redis = connect(server);
+    publish(*redis, "finish", "full", 1, journals.finish, 0, 5);
+    // A line end inside a line, and a race field that is not the id's.
+    ASSERT_TRUE(redis->command(
+        {"XADD", "talvorn:crew:station:finish:journal", "1-6", "race", "1", "line", "x\ny"}));
+    ASSERT_TRUE(redis->command(
+        {"XADD", "talvorn:crew:station:finish:journal", "1-7", "race", "2", "line", "z"}));
+    publish(*redis, "backup", "times", 1, journals.backup);
+    EXPECT_EQ(run({"--crew", server.address("crew"), "--merged", "A.TXT"}), 0) << err_.str();
+    const auto copy = lines_of(read_bytes("crew-crew/finish.stream"));
+    EXPECT_EQ(copy.size(), 6u);  // the heading and the five lines of the crew's form
+    // And the copy reads back on the next run.
+    EXPECT_EQ(run({"--crew", server.address("crew"), "--merged", "A.TXT"}), 0) << err_.str();
+}
+
 TEST_F(CrewDeskTest, ReadsOnFromItsCopyAndTellsTheRacesApart) {
     RedisServer server;
     const Journals first = crew_race();
@@ -237,6 +256,64 @@ TEST_F(CrewDeskTest, WatchFollowsTheRaceAsLinesArriveUntilSigterm) {
     }
     EXPECT_EQ(read_bytes("LIVE-conflicts.txt"), files.second);
     EXPECT_EQ(desk.stop(SIGTERM), 0) << desk.messages();
+}
+
+// The stations as the program wires them: their journals, and their own
+// publishers copying each synced line to the server; one station killed
+// mid-race and taken up again. The desk, started after the last runner,
+// merges the streams to what the stations' journal files merge to.
+TEST_F(CrewDeskTest, TheStationsOwnPublishersFeedTheDesk) {
+    RedisServer server;
+    const auto address = *crew::parse_crew_address(server.address("crew")).address;
+    testing::CrewStation primary(dir_.path() / "T1", {address, "T1", crew::StationRole::Full});
+    testing::CrewStation backup(dir_.path() / "T2", {address, "T2", crew::StationRole::Full});
+    primary.start();
+    backup.start();
+    primary.new_race();
+    backup.clock().advance_us(400'000);  // its START a little after the primary's
+    backup.new_race();
+    for (int runner = 1; runner <= 40; ++runner) {
+        const int gap_ms = runner % 3 == 0 ? 250 : 1300;
+        if (runner != 17) {  // the primary misses one
+            primary.finish(runner, gap_ms);
+        } else {
+            primary.clock().advance_us(gap_ms * 1000LL + 300'000);  // as long as a finish()
+        }
+        backup.finish(runner, gap_ms + (runner % 2 == 0 ? 30 : -30));
+        if (runner == 25) {  // the backup's machine dies and comes back
+            backup.stop();
+            backup.start();
+        }
+    }
+    primary.end_race();
+    backup.end_race();
+    ASSERT_TRUE(testing::eventually([&] {
+        return primary.publisher().status().link == crew::CrewLink::Connected &&
+               primary.publisher().status().behind == 0 &&
+               backup.publisher().status().link == crew::CrewLink::Connected &&
+               backup.publisher().status().behind == 0;
+    }));
+    auto journal_of = [](const std::filesystem::path& state) {
+        std::string text;
+        for (const auto& journal : testing::journal_files(state)) {
+            text.clear();
+            for (const auto& line : journal) {
+                text += line + "\n";
+            }
+        }
+        return text;
+    };
+    write_bytes("T1.journal", journal_of(dir_.path() / "T1"));
+    write_bytes("T2.journal", journal_of(dir_.path() / "T2"));
+    ASSERT_EQ(run({"--merge", "--merged", "FILES.TXT", "T1.journal", "T2.journal"}), 0)
+        << err_.str();
+    ASSERT_EQ(run({"--crew", server.address("crew"), "--merged", "CREW.TXT"}), 0) << err_.str();
+    EXPECT_EQ(read_bytes("CREW.TXT"), read_bytes("FILES.TXT"));
+    EXPECT_EQ(read_bytes("CREW-conflicts.txt"), read_bytes("FILES-conflicts.txt"));
+    EXPECT_EQ(lines_of(read_bytes("CREW.TXT")).size(), 40u) << read_bytes("CREW-conflicts.txt");
+    EXPECT_NE(read_bytes("CREW-conflicts.txt").find("place 17 [T1, T2]: recorded T1 none"),
+              std::string::npos)
+        << read_bytes("CREW-conflicts.txt");
 }
 
 }  // namespace

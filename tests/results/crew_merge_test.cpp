@@ -38,6 +38,7 @@ struct CrewPlan {
     std::set<int> close;  // runners close_gap_s behind the runner before
     double close_gap_s = 0.2;
     double chute_service_s = 1.5;  // the chute recorder's quickest entry
+    std::set<int> backup_late;     // runners the backup presses for 0.15 s later than usual
     bool bibs_station = true;
     bool backup_timer = true;
     StationRole primary_role = StationRole::Times;
@@ -84,6 +85,7 @@ Crew make_crew(const CrewPlan& plan) {
             cross + 150'000 + static_cast<std::int64_t>(40'000 * unit(random));
         const std::int64_t b_press =
             cross + 200'000 + static_cast<std::int64_t>(60'000 * unit(random));
+        const std::int64_t b_late = plan.backup_late.contains(k) ? 150'000 : 0;
         crew.bibs.push_back(bibs[static_cast<std::size_t>(k)]);
         crew.primary_tenths.push_back(static_cast<int>((p_press - kPrimaryStartUs) / 100'000));
         if (!plan.primary.missed.contains(k)) {
@@ -93,7 +95,7 @@ Crew make_crew(const CrewPlan& plan) {
             primary.press(p_press + 120'000);
         }
         if (plan.backup_timer && !plan.backup.missed.contains(k)) {
-            backup.press(b_press);
+            backup.press(b_press + b_late);
         }
         if (plan.backup.doubled.contains(k)) {
             backup.press(b_press + 140'000);
@@ -255,6 +257,18 @@ INSTANTIATE_TEST_SUITE_P(
                                42, "a double press", 0, 120}),
     testing::CaseName());
 
+TEST(CrewMerge, ADoublePressKeepsItsFirstPressWhicheverTheBackupLinesUpWith) {
+    CrewPlan plan;
+    plan.primary.doubled = {40};
+    plan.backup_late = {40};  // the backup's press nearer the second
+    const Crew crew = make_crew(plan);
+    const MergedRace race = merged(crew);
+    ASSERT_EQ(race.places.size(), 120u);
+    EXPECT_EQ(tenths_of(race.places[40]), crew.primary_tenths[40]);
+    EXPECT_TRUE(told_at(race, 42, "pressed twice"))
+        << ::testing::PrintToString(conflict_lines(race));
+}
+
 TEST(CrewMerge, BibsComeFromTheFullStationsClicksWithoutAChuteRecorder) {
     CrewPlan plan;
     plan.bibs_station = false;
@@ -324,11 +338,12 @@ INSTANTIATE_TEST_SUITE_P(
     Operands, StationSources,
     ::testing::Values(SourceCase{"full", "finish=full:a/b.journal", ""},
                       SourceCase{"colon_in_file", "b-2=times:c:d.journal", ""},
-                      SourceCase{"no_role", "finish.journal", "is not NAME=ROLE:FILE"},
+                      SourceCase{"file_alone", "/media/stick/T1.journal", ""},
+                      SourceCase{"file_with_equals", "a b=c:T1.journal", "cannot name a station"},
                       SourceCase{"bad_role", "a=judge:x", "must be full, times or bibs"},
-                      SourceCase{"bad_name", "a b=full:x", "must be 1 to 32"},
-                      SourceCase{"long_name", "abcdefghijklmnopqrstuvwxyz0123456=full:x",
-                                 "must be 1 to 32"},
+                      SourceCase{"unnamable_file", "my journal.txt", "give it as NAME=ROLE:FILE"},
+                      SourceCase{"long_name", "abcdefghijklmnopqrstuvwxyz0123456.journal",
+                                 "give it as NAME=ROLE:FILE"},
                       SourceCase{"no_file", "a=full:", "is empty"}),
     testing::CaseName());
 

@@ -97,6 +97,12 @@ TEST_F(MergeDeskTest, WritesTheMergedResultsFileAndItsConflictsBesideIt) {
         << conflicts;
     EXPECT_NE(err_.str().find("see TALVORN-conflicts.txt"), std::string::npos) << err_.str();
     EXPECT_EQ(out_.str(), "");
+    // The journals as the stations export them, roles read from what they hold.
+    ASSERT_EQ(run({"--merged", "PLAIN.TXT", "finish.journal", "backup.journal", "chute.journal"}),
+              0)
+        << err_.str();
+    EXPECT_EQ(read_bytes("PLAIN.TXT"), read_bytes("TALVORN.TXT"));
+    EXPECT_EQ(read_bytes("PLAIN-conflicts.txt"), conflicts);
 }
 
 TEST_F(MergeDeskTest, WithEntriesTheUsualOutputComesFromTheMergedFile) {

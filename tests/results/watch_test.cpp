@@ -277,10 +277,13 @@ TEST(WatchMode, TheLivePageReloadsItselfUntilFinalAndFollowsTheEntriesAndAmendme
     EXPECT_NE(html.find("Runner Three"), std::string::npos);
     EXPECT_EQ(program.stop(SIGTERM), 0);
 
+    // A watcher of its own: a rename the first run made late must not stand
+    // for the second run's page.
     write_bytes(entries, kEntries);
+    DirectoryEvents final_events(dir.path());
     Program final_page(
         {"--entries", entries.string(), "--watch", "--final", "-o", page.string(), race.string()});
-    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    ASSERT_TRUE(final_events.wait_for_rename("live.html"));
     html = read_bytes(page);
     EXPECT_EQ(html.find("http-equiv"), std::string::npos);
     EXPECT_EQ(html.find("Provisional"), std::string::npos);

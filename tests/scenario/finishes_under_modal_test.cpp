@@ -8,7 +8,7 @@
 #include "print/print_module.hpp"
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

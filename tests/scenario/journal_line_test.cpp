@@ -11,7 +11,7 @@
 #include "support/fault_injecting_file_system.hpp"
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

@@ -17,8 +17,8 @@
 #include "support/race_script.hpp"
 #include "timer/archive/archive_commands.hpp"
 #include "timer/journal/journal_text.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/program/command_line.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
 #include "timer/journal/journal_reading.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "support/race_script.hpp"
 #include "timer/files/results_file.hpp"
 #include "timer/journal/journal_text.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 
 namespace talvorn::testing {
 namespace {
@@ -243,6 +243,23 @@ TEST(Recovery, SpacesUnderTheQuestionAreKept) {
         }
         EXPECT_EQ(arrivals, 3);  // the crashed run's SPACE and the two under the question
     }
+}
+
+// Without a SPACE under the question, NO archives the journal as it was: the
+// race is kept once.
+TEST(Recovery, AnsweredNoWithoutASpaceTheRaceIsKeptOnce) {
+    HeadlessSession crashed;
+    begin_race(crashed.terminal).click(6, 66).advance_hundredths(500).space();
+    EXPECT_FALSE(crashed.run().has_value());
+    const auto journals = *crashed.services.journal_directory;
+
+    HeadlessSession restarted;
+    restarted.services.journal_directory = journals;
+    restarted.terminal.click(14, 44);  // * NO *
+    EXPECT_FALSE(restarted.run().has_value());
+    const auto kept = std::distance(std::filesystem::directory_iterator(journals / "archive"),
+                                    std::filesystem::directory_iterator{});
+    EXPECT_EQ(kept, 1);
 }
 
 TEST(Recovery, AJournalThatCannotBeWrittenWarnsOnceAndTheRaceGoesOn) {

@@ -27,7 +27,7 @@
 #include "screen/cp437.hpp"
 #include "support/headless_session.hpp"
 #include "timer/files/results_file.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/screens/clock_view.hpp"
 #include "timer/screens/finish_table_view.hpp"
 #include "timer/screens/timing_screen_layout.hpp"

@@ -9,8 +9,8 @@
 #include "support/headless_session.hpp"
 #include "support/race_script.hpp"
 #include "support/region_walk.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/model/finish_records.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
 #include "timer/screens/timing_screen_layout.hpp"
 
 namespace talvorn::testing {

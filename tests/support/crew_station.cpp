@@ -76,12 +76,38 @@ void CrewStation::stop() {
     store_.reset();
 }
 
-void CrewStation::new_race() {
+void CrewStation::new_race(bool with_clock) {
     timer::RaceSettings settings;
     settings.ending_bib = "0300";
     keeper_->apply(timer::RaceChange{timer::NewRace{settings}, clock_.monotonic_us(), 0});
     clock_.advance_us(1'000'000);
-    keeper_->apply(timer::RaceChange{timer::ClockStart{}, clock_.monotonic_us(), 0});
+    if (with_clock) {
+        keeper_->apply(timer::RaceChange{timer::ClockStart{}, clock_.monotonic_us(), 0});
+    }
+}
+
+void CrewStation::space_at(std::int64_t monotonic_us) {
+    clock_.advance_us(std::max<std::int64_t>(0, monotonic_us - clock_.monotonic_us()));
+    const std::int64_t space = clock_.monotonic_us();
+    journal_->record_arrival(space);
+    keeper_->apply(timer::RaceChange{timer::RecordTime{}, space, 0});
+}
+
+void CrewStation::assign_at(int cell, std::int64_t monotonic_us) {
+    clock_.advance_us(std::max<std::int64_t>(0, monotonic_us - clock_.monotonic_us()));
+    keeper_->apply(timer::RaceChange{timer::AssignBib{cell}, clock_.monotonic_us(), 0});
+}
+
+void CrewStation::cut_off() {
+    journal_->set_written_listener(nullptr);
+    publisher_.reset();
+}
+
+void CrewStation::reconnect() {
+    publisher_ = std::make_unique<crew::StationPublisher>(settings_, password_, *shelf_,
+                                                          shelf_->highest_archive() + 1, options_);
+    journal_->set_written_listener([publisher = publisher_.get()] { publisher->wake(); });
+    publisher_->wake();
 }
 
 void CrewStation::finish(int cell, int gap_ms) {

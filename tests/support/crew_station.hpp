@@ -43,7 +43,15 @@ class CrewStation {
     // runs, but a stopped or absent server gets nothing more).
     void stop();
 
-    void new_race();  // the set-up screen's OK, then START
+    // The set-up screen's OK (bibs 1 to 300), then START unless `with_clock` is false.
+    void new_race(bool with_clock = true);
+    // A SPACE, and a click on a grid cell, at this instant of the station's
+    // own monotonic clock (never before the last).
+    void space_at(std::int64_t monotonic_us);
+    void assign_at(int cell, std::int64_t monotonic_us);
+    // The publisher alone goes (the station is cut off), then comes back.
+    void cut_off();
+    void reconnect();
     // One runner: a SPACE `gap_ms` after the last, then a click on its bib's cell.
     void finish(int cell, int gap_ms = 900);
     void end_race();  // the exit flow: the journal goes to the archive

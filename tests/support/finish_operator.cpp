@@ -5,8 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/model/finish_table.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
 
 namespace talvorn::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include "screen/headless_terminal.hpp"
 #include "screen/screen_services.hpp"
 #include "support/paths.hpp"
-#include "timer/program/program_services.hpp"
 #include "timer/program/talvorn2.hpp"
+#include "timer/session/program_services.hpp"
 
 namespace talvorn::testing {
 

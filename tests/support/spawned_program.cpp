@@ -74,6 +74,18 @@ bool SpawnedProgram::wait_for_message(const std::string& text, std::chrono::mill
     return messages_.find(text) != std::string::npos;
 }
 
+void SpawnedProgram::drain() {
+    pollfd fds{err_, POLLIN, 0};
+    while (err_ >= 0 && poll(&fds, 1, 0) > 0) {
+        char buffer[4096];
+        const ssize_t got = read(err_, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        messages_.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 int SpawnedProgram::stop(int signal) {
     if (pid_ <= 0) {
         return -1;

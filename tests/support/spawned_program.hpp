@@ -22,6 +22,9 @@ class SpawnedProgram {
     // True when standard error has shown `text` within `limit`.
     bool wait_for_message(const std::string& text, std::chrono::milliseconds limit);
     const std::string& messages() const { return messages_; }
+    // Reads what standard error holds now, without waiting, so that a
+    // program that writes much is never held up by a full pipe.
+    void drain();
     // Sends `signal` and returns the exit status (-1 when killed by a signal).
     int stop(int signal);
 

@@ -15,10 +15,10 @@
 #include "support/fault_injecting_file_system.hpp"
 #include "support/files.hpp"
 #include "support/paths.hpp"
-#include "timer/journal/arrival_listener.hpp"
 #include "timer/journal/journal_encoding.hpp"
 #include "timer/journal/race_journal.hpp"
 #include "timer/model/race_keeper.hpp"
+#include "timer/session/arrival_listener.hpp"
 
 namespace talvorn::timer {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "timer/screens/bib_grid_layout.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 
 namespace talvorn::timer {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "screen/attribute.hpp"
 #include "screen/cell_buffer.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/model/finish_records.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
 #include "timer/screens/clock_view.hpp"
 
 namespace talvorn::timer {

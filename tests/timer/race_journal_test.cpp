@@ -16,10 +16,10 @@
 #include "timer/journal/journal_encoding.hpp"
 #include "timer/journal/journal_text.hpp"
 #include "timer/journal/race_recovery.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/model/finish_records.hpp"
 #include "timer/model/race_keeper.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
-#include "timer/screens/timing_changes.hpp"
+#include "timer/model/timing_changes.hpp"
 
 namespace talvorn::timer {
 namespace {
@@ -610,6 +610,29 @@ TEST(RaceJournal, AnArrivalTakenIntoTheLoopsWriteIsSyncedBeforeItReturns) {
         }
         ASSERT_EQ(arrivals, 2);
     }
+}
+
+// A stamp of 0 is no reader's stamp (to the race keeper it means "now"): such
+// an arrival places no time, and the lines kept read back to the same race.
+TEST(RaceJournal, AnArrivalStampedZeroPlacesNothing) {
+    const std::string text =
+        "TALVORN RACE JOURNAL 2\n"
+        "2026-12-18T14:02:11.250+01:00 1003750000 RACE NAME \"XC Race        \" FILE "
+        "\"TALVORN.TXT    \" BIBS \"0001\" \"0333\" LOCATION CURRENT\n"
+        "2026-12-18T14:02:15.000+01:00 1007500000 START AT 00:00.0\n"
+        "2026-12-18T14:14:34.400+01:00 1746900000 STOP AT 12:05.0\n"
+        "2026-12-18T14:14:31.400+01:00 0000 ARRIVAL SPACE\n";
+    const auto race = replay_journal(text);
+    ASSERT_TRUE(race.has_value());
+    EXPECT_EQ(race->arrivals_recorded, 0);
+    EXPECT_EQ(race->table.next_time_slot, 1);
+    std::string again = "TALVORN RACE JOURNAL 2\n";
+    for (const std::string& line : race->lines) {
+        again += line + "\n";
+    }
+    const auto replayed = replay_journal(again);
+    ASSERT_TRUE(replayed.has_value());
+    EXPECT_EQ(replayed->table.next_time_slot, 1);
 }
 
 TEST(RaceJournal, AnArrivalFollowsTheRulesTheLoopWouldHave) {

@@ -9,7 +9,7 @@
 
 #include "platform/clock.hpp"
 #include "timer/journal/journal_encoding.hpp"
-#include "timer/screens/timing_changes.hpp"
+#include "timer/model/timing_changes.hpp"
 
 namespace talvorn::timer {
 namespace {

@@ -13,10 +13,10 @@
 #include "platform/clock.hpp"
 #include "screen/cell_buffer.hpp"
 #include "support/paths.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/model/finish_records.hpp"
 #include "timer/model/race_clock.hpp"
 #include "timer/model/text_forms.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
 #include "timer/screens/finish_table_view.hpp"
 
 namespace talvorn::timer {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// Floor: archive, a top floor, on journal, files and model. The kept races and
+// the command-line work on them; it may not include session or screens, and
+// program stands above it.
+
 #include <filesystem>
 #include <optional>
 #include <ostream>

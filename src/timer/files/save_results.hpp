@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// Floor: files, on model. What the timer saves and prints from: the results
+// file, the control record, the report; it may include model and nothing else
+// of the timer (journal stands beside it).
+
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -69,7 +69,13 @@ std::optional<int> header_version(std::string_view line) {
 // on and the loop may journal a later-stamped change in between.
 class Arrivals {
   public:
-    void arrived(std::int64_t stamp_us) { waiting_.push_back(stamp_us); }
+    void arrived(std::int64_t stamp_us) {
+        // The reader's stamps are the monotonic clock's, never 0 or below (a
+        // change stamped 0 would be stamped "now"): such a line places nothing.
+        if (stamp_us > 0) {
+            waiting_.push_back(stamp_us);
+        }
+    }
     void space_taken(std::int64_t stamp_us) { ++taken_at_[stamp_us]; }
 
     // Records the ones never taken, as the loop would have, at their stamps.

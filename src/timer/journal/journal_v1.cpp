@@ -3,7 +3,7 @@
 
 #include "timer/journal/journal_text.hpp"
 #include "timer/journal/race_replay.hpp"
-#include "timer/screens/timing_changes.hpp"
+#include "timer/model/timing_changes.hpp"
 
 namespace talvorn::timer {
 

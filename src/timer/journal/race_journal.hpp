@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// Floor: journal, on model. Writing, reading and replaying a race's journal;
+// it may include model and nothing else of the timer (files stands beside it).
+
 #include <atomic>
 #include <climits>
 #include <condition_variable>

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/model/slot_columns.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
 
 namespace talvorn::timer {
 

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// Floor: model, the timer's bottom floor. The race's values: the clock, the
+// finish table and its records, the settings, changes as values, the bib
+// grid's layout and the click rule. It includes nothing else of the timer and
+// knows no screen, file or journal; every floor above may use it.
+
 #include "platform/clock.hpp"
 #include "timer/model/finish_corrections.hpp"
 #include "timer/model/finish_records.hpp"

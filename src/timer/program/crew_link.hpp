@@ -9,16 +9,9 @@
 #include "crew/journal_shelf.hpp"
 #include "crew/station_publisher.hpp"
 #include "timer/journal/race_journal.hpp"
+#include "timer/session/crew_setup.hpp"
 
 namespace talvorn::timer {
-
-// What a crew station is started with: the command line's station and the
-// password the environment gave (never the command line's).
-struct CrewSetup {
-    crew::StationSettings station;
-    std::optional<std::string> password;
-    crew::PublisherOptions options{};
-};
 
 // A station's link to its crew for one program run: the publisher, reading
 // the state directory's journal files, woken by the journal after each sync.

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "timer/files/save_results.hpp"
-#include "timer/program/program_services.hpp"
-#include "timer/program/program_state.hpp"
+#include "timer/session/program_services.hpp"
+#include "timer/session/program_state.hpp"
 
 namespace talvorn::timer {
 

@@ -3,11 +3,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "popups/err001.hpp"
 #include "popups/yes001.hpp"
 #include "timer/files/stale_temporaries.hpp"
-#include "timer/journal/arrival_listener.hpp"
 #include "timer/journal/race_recovery.hpp"
 #include "timer/program/race_exits.hpp"
 #include "timer/program/state_claim.hpp"
@@ -22,26 +22,33 @@ namespace {
 constexpr int kAlreadyRunningStatus = 1;
 
 // While the recovery question (and the messages after it) is up, runners
-// still cross: each SPACE is journalled the moment it arrives and kept here,
-// to be recorded at its own stamp once the race is taken up.
+// still cross: each SPACE is journalled as the question's loop takes it (it
+// waits on nothing else) and kept here, to be recorded at its own stamp once
+// the race is taken up. The first one goes on with the race in a new journal,
+// so that it has a journal to go to (after NO that journal is archived).
 struct SpacesUnderQuestion {
     screen::ScreenServices& screen;
+    RaceJournal& journal;
+    const std::vector<std::string>& lines;
     std::vector<std::int64_t> stamps;
 
-    SpacesUnderQuestion(screen::ScreenServices& s, RaceJournal& journal) : screen(s) {
-        screen.set_arrival_listener(space_arrival_listener(journal));
+    SpacesUnderQuestion(screen::ScreenServices& s, RaceJournal& j,
+                        const std::vector<std::string>& race_lines)
+        : screen(s), journal(j), lines(race_lines) {
         screen.set_input_filter([this](const screen::InputEvent& event) {
             if (!screen::is_space(event)) {
                 return false;
             }
+            if (!journal.in_race()) {
+                journal.resume_race(lines);
+            }
+            journal.record_arrival(event.stamp_us);
+            journal.write_arrivals();
             stamps.push_back(event.stamp_us);
             return true;
         });
     }
-    ~SpacesUnderQuestion() {
-        screen.set_arrival_listener(nullptr);
-        screen.set_input_filter(nullptr);
-    }
+    ~SpacesUnderQuestion() { screen.set_input_filter(nullptr); }
     SpacesUnderQuestion(const SpacesUnderQuestion&) = delete;
     SpacesUnderQuestion& operator=(const SpacesUnderQuestion&) = delete;
 };
@@ -87,7 +94,7 @@ int Talvorn2::run() {
                 show_journal_warning();  // the set-up screen's OK began the journal
             }
             recovered = false;
-            const TimingOutcome outcome = TimingScreen(services_, state_).run();
+            const TimingOutcome outcome = TimingScreen(services_, state_, race_exit_calls()).run();
             if (outcome == TimingOutcome::Exit) {
                 leave_race();
                 break;
@@ -180,20 +187,13 @@ bool Talvorn2::offer_recovery() {
         return false;
     }
     const ReplayedRace& race = *reading.race;
-    // A race whose clock ran goes on in a new journal before it is asked
-    // about, so that a SPACE under the question is journalled on arrival
-    // (after NO that journal is archived with it).
-    const bool clock_ran = race.clock.running;
-    if (clock_ran) {
-        journal_.resume_race(race.lines);
-    }
     std::vector<std::int64_t> spaces;
     {
-        SpacesUnderQuestion under(screen_, journal_);
+        SpacesUnderQuestion under(screen_, journal_, race.lines);
         const std::string_view question = race.left_running ? kTakeUpQuestion : kRecoverQuestion;
         if (!popups::ask_yes_no(screen_, question, recovery_summary(race))) {
-            if (clock_ran) {
-                journal_.end_race();
+            if (journal_.in_race()) {
+                journal_.end_race();  // the race with the SPACEs under the question
             } else {
                 journal_.archive_unfinished();
             }
@@ -212,7 +212,7 @@ bool Talvorn2::offer_recovery() {
 void Talvorn2::take_up(const ReplayedRace& race) {
     const RecoveryNotes notes = recover(race, state_.settings, state_.table, state_.corrections,
                                         state_.race_clock, services_.clock, services_.boot_id);
-    if (!race.clock.running) {
+    if (!journal_.in_race()) {
         journal_.resume_race(race.lines);
     }
     if (state_.race_clock.running()) {
@@ -234,6 +234,14 @@ void Talvorn2::leave_race() {
     } else {
         journal_.end_race();
     }
+}
+
+RaceExitCalls Talvorn2::race_exit_calls() {
+    return RaceExitCalls{
+        .save = [this] { save_and_report(services_, state_, SaveMode::WithConfirmation); },
+        .exit = [this] { return run_exit_flow(services_, state_); },
+        .restart = [this] { return run_restart_flow(services_, state_); },
+    };
 }
 
 void Talvorn2::set_aside(std::string_view line1) {

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// Floor: program, the top floor: it may include every floor of the timer, and
+// no floor includes it. Start-up and shutdown, the command line, which screen
+// follows which.
+
 #include <memory>
 #include <string_view>
 
 #include "platform/journal_store.hpp"
 #include "timer/journal/journal_reading.hpp"
-#include "timer/program/program_services.hpp"
-#include "timer/program/program_state.hpp"
+#include "timer/program/crew_link.hpp"
 #include "timer/screens/setup_screen.hpp"
+#include "timer/session/program_services.hpp"
+#include "timer/session/program_state.hpp"
+#include "timer/session/race_exit_calls.hpp"
 
 namespace talvorn::timer {
 
@@ -36,6 +42,8 @@ class Talvorn2 {
     bool offer_recovery();
     // A journal that cannot be offered: kept in the archive, and said so.
     void leave_race();
+    // What the timing screen's SAVE, EXIT and RESTART run.
+    RaceExitCalls race_exit_calls();
     void take_up(const ReplayedRace& race);
     void set_aside(std::string_view line1);
     void show_journal_warning();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/screens/finish_table_view.hpp"
 
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/model/text_forms.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
 #include "timer/screens/results_panel_columns.hpp"
 
 namespace talvorn::timer {

@@ -2,19 +2,9 @@
 #pragma once
 
 #include "screen/screen_services.hpp"
+#include "timer/session/click_record.hpp"
 
 namespace talvorn::timer {
-
-enum class ClickState { None, Left, Other };
-
-// The click record the loops keep: line and column are 1-based and keep their
-// last values when a poll finds no mouse event.
-struct ClickRecord {
-    ClickState state = ClickState::None;
-    int line = 1;
-    int column = 1;
-    std::int64_t stamp_us = 0;  // arrival of the press that made the click
-};
 
 // One mouse poll: a click counts only from an event with exactly one button
 // down and no movement; the poll then waits for the button to be released.

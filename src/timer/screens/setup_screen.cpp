@@ -8,6 +8,7 @@
 #include "popups/err001.hpp"
 #include "screen/attribute.hpp"
 #include "timer/model/race_settings_rules.hpp"
+#include "timer/screens/mouse_poll.hpp"
 #include "timer/screens/setup_screen_layout.hpp"
 
 namespace talvorn::timer {

@@ -7,10 +7,10 @@
 
 #include "screen/screen_services.hpp"
 #include "timer/model/race_settings_rules.hpp"
-#include "timer/program/program_services.hpp"
-#include "timer/program/program_state.hpp"
 #include "timer/screens/mouse_poll.hpp"
 #include "timer/screens/setup_screen_layout.hpp"
+#include "timer/session/program_services.hpp"
+#include "timer/session/program_state.hpp"
 
 namespace talvorn::timer {
 

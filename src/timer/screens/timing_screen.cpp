@@ -2,18 +2,19 @@
 #include "timer/screens/timing_screen.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "timer/files/results_file.hpp"
 #include "timer/files/results_report.hpp"
-#include "timer/journal/arrival_listener.hpp"
 #include "timer/model/finish_records.hpp"
-#include "timer/program/race_exits.hpp"
+#include "timer/model/timing_changes.hpp"
 #include "timer/screens/clock_view.hpp"
 #include "timer/screens/crew_mark.hpp"
 #include "timer/screens/finish_table_view.hpp"
 #include "timer/screens/journal_line.hpp"
-#include "timer/screens/timing_changes.hpp"
+#include "timer/screens/mouse_poll.hpp"
 #include "timer/screens/timing_screen_layout.hpp"
+#include "timer/session/arrival_listener.hpp"
 
 namespace talvorn::timer {
 
@@ -30,8 +31,8 @@ bool is_undo_key(const screen::KeyRecord& key) {
 
 }  // namespace
 
-TimingScreen::TimingScreen(ProgramServices& services, ProgramState& state)
-    : services_(services), state_(state), screen_(services.screen) {}
+TimingScreen::TimingScreen(ProgramServices& services, ProgramState& state, RaceExitCalls exits)
+    : services_(services), state_(state), screen_(services.screen), exits_(std::move(exits)) {}
 
 TimingOutcome TimingScreen::run() {
     enter();
@@ -240,7 +241,7 @@ std::optional<TimingOutcome> TimingScreen::dispatch(TimingTarget target) {
             }
             break;
         case TimingTarget::Save:
-            save_and_report(services_, state_, SaveMode::WithConfirmation);
+            exits_.save();
             break;
         case TimingTarget::Print:
             if (services_.make_print_module) {
@@ -251,12 +252,12 @@ std::optional<TimingOutcome> TimingScreen::dispatch(TimingTarget target) {
             }
             break;
         case TimingTarget::Exit:
-            if (run_exit_flow(services_, state_)) {
+            if (exits_.exit()) {
                 return TimingOutcome::Exit;
             }
             break;
         case TimingTarget::Restart:
-            if (run_restart_flow(services_, state_)) {
+            if (exits_.restart()) {
                 return TimingOutcome::Restart;
             }
             break;

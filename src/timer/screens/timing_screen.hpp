@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// Floor: screens, on session, journal, files and model. The set-up and timing
+// screens; what they need of the program comes to them through session/, so
+// they never include archive or program.
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "timer/model/race_change.hpp"
-#include "timer/program/program_services.hpp"
-#include "timer/program/program_state.hpp"
 #include "timer/screens/timing_screen_layout.hpp"
 #include "timer/screens/typed_bib.hpp"
+#include "timer/session/program_services.hpp"
+#include "timer/session/program_state.hpp"
+#include "timer/session/race_exit_calls.hpp"
 
 namespace talvorn::timer {
 
@@ -22,7 +27,8 @@ enum class TimingOutcome { Exit, Restart };
 // program's RaceKeeper; this screen only draws what they did.
 class TimingScreen {
   public:
-    TimingScreen(ProgramServices& services, ProgramState& state);
+    // SAVE, EXIT and RESTART start the program's flows through `exits`.
+    TimingScreen(ProgramServices& services, ProgramState& state, RaceExitCalls exits);
 
     TimingOutcome run();
 
@@ -55,6 +61,7 @@ class TimingScreen {
     std::string journal_line_;  // what the journal line shows now
     TypedBib typed_bib_;
     std::string drawn_mark_;
+    RaceExitCalls exits_;
 };
 
 }  // namespace talvorn::timer

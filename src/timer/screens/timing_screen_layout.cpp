@@ -4,9 +4,9 @@
 #include <string>
 
 #include "screen/attribute.hpp"
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/model/finish_records.hpp"
 #include "timer/model/race_clock.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
 #include "timer/screens/results_panel_columns.hpp"
 
 namespace talvorn::timer {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// Floor: session, on journal, files and model. What one run holds and is
+// handed, shared by the screens and the program (the state, the services, the
+// calls a screen is given); it may not include screens, archive or program.
+
 #include <cstdint>
 
 #include "crew/station_publisher.hpp"
@@ -12,7 +16,7 @@
 #include "timer/model/race_clock.hpp"
 #include "timer/model/race_keeper.hpp"
 #include "timer/model/race_settings.hpp"
-#include "timer/screens/mouse_poll.hpp"
+#include "timer/session/click_record.hpp"
 
 namespace talvorn::timer {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/screens/timing_changes.hpp"
+#include "timer/model/timing_changes.hpp"
 
+#include "timer/model/bib_grid_layout.hpp"
 #include "timer/model/finish_records.hpp"
-#include "timer/screens/bib_grid_layout.hpp"
 
 namespace talvorn::timer {
 

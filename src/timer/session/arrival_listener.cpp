@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "timer/journal/arrival_listener.hpp"
+#include "timer/session/arrival_listener.hpp"
 
 namespace talvorn::timer {
 

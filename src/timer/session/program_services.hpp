@@ -12,7 +12,7 @@
 #include "platform/file_system.hpp"
 #include "print/print_module.hpp"
 #include "screen/screen_services.hpp"
-#include "timer/program/crew_link.hpp"
+#include "timer/session/crew_setup.hpp"
 
 namespace talvorn::timer {
 
