@@ -39,8 +39,8 @@ class Merger {
     void check_race();
     // Chute recorders enter the runners in the order they leave the chute,
     // which is the finish order: when they entered exactly as many bibs as
-    // the timers have presses, doubtful ones too, and no bib twice, each bib
-    // is its place's. The chute's lag climbs and drains in a pack by far more
+    // the timers have presses, none of them doubtful, and no bib twice, each
+    // bib is its place's. The chute's lag climbs and drains in a pack by far more
     // than one operator's hand, and the check would read that as slips.
     bool pair_by_place_when_counts_agree();
     const MergedTime& stream_time(int index) const;

@@ -12,7 +12,9 @@ bool Merger::pair_by_place_when_counts_agree() {
                      [](const Station* s) { return s->role == StationRole::Bibs; })) {
         return false;
     }
-    if (streams_.bibs.size() != times_.times.size()) {
+    const bool doubtful = std::any_of(times_.times.begin(), times_.times.end(),
+                                      [](const MergedTime& t) { return t.doubtful; });
+    if (doubtful || streams_.bibs.size() != times_.times.size()) {
         return false;
     }
     std::set<int> entered;
