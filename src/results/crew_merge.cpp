@@ -130,6 +130,9 @@ MergedRace Merger::run() {
             // Paired as recorded instead, and told once.
             check_.findings.clear();
             check_.steps = recorded_steps(streams_);
+            both_timers_kept_.clear();
+            lone_bibs_kept_.clear();
+            rejoined_.clear();
             cascade_ = true;
         }
         race_.places = places_of(streams_, check_);
@@ -171,8 +174,17 @@ void Merger::fill_time_stream() {
 }
 
 void Merger::check_race() {
+    // What an earlier check was told in its own steps' numbers.
+    both_timers_kept_.clear();
+    lone_bibs_kept_.clear();
+    rejoined_.clear();
     fill_time_stream();
     check_ = timer::check_streams(streams_);
+    // The check tells its findings in place order, which is not always the
+    // order of its steps; what follows walks them along the steps.
+    std::stable_sort(
+        check_.findings.begin(), check_.findings.end(),
+        [](const timer::Finding& a, const timer::Finding& b) { return a.step < b.step; });
     keep_what_the_crew_confirms();
     if (backup_ != nullptr) {
         rejoin_cancelling_edits();
@@ -267,7 +279,7 @@ void Merger::rejoin_cancelling_edits() {
         };
         const bool opposite = bib_alone(a) != bib_alone(b);
         const int time_step = bib_alone(a) ? b.step : a.step;
-        if (!opposite || b.step - a.step > kReach ||
+        if (!opposite || b.step <= a.step || b.step - a.step > kReach ||
             stream_time(check_.steps[static_cast<std::size_t>(time_step)].time).doubtful) {
             ++k;
             continue;
