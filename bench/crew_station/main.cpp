@@ -93,8 +93,7 @@ int main(int argc, char** argv) {
     talvorn::crew::JournalShelf shelf(state.path());
     talvorn::crew::PublisherOptions options;
     options.retry = std::chrono::milliseconds(20);
-    talvorn::crew::StationPublisher publisher(settings, std::nullopt, shelf, journals + 1,
-                                              options);
+    talvorn::crew::StationPublisher publisher(settings, std::nullopt, shelf, journals + 1, options);
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     for (;;) {
         const talvorn::crew::CrewStatus status = publisher.status();
