@@ -104,7 +104,10 @@ TEST(StreamCheckSure, APartingEditIsSureFromLittleAnExcursionFromMuchAndInsideOn
     const AlignedStep lone_bib{-1, 0};
     const SureSupport threshold{1.0, 16.0};
     const Case kCases[] = {
-        {"a parting edit a little better than any other place", {pair, lone_time, pair}, {2.0}, {true}},
+        {"a parting edit a little better than any other place",
+         {pair, lone_time, pair},
+         {2.0},
+         {true}},
         {"a parting edit no better than another place", {pair, lone_time, pair}, {0.5}, {false}},
         {"an excursion a pack could make on a sound race",
          {pair, lone_time, pair, lone_bib, pair},
@@ -118,7 +121,9 @@ TEST(StreamCheckSure, APartingEditIsSureFromLittleAnExcursionFromMuchAndInsideOn
          {lone_time, lone_time, lone_bib, lone_bib},
          {10.0, 30.0},
          {false, false}},
-        {"an edit inside a sure excursion", {lone_time, lone_time, lone_bib, lone_bib}, {30.0, 30.0},
+        {"an edit inside a sure excursion",
+         {lone_time, lone_time, lone_bib, lone_bib},
+         {30.0, 30.0},
          {true, true}},
     };
     for (const Case& c : kCases) {
