@@ -19,7 +19,8 @@
 //
 // --chute-miss P: the share of runners the chute recorder lets by unentered
 // (default 0.005); --prefix NAME: the figures' names begin NAME_ instead;
-// --misses: one line per primary miss not filled and per race's first wrong place.
+// --misses: one line per primary miss not filled, per race's first wrong place,
+// and per race with wrong places: how many, and how many bibs the chute missed.
 //
 //   talvorn_crew_merge_bench --logs DIR [--races N] [--seed S] [--chute-miss P] [--prefix NAME]
 //   [--misses]
@@ -181,6 +182,9 @@ int main(int argc, char** argv) {
             free = std::max(free, crossings[k] + micros(15 + 10 * unit(random))) +
                    micros(1.2 + 1.3 * unit(random));
             entered.push_back(unit(random) >= chute_miss);
+            if (misses && !entered.back()) {
+                std::printf("race %d: the chute missed place %zu's bib\n", r, k + 1);
+            }
             if (entered.back()) {
                 chute.click(free, field[k].bib);
             }
@@ -206,7 +210,10 @@ int main(int argc, char** argv) {
             doubles_named += c.why.find("(a double press)") != std::string::npos ? 1 : 0;
         }
         bool first_wrong = false;
+        int wrong_here = 0;
+        int chute_missed_here = 0;
         for (std::size_t k = 0; k < field.size(); ++k) {
+            chute_missed_here += entered[k] ? 0 : 1;
             // The time the primary would have read had it pressed.
             // The race clock starts again at 00:00.0 after 99:59.9.
             const int truth =
@@ -250,6 +257,7 @@ int main(int argc, char** argv) {
                 ++recorded;
                 const bool place_right = time_right && race.places[k].bib == field[k].bib;
                 right += place_right ? 1 : 0;
+                wrong_here += place_right ? 0 : 1;
                 if (misses && !place_right && !first_wrong) {
                     first_wrong = true;
                     std::printf("wrong race %d place %zu: bib %d of %d, time %d of %d\n", r, k + 1,
@@ -263,6 +271,15 @@ int main(int argc, char** argv) {
                     }
                 }
             }
+        }
+        if (misses && wrong_here > 0) {
+            const bool cascade =
+                std::any_of(race.conflicts.begin(), race.conflicts.end(), [](const auto& c) {
+                    return c.place == 0 && c.took.find("as recorded") != std::string::npos;
+                });
+            std::printf("race %d: %d wrong places of %zu, %d bibs the chute missed%s\n", r,
+                        wrong_here, field.size(), chute_missed_here,
+                        cascade ? ", paired as recorded (the check cascaded)" : "");
         }
     }
     auto percent = [](long part, long whole) { return whole == 0 ? 100.0 : 100.0 * part / whole; };

@@ -154,6 +154,10 @@ std::string station_journal_key(std::string_view crew, std::string_view station)
     return "talvorn:" + std::string(crew) + ":station:" + std::string(station) + ":journal";
 }
 
+std::string station_claim_key(std::string_view crew, std::string_view station) {
+    return "talvorn:" + std::string(crew) + ":station:" + std::string(station) + ":claim";
+}
+
 std::string entry_id_text(const EntryId& id) {
     return std::to_string(id.race) + "-" + std::to_string(id.line);
 }

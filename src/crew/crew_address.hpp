@@ -36,6 +36,8 @@ std::string name_problem(std::string_view what, std::string_view name);
 std::string stations_key(std::string_view crew);
 std::string station_info_key(std::string_view crew, std::string_view station);
 std::string station_journal_key(std::string_view crew, std::string_view station);
+// Held by the one running station of that name, with an expiry it renews.
+std::string station_claim_key(std::string_view crew, std::string_view station);
 
 // A stream entry's id "R-L": race R of the station, line L (1-based) of its journal.
 struct EntryId {

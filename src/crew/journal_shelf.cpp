@@ -85,6 +85,20 @@ bool JournalShelf::read_text(const std::string& path, std::string& text) {
     return true;
 }
 
+namespace {
+
+ShelfJournal summary_of(long long number, bool unfinished, std::string path,
+                        std::vector<std::string> lines) {
+    ShelfJournal out{number, unfinished, std::move(path), lines.size(), {}};
+    const std::size_t kept = std::min(lines.size(), kRaceSignatureLines);
+    out.first_lines.assign(
+        std::make_move_iterator(lines.begin()),
+        std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(kept)));
+    return out;
+}
+
+}  // namespace
+
 std::vector<ShelfJournal> JournalShelf::journals(long long from) {
     std::vector<ShelfJournal> out;
     const std::vector<Archived> archives = list_archives();
@@ -93,21 +107,52 @@ std::vector<ShelfJournal> JournalShelf::journals(long long from) {
         if (archived.number < from) {
             continue;
         }
-        auto known = archived_lines_.find(archived.path);
-        if (known == archived_lines_.end()) {
+        auto known = archived_.find(archived.path);
+        if (known == archived_.end()) {
             if (!read_text(archived.path, text)) {
                 continue;
             }
-            known = archived_lines_.emplace(archived.path, whole_lines(text)).first;
+            known = archived_
+                        .emplace(archived.path, summary_of(archived.number, false, archived.path,
+                                                           whole_lines(text)))
+                        .first;
         }
-        out.push_back(ShelfJournal{archived.number, false, known->second});
+        out.push_back(known->second);
     }
+    text = {};  // an archive's text is not kept past the listing
     const std::filesystem::path current = directory_ / platform::kCurrentJournalName;
     if (read_text(current.string(), text)) {
         const long long next = archives.empty() ? 1 : archives.back().number + 1;
-        out.push_back(ShelfJournal{next, true, whole_lines(text)});
+        out.push_back(summary_of(next, true, current.string(), whole_lines(text)));
     }
     return out;
+}
+
+std::optional<std::vector<std::string>> JournalShelf::lines(const ShelfJournal& journal) {
+    std::string text;
+    if (!read_text(journal.path, text)) {
+        return std::nullopt;
+    }
+    return whole_lines(text);
+}
+
+std::optional<std::string> JournalShelf::line(const ShelfJournal& journal, std::uint64_t number) {
+    if (number >= 1 && number <= journal.first_lines.size()) {
+        return journal.first_lines[static_cast<std::size_t>(number - 1)];
+    }
+    std::optional<std::vector<std::string>> all = lines(journal);
+    if (!all || number < 1 || number > all->size()) {
+        return std::nullopt;
+    }
+    return std::move((*all)[static_cast<std::size_t>(number - 1)]);
+}
+
+std::size_t JournalShelf::lines_held() const {
+    std::size_t held = 0;
+    for (const auto& [path, summary] : archived_) {
+        held += summary.first_lines.size();
+    }
+    return held;
 }
 
 }  // namespace talvorn::crew

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +13,19 @@
 
 namespace talvorn::crew {
 
-// One of a station's journals as the publisher reads it from disk: its whole
-// lines only (a line still being written is left for the next read), each
-// without its line end.
+// How many of a race's first lines tell its journal apart: the header, the
+// boot line (wall clock and monotonic stamp of the start) and the first change.
+inline constexpr std::size_t kRaceSignatureLines = 3;
+
+// One of a station's journals as the publisher sees it on disk: how many whole
+// lines it has (a line still being written is left for the next read) and its
+// first lines. The rest stay in the file until they are sent.
 struct ShelfJournal {
     long long number = 0;  // archive sequence; the unfinished one: the next sequence
     bool unfinished = false;
-    std::vector<std::string> lines;
+    std::string path;
+    std::uint64_t line_count = 0;
+    std::vector<std::string> first_lines;  // up to kRaceSignatureLines, without line ends
 };
 
 // Splits journal text into its whole lines; a last line without its '\n' is
@@ -36,8 +44,17 @@ class JournalShelf {
     JournalShelf& operator=(const JournalShelf&) = delete;
 
     // Archived journals numbered `from` or above, and the unfinished one.
-    // Archives are read once and kept: they never change.
+    // An archive never changes: it is read once and only its summary kept, so
+    // what the shelf holds does not grow with the archive's lines.
     virtual std::vector<ShelfJournal> journals(long long from);
+    // A journal's whole lines, read from its file now; none when it cannot be
+    // read (an unfinished journal archived in the meantime, say).
+    virtual std::optional<std::vector<std::string>> lines(const ShelfJournal& journal);
+    // Its line `number` (1-based), read from its file now.
+    std::optional<std::string> line(const ShelfJournal& journal, std::uint64_t number);
+    const std::filesystem::path& directory() const { return directory_; }
+    // The journal lines the shelf keeps between rounds (the archives' first lines).
+    std::size_t lines_held() const;
     // The highest archive sequence now (0 when none).
     virtual long long highest_archive();
 
@@ -52,7 +69,7 @@ class JournalShelf {
     std::unique_ptr<platform::PosixFileSystem> own_files_;
     platform::FileSystem& files_;
     std::filesystem::path directory_;
-    std::map<std::string, std::vector<std::string>> archived_lines_;
+    std::map<std::string, ShelfJournal> archived_;
 };
 
 }  // namespace talvorn::crew

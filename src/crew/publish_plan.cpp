@@ -14,9 +14,11 @@ bool starts_with_lines(const std::vector<std::string>& lines,
 }
 
 bool same_race(const ShelfJournal& a, const ShelfJournal& b) {
-    const std::size_t n = std::min({a.lines.size(), b.lines.size(), kRaceSignatureLines});
-    return n > 0 && std::equal(a.lines.begin(), a.lines.begin() + static_cast<std::ptrdiff_t>(n),
-                               b.lines.begin());
+    const std::size_t n =
+        std::min({a.first_lines.size(), b.first_lines.size(), kRaceSignatureLines});
+    return n > 0 &&
+           std::equal(a.first_lines.begin(), a.first_lines.begin() + static_cast<std::ptrdiff_t>(n),
+                      b.first_lines.begin());
 }
 
 // A journal that a newer one takes up again is left out.
@@ -32,8 +34,8 @@ bool superseded(const std::vector<ShelfJournal>& journals, std::size_t index) {
 }  // namespace
 
 std::vector<PublishStep> plan_publishing(const std::vector<ShelfJournal>& journals,
-                                         const std::optional<StreamTip>& tip,
-                                         long long scope_floor) {
+                                         const std::optional<StreamTip>& tip, long long scope_floor,
+                                         const LineAt& line_at) {
     std::vector<PublishStep> steps;
     std::uint64_t previous_race = tip ? tip->last.race : 0;
     std::size_t first_new = journals.size();
@@ -41,7 +43,7 @@ std::vector<PublishStep> plan_publishing(const std::vector<ShelfJournal>& journa
     std::optional<std::size_t> match;
     if (tip) {
         for (std::size_t i = journals.size(); i-- > 0;) {
-            if (starts_with_lines(journals[i].lines, tip->first_lines)) {
+            if (starts_with_lines(journals[i].first_lines, tip->first_lines)) {
                 match = i;
                 break;
             }
@@ -50,10 +52,10 @@ std::vector<PublishStep> plan_publishing(const std::vector<ShelfJournal>& journa
     if (match) {
         const ShelfJournal& journal = journals[*match];
         const std::uint64_t at = tip->last.line;
-        const bool continues = at >= 1 && journal.lines.size() >= at &&
-                               journal.lines[static_cast<std::size_t>(at - 1)] == tip->last_line;
+        const bool continues =
+            at >= 1 && journal.line_count >= at && line_at(*match, at) == tip->last_line;
         if (continues) {
-            if (journal.lines.size() > at) {
+            if (journal.line_count > at) {
                 steps.push_back(PublishStep{*match, tip->last.race, at + 1});
             }
             first_new = *match + 1;
@@ -67,7 +69,7 @@ std::vector<PublishStep> plan_publishing(const std::vector<ShelfJournal>& journa
         }
     }
     for (std::size_t i = first_new; i < journals.size(); ++i) {
-        if (journals[i].lines.empty() || superseded(journals, i)) {
+        if (journals[i].line_count == 0 || superseded(journals, i)) {
             continue;
         }
         const std::uint64_t natural =
@@ -83,7 +85,7 @@ std::uint64_t lines_to_send(const std::vector<ShelfJournal>& journals,
                             const std::vector<PublishStep>& steps) {
     std::uint64_t total = 0;
     for (const PublishStep& step : steps) {
-        const std::uint64_t size = journals[step.journal].lines.size();
+        const std::uint64_t size = journals[step.journal].line_count;
         if (size >= step.first_line) {
             total += size - step.first_line + 1;
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,10 +11,6 @@
 #include "crew/journal_shelf.hpp"
 
 namespace talvorn::crew {
-
-// How many of a race's first lines tell its journal apart: the header, the
-// boot line (wall clock and monotonic stamp of the start) and the first change.
-inline constexpr std::size_t kRaceSignatureLines = 3;
 
 // What the station's stream holds at its end, as the server says now.
 struct StreamTip {
@@ -41,9 +38,12 @@ struct PublishStep {
 // - a new race's number is its journal's number, or one above the race
 //   before it when that is larger, so the numbers never go back;
 // - of journals with the same first lines only the newest is sent.
+// `line_at(journal, line)` reads line `line` (1-based) of journals[journal]
+// from its file: the plan needs the one line at the tip's place.
+using LineAt = std::function<std::optional<std::string>(std::size_t journal, std::uint64_t line)>;
 std::vector<PublishStep> plan_publishing(const std::vector<ShelfJournal>& journals,
-                                         const std::optional<StreamTip>& tip,
-                                         long long scope_floor);
+                                         const std::optional<StreamTip>& tip, long long scope_floor,
+                                         const LineAt& line_at);
 
 // The journal lines the steps still have to send.
 std::uint64_t lines_to_send(const std::vector<ShelfJournal>& journals,

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <stdexcept>
+
+#include "platform/boot_id.hpp"
 
 namespace talvorn::crew {
 
@@ -35,6 +39,35 @@ bool is_entry(const RedisReply& entry) {
            entry.elements[1].kind == RedisReply::Kind::Array;
 }
 
+// Takes the claim when it is free or already this run's, renewing its expiry;
+// in one step on the server, so two stations never both hold it.
+constexpr std::string_view kClaimScript =
+    "local held = redis.call('GET', KEYS[1]) "
+    "if held == false or held == ARGV[1] then "
+    "redis.call('SET', KEYS[1], ARGV[1], 'PX', ARGV[2]) return 1 end "
+    "return 0";
+
+// Who holds the name: this boot of this machine and this state folder. The
+// folder's lock lets one run at a time use it, so a claim with the same
+// holder is this station's own from a run that was killed, and is taken over
+// at once. The folder goes as a hash: the server need not learn its path.
+std::string claim_holder(const std::filesystem::path& state_directory) {
+    std::string boot = platform::read_boot_id();
+    if (boot.empty()) {
+        std::random_device entropy;
+        char text[17];
+        std::snprintf(text, sizeof text, "%08x%08x", entropy(), entropy());
+        boot = text;
+    }
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (const char c : std::filesystem::absolute(state_directory).lexically_normal().string()) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    char folder[17];
+    std::snprintf(folder, sizeof folder, "%016llx", static_cast<unsigned long long>(hash));
+    return boot + "/" + folder;
+}
+
 }  // namespace
 
 StationPublisher::StationPublisher(StationSettings settings, std::optional<std::string> password,
@@ -45,7 +78,9 @@ StationPublisher::StationPublisher(StationSettings settings, std::optional<std::
       shelf_(shelf),
       scope_floor_(scope_floor),
       options_(options),
-      journal_key_(station_journal_key(settings_.address.crew, settings_.station)) {
+      journal_key_(station_journal_key(settings_.address.crew, settings_.station)),
+      claim_key_(station_claim_key(settings_.address.crew, settings_.station)),
+      instance_(claim_holder(shelf.directory())) {
     wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake_fd_ < 0) {
         throw std::runtime_error("cannot make the crew publisher's wake-up descriptor");
@@ -118,6 +153,9 @@ void StationPublisher::run() {
         }
         if (stop) {
             return;
+        }
+        if (!connection_) {
+            count_offline_backlog();
         }
         std::chrono::milliseconds timeout = options_.retry;
         if (again) {
@@ -205,15 +243,55 @@ StationPublisher::PassResult StationPublisher::read_tip(std::optional<StreamTip>
     return PassResult::Done;
 }
 
+StationPublisher::PassResult StationPublisher::claim_name() {
+    const auto claimed =
+        connection_->command({"EVAL", std::string(kClaimScript), "1", claim_key_, instance_,
+                              std::to_string(options_.name_claim.count())});
+    if (!claimed) {
+        set_status(CrewLink::Offline, 0, connection_->message());
+        return PassResult::LinkLost;
+    }
+    if (claimed->is_error()) {
+        set_status(CrewLink::Refused, 0,
+                   "the crew server refused the station's name (" + claimed->text + ")");
+        return PassResult::Refused;
+    }
+    if (claimed->kind != RedisReply::Kind::Integer || claimed->integer != 1) {
+        set_status(CrewLink::NameInUse, 0,
+                   "another running station is named " + settings_.station + " in this crew");
+        return PassResult::NameInUse;
+    }
+    return PassResult::Done;
+}
+
+void StationPublisher::count_offline_backlog() {
+    if (!tip_known_ || status().link != CrewLink::Offline) {
+        return;
+    }
+    const std::vector<ShelfJournal> journals = shelf_.journals(0);
+    const auto line_at = [&](std::size_t journal, std::uint64_t line) {
+        return shelf_.line(journals[journal], line);
+    };
+    behind_ = lines_to_send(journals, plan_publishing(journals, known_tip_, scope_floor_, line_at));
+}
+
 StationPublisher::PassResult StationPublisher::publish_pass() {
+    if (const PassResult result = claim_name(); result != PassResult::Done) {
+        return result;
+    }
     std::optional<StreamTip> tip;
     if (const PassResult result = read_tip(tip); result != PassResult::Done) {
         return result;
     }
+    tip_known_ = true;
+    known_tip_ = tip;
     // Archives too: the stream's last race may be one that ended while this
     // station was offline, and the races after it are still to be sent.
     const std::vector<ShelfJournal> journals = shelf_.journals(0);
-    const std::vector<PublishStep> steps = plan_publishing(journals, tip, scope_floor_);
+    const auto line_at = [&](std::size_t journal, std::uint64_t line) {
+        return shelf_.line(journals[journal], line);
+    };
+    const std::vector<PublishStep> steps = plan_publishing(journals, tip, scope_floor_, line_at);
     set_status(CrewLink::Connected, lines_to_send(journals, steps), {});
     for (const PublishStep& step : steps) {
         if (const PassResult result = send_step(journals[step.journal], step);
@@ -226,14 +304,20 @@ StationPublisher::PassResult StationPublisher::publish_pass() {
 
 StationPublisher::PassResult StationPublisher::send_step(const ShelfJournal& journal,
                                                          const PublishStep& step) {
+    // The lines come from the file now, and only for this step: a round
+    // holds one journal, never the archive.
+    const std::optional<std::vector<std::string>> lines = shelf_.lines(journal);
+    if (!lines) {
+        return PassResult::Again;  // archived under this pass: listed anew
+    }
     const std::string race = std::to_string(step.race);
     std::vector<std::vector<std::string>> batch;
     std::uint64_t line = step.first_line;
-    while (line <= journal.lines.size()) {
+    while (line <= lines->size()) {
         batch.clear();
-        for (; line <= journal.lines.size() && batch.size() < options_.batch; ++line) {
+        for (; line <= lines->size() && batch.size() < options_.batch; ++line) {
             batch.push_back({"XADD", journal_key_, entry_id_text({step.race, line}), "race", race,
-                             "line", journal.lines[static_cast<std::size_t>(line - 1)]});
+                             "line", (*lines)[static_cast<std::size_t>(line - 1)]});
         }
         const auto replies = connection_->pipeline(batch);
         if (!replies) {
@@ -256,6 +340,12 @@ StationPublisher::PassResult StationPublisher::send_step(const ShelfJournal& jou
         const std::uint64_t sent = batch.size();
         const std::uint64_t before = behind_.load();
         behind_ = before > sent ? before - sent : 0;
+        StreamTip now{{step.race, line - 1}, (*lines)[static_cast<std::size_t>(line - 2)], {}};
+        now.first_lines.assign(
+            lines->begin(),
+            lines->begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(
+                                 line - 1, std::min(lines->size(), kRaceSignatureLines))));
+        known_tip_ = std::move(now);
     }
     return PassResult::Done;
 }

@@ -24,12 +24,16 @@ enum class CrewLink {
     Connected,   // the stream holds every synced line, or is being sent the rest
     Offline,     // the server cannot be reached or stopped answering: retried
     Refused,     // the server said no (password, not a Redis, the key): retried slowly
+    NameInUse,   // another running station holds this station's name: nothing is sent
 };
 
 struct CrewStatus {
     CrewLink link = CrewLink::Connecting;
-    std::uint64_t behind = 0;  // journal lines not yet in the stream (while connected)
-    std::string problem;       // why offline or refused, never the password
+    // Journal lines not yet in the stream: while connected, and while offline
+    // the lines journalled since the last the stream was known to hold (0
+    // when this run has not yet seen the stream).
+    std::uint64_t behind = 0;
+    std::string problem;  // why offline or refused, never the password
 };
 
 struct PublisherOptions {
@@ -38,6 +42,9 @@ struct PublisherOptions {
     // step asks the server whether it still holds the stream.
     std::chrono::milliseconds retry{1000};
     std::size_t batch = 128;  // journal lines sent in one round trip
+    // How long the station's claim on its name outlives its last renewal: a
+    // station killed outright frees its name this long after.
+    std::chrono::milliseconds name_claim{5000};
 };
 
 // Copies a station's journal to its stream on a thread of its own. It reads
@@ -68,13 +75,18 @@ class StationPublisher {
     std::uint64_t duplicates_refused() const { return duplicates_.load(); }
 
   private:
-    enum class PassResult { Done, Again, LinkLost, Refused };
+    // NameInUse keeps the connection and asks again at the next round.
+    enum class PassResult { Done, Again, LinkLost, Refused, NameInUse };
 
     void run();
     void connect();
     PassResult publish_pass();
     // The stream's tip; Done with none for an empty stream, else why not.
     PassResult read_tip(std::optional<StreamTip>& tip);
+    // Takes or renews the claim on the station's name.
+    PassResult claim_name();
+    // While offline: the lines journalled since the stream's last known line.
+    void count_offline_backlog();
     PassResult send_step(const ShelfJournal& journal, const PublishStep& step);
     void set_status(CrewLink link, std::uint64_t behind, std::string problem);
     void drop_connection();
@@ -95,6 +107,13 @@ class StationPublisher {
     mutable std::mutex status_mutex_;  // held only to copy the status, never across the network
     CrewStatus status_;
     std::atomic<std::uint64_t> behind_{0};
+
+    const std::string claim_key_;
+    const std::string instance_;  // this station's holder id, in the claim on the name
+
+    // What the stream was last known to hold (the thread's own).
+    bool tip_known_ = false;
+    std::optional<StreamTip> known_tip_;
 
     std::unique_ptr<RedisConnection> connection_;  // the thread's own
     std::thread thread_;                           // last: started once everything above exists

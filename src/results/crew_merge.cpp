@@ -50,6 +50,8 @@ std::vector<timer::FinishSlot> places_of(const timer::RaceStreams& streams,
     return places;
 }
 
+}  // namespace
+
 // The n-th time with the n-th bib, as recorded.
 std::vector<timer::AlignedStep> recorded_steps(const timer::RaceStreams& streams) {
     std::vector<timer::AlignedStep> steps;
@@ -60,6 +62,8 @@ std::vector<timer::AlignedStep> recorded_steps(const timer::RaceStreams& streams
     }
     return steps;
 }
+
+namespace {
 
 // The timers in the order their clocks started; a clock never started last.
 std::vector<const Station*> timers_by_start(const std::vector<Station>& stations) {
@@ -115,9 +119,11 @@ MergedRace Merger::run() {
         for (std::size_t k = 0; k < times_.times.size(); ++k) {
             included_[k] = !times_.times[k].doubtful;
         }
-        check_race();
-        if (take_in_doubtful_presses_near_missing_times()) {
+        if (!pair_by_place_when_counts_agree()) {
             check_race();
+            if (take_in_doubtful_presses_near_missing_times()) {
+                check_race();
+            }
         }
         if (check_.more_than_slips) {
             // A cascade: the check's edits would be guesses on guesses.
@@ -153,7 +159,7 @@ std::int64_t Merger::offset_onto_primary(const Station& s) const {
     return s.wall_minus_stamp_us - primary_.wall_minus_stamp_us;
 }
 
-void Merger::check_race() {
+void Merger::fill_time_stream() {
     streams_.times.clear();
     merged_of_stream_.clear();
     for (std::size_t k = 0; k < times_.times.size(); ++k) {
@@ -162,6 +168,10 @@ void Merger::check_race() {
             merged_of_stream_.push_back(static_cast<int>(k));
         }
     }
+}
+
+void Merger::check_race() {
+    fill_time_stream();
     check_ = timer::check_streams(streams_);
     keep_what_the_crew_confirms();
     if (backup_ != nullptr) {

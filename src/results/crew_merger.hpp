@@ -17,6 +17,9 @@
 
 namespace talvorn::results {
 
+// The n-th time with the n-th bib, as recorded.
+std::vector<timer::AlignedStep> recorded_steps(const timer::RaceStreams& streams);
+
 struct SourcedBib {
     timer::StreamBib bib;  // its stamp on the primary's clock
     const Station* station = nullptr;
@@ -31,7 +34,15 @@ class Merger {
 
   private:
     std::int64_t offset_onto_primary(const Station& s) const;
+    // The merged times the check is to read: those included_ keeps.
+    void fill_time_stream();
     void check_race();
+    // Chute recorders enter the runners in the order they leave the chute,
+    // which is the finish order: when they entered exactly as many bibs as
+    // the timers have presses, none of them doubtful, and no bib twice, each
+    // bib is its place's. The chute's lag climbs and drains in a pack by far more
+    // than one operator's hand, and the check would read that as slips.
+    bool pair_by_place_when_counts_agree();
     const MergedTime& stream_time(int index) const;
     // A bib without a time: the doubtful press left outside nearest it, within
     // the check's reach of twelve places, was a runner's after all (the

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "support/files.hpp"
@@ -44,16 +45,48 @@ TEST(JournalShelf, ReadsTheArchiveInOrderThenTheUnfinishedJournalUpToItsZeros) {
     const std::vector<ShelfJournal> all = shelf.journals(0);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].number, 9);
-    EXPECT_EQ(all[0].lines, (std::vector<std::string>{"nine", "nine 2"}));
+    EXPECT_EQ(shelf.lines(all[0]), (std::vector<std::string>{"nine", "nine 2"}));
+    EXPECT_EQ(all[0].line_count, 2u);
+    EXPECT_EQ(shelf.line(all[0], 2), "nine 2");
     EXPECT_EQ(all[1].number, 10);
     EXPECT_FALSE(all[1].unfinished);
     EXPECT_EQ(all[2].number, 11);
     EXPECT_TRUE(all[2].unfinished);
-    EXPECT_EQ(all[2].lines, (std::vector<std::string>{"cur 1", "cur 2"}));
+    EXPECT_EQ(shelf.lines(all[2]), (std::vector<std::string>{"cur 1", "cur 2"}));
+    EXPECT_EQ(all[2].line_count, 2u);
 
     const std::vector<ShelfJournal> recent = shelf.journals(10);
     ASSERT_EQ(recent.size(), 2u);
     EXPECT_EQ(recent[0].number, 10);
+}
+
+TEST(JournalShelf, KeepsOnlyEachArchivesFirstLinesBetweenRounds) {
+    // A long archive: forty races of two thousand lines each. What the shelf
+    // holds after listing it must not grow with the lines.
+    testing::TempDir dir;
+    fs::create_directories(dir.path() / "archive");
+    constexpr int kRaces = 40;
+    constexpr int kLines = 2000;
+    for (int race = 1; race <= kRaces; ++race) {
+        std::string text;
+        for (int line = 1; line <= kLines; ++line) {
+            text += "race " + std::to_string(race) + " line " + std::to_string(line) + "\n";
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "race-%06d-20261017-100000.journal", race);
+        testing::write_bytes(dir.path() / "archive" / name, text);
+    }
+    JournalShelf shelf(dir.path());
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<ShelfJournal> all = shelf.journals(0);
+        ASSERT_EQ(all.size(), static_cast<std::size_t>(kRaces));
+        for (const ShelfJournal& journal : all) {
+            EXPECT_EQ(journal.line_count, static_cast<std::uint64_t>(kLines));
+            EXPECT_LE(journal.first_lines.size(), kRaceSignatureLines);
+        }
+        EXPECT_EQ(shelf.line(all[7], 1234), "race 8 line 1234");
+    }
+    EXPECT_LE(shelf.lines_held(), kRaces * kRaceSignatureLines);
 }
 
 TEST(JournalShelf, AnEmptyStateDirectoryHoldsNoJournal) {

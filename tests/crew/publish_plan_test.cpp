@@ -7,23 +7,39 @@ namespace talvorn::crew {
 namespace {
 
 // A journal of `count` lines whose lines name its race, so two races differ
-// from their second line on, as the boot line makes real ones differ.
+// from their second line on, as the boot line makes real ones differ. Its
+// line L is known from its path alone, as a file's would be.
+std::string line_of(const std::string& race, std::uint64_t line) {
+    return line == 1 ? "TALVORN RACE JOURNAL 2" : race + " line " + std::to_string(line);
+}
+
 ShelfJournal journal(long long number, const std::string& race, std::size_t count,
                      bool unfinished = false) {
-    ShelfJournal out{number, unfinished, {}};
-    for (std::size_t i = 1; i <= count; ++i) {
-        out.lines.push_back(i == 1 ? "TALVORN RACE JOURNAL 2"
-                                   : race + " line " + std::to_string(i));
+    ShelfJournal out{number, unfinished, race, count, {}};
+    for (std::size_t i = 1; i <= std::min(count, kRaceSignatureLines); ++i) {
+        out.first_lines.push_back(line_of(race, i));
     }
     return out;
 }
 
 StreamTip tip_of(const ShelfJournal& sent, std::uint64_t race, std::uint64_t line) {
-    StreamTip tip{{race, line}, sent.lines[line - 1], {}};
-    for (std::size_t i = 0; i < std::min<std::size_t>(line, kRaceSignatureLines); ++i) {
-        tip.first_lines.push_back(sent.lines[i]);
+    StreamTip tip{{race, line}, line_of(sent.path, line), {}};
+    for (std::uint64_t i = 1; i <= std::min<std::uint64_t>(line, kRaceSignatureLines); ++i) {
+        tip.first_lines.push_back(line_of(sent.path, i));
     }
     return tip;
+}
+
+std::vector<PublishStep> plan_publishing(const std::vector<ShelfJournal>& journals,
+                                         const std::optional<StreamTip>& tip,
+                                         long long scope_floor) {
+    return crew::plan_publishing(journals, tip, scope_floor,
+                                 [&](std::size_t index, std::uint64_t line) {
+                                     const ShelfJournal& j = journals[index];
+                                     return line >= 1 && line <= j.line_count
+                                                ? std::optional<std::string>(line_of(j.path, line))
+                                                : std::nullopt;
+                                 });
 }
 
 struct Expected {

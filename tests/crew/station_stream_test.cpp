@@ -150,6 +150,73 @@ TEST_F(StationStream, CatchesUpAfterTheServerIsKilledWithOrWithoutItsAppendOnlyF
     }
 }
 
+TEST_F(StationStream, OfflineItCountsTheLinesJournalledSinceTheStreamsLastKnownLine) {
+    RedisServer server;
+    CrewStation station(state_.path(), settings_for(server));
+    station.start();
+    station.new_race();
+    for (int runner = 1; runner <= 20; ++runner) {
+        station.finish(runner);
+    }
+    ASSERT_TRUE(in_step(server, journals()));
+    ASSERT_TRUE(eventually([&] { return station.publisher().status().behind == 0; }));
+    server.kill_hard();
+    for (int runner = 21; runner <= 30; ++runner) {
+        station.finish(runner);  // a SPACE, its time and a bib: three lines
+    }
+    EXPECT_TRUE(eventually([&] {
+        const crew::CrewStatus status = station.publisher().status();
+        return status.link == CrewLink::Offline && status.behind == 30;
+    })) << "behind: "
+        << station.publisher().status().behind;
+    server.restart();
+    EXPECT_TRUE(in_step(server, journals()));
+    EXPECT_TRUE(eventually([&] {
+        const crew::CrewStatus status = station.publisher().status();
+        return status.link == CrewLink::Connected && status.behind == 0;
+    }));
+}
+
+TEST_F(StationStream, OfflineBeforeItEverSawTheStreamItDoesNotGuessHowFarBehind) {
+    RedisServer server;
+    server.kill_hard();
+    CrewStation station(state_.path(), settings_for(server));
+    station.start();
+    station.new_race();
+    station.finish(1);
+    ASSERT_TRUE(eventually([&] { return station.publisher().status().link == CrewLink::Offline; }));
+    EXPECT_EQ(station.publisher().status().behind, 0u);
+}
+
+TEST_F(StationStream, ASecondStationOfTheSameNameIsToldAndSendsNothing) {
+    RedisServer server;
+    CrewStation first(state_.path(), settings_for(server));
+    first.start();
+    first.new_race();
+    for (int runner = 1; runner <= 10; ++runner) {
+        first.finish(runner);
+    }
+    ASSERT_TRUE(in_step(server, journals()));
+
+    TempDir other_state;
+    CrewStation second(other_state.path(), settings_for(server));
+    second.start();
+    second.new_race();
+    for (int runner = 1; runner <= 5; ++runner) {
+        second.finish(runner);
+    }
+    EXPECT_TRUE(
+        eventually([&] { return second.publisher().status().link == CrewLink::NameInUse; }));
+    // It times on; the first station's stream stays its own.
+    EXPECT_EQ(journal_files(other_state.path()).front().size(), 4u + 3u * 5u);
+    for (int runner = 11; runner <= 15; ++runner) {
+        first.finish(runner);
+    }
+    EXPECT_TRUE(in_step(server, journals()));
+    EXPECT_EQ(first.publisher().status().link, CrewLink::Connected);
+    EXPECT_EQ(second.publisher().status().link, CrewLink::NameInUse);
+}
+
 TEST_F(StationStream, CatchesUpAfterTheServerStopsAnsweringForAStretchOfRace) {
     RedisServer server;
     CrewStation station(state_.path(), settings_for(server));

@@ -122,10 +122,17 @@ expect_equal "$(rcli HGET talvorn:e2e:station:T1:info role)" times "the station'
 race="$(stream_ids | head -n 1 | cut -d- -f1)"
 
 # --- The server stops answering: the station goes on, then catches up --------
+# The mark counts the lines journalled since the stream's last known line.
+in_stream_before_stop="$(journal_lines | wc -l)"
+offline_mark_counts_the_new_lines() {
+    local behind=$(($(journal_lines | wc -l) - in_stream_before_stop))
+    line_matches 1 "OFFLINE $behind BEHIND"
+}
 kill -STOP "$REDIS_PID"
 spaces 4
 wait_until 5 "nine times" line_matches 20 '  9 [0-9]{2}:'
-wait_for_text "CREW OFFLINE" 15
+wait_until 15 "the offline mark to count the lines the stream has not got" \
+    offline_mark_counts_the_new_lines
 kill -CONT "$REDIS_PID"
 wait_for_text "CREW CONNECTED" 15
 wait_for_stream "after the stop"

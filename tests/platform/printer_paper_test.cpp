@@ -100,7 +100,10 @@ TEST_F(LibpaperSources, PapersizeThenPaperconfAsLibpaperReadsThem) {
 }
 
 // A PAPERCONF that is a FIFO would block libpaper's open for ever: it counts
-// as unset, so the paper is what it would be without it.
+// as unset, so the paper is what it would be without it. No time limit
+// decides that the look-up hung: a writer's non-blocking open succeeds only
+// while a reader has the FIFO open, so the test sees the open itself (and the
+// writer's open and close let a blocked reader go on).
 TEST_F(LibpaperSources, APaperconfThatIsNoFileCountsAsUnset) {
     set("PAPERSIZE", std::nullopt);
     set("PAPERCONF", std::nullopt);
@@ -111,12 +114,15 @@ TEST_F(LibpaperSources, APaperconfThatIsNoFileCountsAsUnset) {
         set("PAPERCONF", conf.string());
         auto named =
             std::async(std::launch::async, [] { return PrinterEnvironment::process_paper_name(); });
-        if (named.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-            // Hung in the open: a writer's open and close let it go on.
-            const int writer = ::open(fifo.c_str(), O_WRONLY);
-            ::close(writer);
-            ADD_FAILURE() << "the paper was looked for in " << conf << " and it blocked";
+        bool opened = false;
+        while (named.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+                opened = true;
+            }
         }
+        EXPECT_FALSE(opened) << "the paper was looked for in " << conf << " and it blocked";
         EXPECT_EQ(named.get(), unset) << conf;
     }
 }

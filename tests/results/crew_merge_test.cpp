@@ -37,8 +37,9 @@ struct CrewPlan {
     std::set<int> bibs_missed;
     std::set<int> close;  // runners close_gap_s behind the runner before
     double close_gap_s = 0.2;
-    double chute_service_s = 1.5;  // the chute recorder's quickest entry
-    std::set<int> backup_late;     // runners the backup presses for 0.15 s later than usual
+    double chute_service_s = 1.5;    // the chute recorder's quickest entry
+    double chute_walk_spread_s = 0;  // how much longer than 25 s a runner's walk may take
+    std::set<int> backup_late;       // runners the backup presses for 0.15 s later than usual
     bool bibs_station = true;
     bool backup_timer = true;
     StationRole primary_role = StationRole::Times;
@@ -101,7 +102,9 @@ Crew make_crew(const CrewPlan& plan) {
             backup.press(b_press + 140'000);
         }
         // The chute recorder takes the runners in order, 1.5 s a bib at best.
-        chute_free = std::max(chute_free, cross + 25'000'000) +
+        const double walk_s =
+            25 + (plan.chute_walk_spread_s > 0 ? plan.chute_walk_spread_s * unit(random) : 0);
+        chute_free = std::max(chute_free, cross + static_cast<std::int64_t>(walk_s * 1e6)) +
                      static_cast<std::int64_t>(plan.chute_service_s * 1e6);
         if (!plan.bibs_missed.contains(k)) {
             if (plan.bibs_station) {
@@ -255,6 +258,44 @@ INSTANTIATE_TEST_SUITE_P(
                                    p.bibs_station = false;
                                },
                                42, "a double press", 0, 120}),
+    testing::CaseName());
+
+struct ChutePackCase {
+    const char* name;
+    int first;      // the pack's first runner (0-based)
+    int size;       // runners in it, each close_gap_s behind the one before
+    double gap_s;   // between the pack's runners
+    double walk_s;  // how much the walks through the chute differ
+    double service_s;
+};
+
+class ChutePacks : public ::testing::TestWithParam<ChutePackCase> {};
+
+// Every runner pressed by both timers and entered once at the chute: however
+// the chute's lag climbs in the pack and drains after it, each bib is its place's.
+TEST_P(ChutePacks, EveryPlaceRightWhenTheChuteEnteredEveryRunner) {
+    const ChutePackCase& c = GetParam();
+    CrewPlan plan;
+    for (int k = c.first; k < c.first + c.size; ++k) {
+        plan.close.insert(k);
+    }
+    plan.close_gap_s = c.gap_s;
+    plan.chute_walk_spread_s = c.walk_s;
+    plan.chute_service_s = c.service_s;
+    const Crew crew = make_crew(plan);
+    const MergedRace race = merged(crew);
+    ASSERT_EQ(race.places.size(), crew.bibs.size());
+    EXPECT_EQ(right_places(crew, race), 120) << ::testing::PrintToString(conflict_lines(race));
+    EXPECT_TRUE(race.conflicts.empty()) << ::testing::PrintToString(conflict_lines(race));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packs, ChutePacks,
+    ::testing::Values(ChutePackCase{"six_climbing", 40, 6, 0.3, 0, 1.5},
+                      ChutePackCase{"six_walks_differ", 40, 6, 0.3, 10, 1.8},
+                      ChutePackCase{"twenty_slow_hand", 30, 20, 0.4, 0, 2.5},
+                      ChutePackCase{"twenty_walks_differ", 30, 20, 0.4, 10, 2.2},
+                      ChutePackCase{"walks_differ_everywhere", 0, 0, 0.3, 10, 1.8}),
     testing::CaseName());
 
 TEST(CrewMerge, ADoublePressKeepsItsFirstPressWhicheverTheBackupLinesUpWith) {

@@ -270,11 +270,18 @@ TEST(WatchMode, TheLivePageReloadsItselfUntilFinalAndFollowsTheEntriesAndAmendme
     // A slip in the entry list is told; the page goes on with the last good list.
     replace(entries, std::string(kEntries) + "7,Late Runner,B\nx,Bad Bib,B\n");
     ASSERT_TRUE(program.wait_for_message(entries.string() + ":9: bib \"x\""));
+    // That replacement rewrites the page too: its rename is taken here, or it
+    // would stand for the page of the next results file.
+    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    html = read_bytes(page);
+    EXPECT_NE(html.find("Late Runner"), std::string::npos);
+    EXPECT_EQ(html.find("Bad Bib"), std::string::npos);
     replace(race, race_of(3) + "0007     17 00.0\r\n");
     ASSERT_TRUE(events.wait_for_rename("live.html"));
     html = read_bytes(page);
     EXPECT_NE(html.find("Late Runner"), std::string::npos);
-    EXPECT_NE(html.find("Runner Three"), std::string::npos);
+    // Placed now, not only entered: the page is the new results file's.
+    EXPECT_NE(html.substr(0, html.find("Not placed")).find("Runner Three"), std::string::npos);
     EXPECT_EQ(program.stop(SIGTERM), 0);
 
     // A watcher of its own: a rename the first run made late must not stand

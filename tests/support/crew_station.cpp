@@ -32,6 +32,9 @@ crew::PublisherOptions CrewStation::quick_options() {
     options.connect.command_timeout = std::chrono::milliseconds(300);
     options.retry = std::chrono::milliseconds(50);
     options.batch = 16;  // several round trips even for a short race
+    // Longer than any wait of a test: a restarted station that did not know
+    // its own claim would wait it out, and fail.
+    options.name_claim = std::chrono::seconds(60);
     return options;
 }
 

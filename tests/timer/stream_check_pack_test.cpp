@@ -293,5 +293,35 @@ TEST(StreamCheckPacks, WhatIsKnownOfTheOperatorIsUsedInsteadOfEstimated) {
     EXPECT_EQ(estimated.findings.size(), 1u);
 }
 
+TEST(StreamCheckPacks, SoundFieldsAcrossCountryOnADriftingLagGiveNoSureFindingAndFewOthers) {
+    // Packs, sprints and steady runners under a lag that wanders from 2 to
+    // 7 s and back over the race. On fields like these a stretch shifted by
+    // one inside a pack can explain the clicks a little better than the
+    // truth, and a lag read as one number for the race mistakes the drift
+    // for slips: neither may be sure, and the drift must not read as a run
+    // of findings.
+    struct Case {
+        std::uint32_t seed;
+        double service_s;
+        double period_s;
+    };
+    const Case kCases[] = {{11, 0.6, 90},  {12, 0.7, 120}, {13, 0.8, 150},  {14, 0.9, 200},
+                           {15, 1.0, 100}, {16, 0.6, 250}, {17, 0.7, 80},   {18, 0.8, 300},
+                           {19, 0.9, 110}, {20, 1.0, 180}, {21, 0.65, 140}, {22, 0.75, 160}};
+    for (const Case& c : kCases) {
+        const double period = c.period_s;
+        QueueRace race{cross_country_field(300, c.seed),
+                       [period](double t) { return 4.5 - 2.5 * std::cos((t - 60) / period); },
+                       c.service_s,
+                       {},
+                       c.seed};
+        const Simulated sim = simulate(race);
+        const StreamCheck check = check_streams(sim.streams);
+        SCOPED_TRACE("seed " + std::to_string(c.seed) + "\n" + described(check, sim.streams));
+        EXPECT_EQ(sure_count(check), 0);
+        EXPECT_LE(check.findings.size(), 2u);
+    }
+}
+
 }  // namespace
 }  // namespace talvorn::timer

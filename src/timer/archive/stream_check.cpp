@@ -30,9 +30,9 @@ constexpr double kStrayHint = 3.0;
 // the model, until they settle.
 constexpr int kRefinements = 3;
 // How much better the edited line-up must explain the race for a repair to
-// be trusted: chosen on simulated sound races so that they are almost never
-// flagged.
-constexpr double kSureSupport = 5.0;
+// be trusted: chosen on simulated races so that sound ones are almost never
+// flagged (they hold no edit that parts the streams for good).
+constexpr SureSupport kSureSupport{1.0, 16.0};
 // An operator slips a few times in a race, not at every fifteenth entry:
 // beyond that the streams do not belong together, or the model does not
 // fit the hand, and the findings are a cascade, not slips.

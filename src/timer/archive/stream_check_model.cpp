@@ -90,9 +90,8 @@ std::vector<double> smoothed_baseline(const StreamSeconds& secs,
         }
         const auto j = static_cast<std::size_t>(step.bib);
         const double margin = kFreeMarginS + (secs.page_turned[j] ? kSlowPageTurnS : 0.0);
-        // A lag no operator has is a pair to doubt, not the baseline's.
         const double lag = secs.click_s[j] - secs.time_s[static_cast<std::size_t>(step.time)];
-        if (secs.click_s[j] - hand_free_s(secs, before, step.bib) > margin && lag >= kLeastLagS) {
+        if (secs.click_s[j] - hand_free_s(secs, before, step.bib) > margin) {
             free_s.push_back(secs.click_s[j]);
             free_lag_s.push_back(lag);
         }

@@ -113,14 +113,21 @@ Weighed weigh_excursions(const StreamSeconds& secs, LinedUp& best, const EditCos
     }
 }
 
-std::vector<bool> sure_excursions(const Weighed& weighed, double threshold) {
+std::vector<bool> sure_excursions(const Weighed& weighed, const SureSupport& threshold) {
+    std::vector<int> edits(weighed.support.size(), 0);
+    for (const int e : weighed.excursions.of_step) {
+        if (e >= 0) {
+            ++edits[static_cast<std::size_t>(e)];
+        }
+    }
     // An excursion opens after the one it lies within: the outer one is
     // settled first.
     std::vector<bool> sure(weighed.support.size());
     for (std::size_t e = 0; e < sure.size(); ++e) {
         const int within = weighed.excursions.within[e];
-        sure[e] = weighed.support[e] >= threshold &&
-                  (within < 0 || sure[static_cast<std::size_t>(within)]);
+        const double needed = edits[e] > 1 ? threshold.excursion : threshold.parting;
+        sure[e] =
+            weighed.support[e] >= needed && (within < 0 || sure[static_cast<std::size_t>(within)]);
     }
     return sure;
 }

@@ -39,9 +39,19 @@ struct Weighed {
 Weighed weigh_excursions(const StreamSeconds& secs, LinedUp& best, const EditCosts& edits,
                          const OperatorKnowledge* known, AlignTable& table);
 
-// Sure: its support reaches `threshold`, and so does that of every
+// How much support makes an excursion sure. An edit that parts the streams
+// for good is called for by their lengths: only its place is in doubt. An
+// excursion of two edits claims two slips of opposite kinds a few places
+// apart, far rarer than one, and a shifted stretch in a pack can look like
+// one on a sound race: it must explain the race that much better.
+struct SureSupport {
+    double parting = 0;
+    double excursion = 0;
+};
+
+// Sure: its support reaches its threshold, and so does that of every
 // excursion it lies within (without the outer one, the inner edits would
 // pair other entries than they mean).
-std::vector<bool> sure_excursions(const Weighed& weighed, double threshold);
+std::vector<bool> sure_excursions(const Weighed& weighed, const SureSupport& threshold);
 
 }  // namespace talvorn::timer

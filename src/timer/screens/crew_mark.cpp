@@ -26,7 +26,16 @@ std::string crew_mark_text(const crew::CrewStatus& status) {
             return padded("CREW " + std::to_string(status.behind) +
                           (status.behind == 1 ? " LINE BEHIND" : " LINES BEHIND"));
         case crew::CrewLink::Offline:
-            return padded("CREW OFFLINE");
+            // The mark's 22 cells leave no room for "CREW " here.
+            if (status.behind == 0) {
+                return padded("CREW OFFLINE");
+            }
+            if (status.behind > 999999) {
+                return padded("OFFLINE 999999+ BEHIND");
+            }
+            return padded("OFFLINE " + std::to_string(status.behind) + " BEHIND");
+        case crew::CrewLink::NameInUse:
+            return padded("CREW NAME IN USE");
         case crew::CrewLink::Refused:
             return padded(status.problem.find("password") != std::string::npos
                               ? "CREW REFUSED: PASSWORD"

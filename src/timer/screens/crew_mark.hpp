@@ -16,7 +16,8 @@ inline constexpr int kCrewMarkLine = 1;
 inline constexpr int kCrewMarkColumn = 59;
 inline constexpr int kCrewMarkWidth = 22;
 
-// "CREW CONNECTED", "CREW 12 LINES BEHIND", "CREW OFFLINE",
+// "CREW CONNECTED", "CREW 12 LINES BEHIND", "CREW OFFLINE", "OFFLINE 12 BEHIND",
+// "CREW NAME IN USE",
 // "CREW REFUSED: PASSWORD", "CREW REFUSED: SERVER", "CREW CONNECTING";
 // padded to the mark's width.
 std::string crew_mark_text(const crew::CrewStatus& status);

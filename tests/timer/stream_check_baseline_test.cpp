@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The lag's baseline read from the clicks the hand was free for, and how
+// sure an edit must be before the repair makes it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "timer/archive/stream_check_baseline.hpp"
+#include "timer/archive/stream_check_support.hpp"
+
+namespace talvorn::timer {
+namespace {
+
+struct FreeLags {
+    std::vector<double> at_s;
+    std::vector<double> lag_s;
+};
+
+// A free click every `every` seconds for `seconds`, its lag the baseline at
+// that moment and a tremor of `tremor` (a fixed seed: the same lags each run).
+template <typename Baseline>
+FreeLags free_lags(double seconds, double every, double tremor, Baseline baseline) {
+    FreeLags lags;
+    std::mt19937 random(7);
+    std::normal_distribution<double> shake(0, tremor);
+    for (double t = 0; t <= seconds; t += every) {
+        lags.at_s.push_back(t);
+        lags.lag_s.push_back(baseline(t) + (tremor > 0 ? shake(random) : 0.0));
+    }
+    return lags;
+}
+
+double worst_miss(const std::vector<double>& read, const std::vector<double>& at,
+                  double (*truth)(double)) {
+    double worst = 0;
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        worst = std::max(worst, std::fabs(read[k] - truth(at[k])));
+    }
+    return worst;
+}
+
+TEST(StreamCheckBaseline, TheBaselineFollowsItsDriftAndNotItsTremorOrItsOutliers) {
+    struct Case {
+        const char* name;
+        double tremor;
+        double (*truth)(double);
+        double within;
+    };
+    // A steady hand on a lag that climbs from 2 to 6 s in a minute and a
+    // half, then falls back: a race-wide number would be 2 s off at the ends.
+    const auto drifting = [](double t) { return 2 + 4 * std::sin(t / 60.0); };
+    // A shaky hand (a road operator, lags 0.9 s either way) on a steady 8 s:
+    // a line through the nearest few lags would follow the shake.
+    const auto steady = [](double) { return 8.0; };
+    const Case kCases[] = {
+        {"a steady hand on a drifting lag", 0.05, +drifting, 0.15},
+        {"a shaky hand on a steady lag", 0.9, +steady, 0.5},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const FreeLags lags = free_lags(180, 2.0, c.tremor, c.truth);
+        const std::vector<double> read = smoothed_free_lags(lags.at_s, lags.lag_s, lags.at_s, 3.0);
+        EXPECT_LT(worst_miss(read, lags.at_s, c.truth), c.within);
+    }
+}
+
+TEST(StreamCheckBaseline, AFreeLagFarOffTheLineIsNotTheBaseline) {
+    // Lags of 3 s, but one click waited on a slow page turn (5 s) and one was
+    // paired with the runner after its own (1 s): neither moves the line.
+    FreeLags lags = free_lags(60, 1.5, 0.02, [](double) { return 3.0; });
+    lags.lag_s[20] = 5.0;
+    lags.lag_s[21] = 1.0;
+    const std::vector<double> read = smoothed_free_lags(lags.at_s, lags.lag_s, lags.at_s, 2.0);
+    for (std::size_t k = 18; k <= 23; ++k) {
+        EXPECT_NEAR(read[k], 3.0, 0.1) << "click " << k;
+    }
+}
+
+TEST(StreamCheckBaseline, ClicksBetweenFreeOnesAndWithNoneFreeAreRead) {
+    // Busy clicks in a pack between free clicks take the line between them;
+    // with no free click at all, the fallback.
+    const FreeLags lags{{0, 2, 10, 12}, {3.0, 3.0, 4.0, 4.0}};
+    const std::vector<double> read = smoothed_free_lags(lags.at_s, lags.lag_s, {6.0}, 9.0);
+    EXPECT_NEAR(read[0], 3.5, 0.15);
+    EXPECT_EQ(smoothed_free_lags({}, {}, {1.0, 2.0}, 2.5), (std::vector<double>{2.5, 2.5}));
+}
+
+TEST(StreamCheckSure, APartingEditIsSureFromLittleAnExcursionFromMuchAndInsideOnlyASureOne) {
+    // Steps as excursions_of() numbers them: a parting edit (one step) and an
+    // excursion (two steps, parting and rejoining), and one excursion inside
+    // another.
+    struct Case {
+        const char* name;
+        std::vector<AlignedStep> steps;
+        std::vector<double> support;
+        std::vector<bool> sure;
+    };
+    const AlignedStep pair{0, 0};
+    const AlignedStep lone_time{0, -1};
+    const AlignedStep lone_bib{-1, 0};
+    const SureSupport threshold{1.0, 16.0};
+    const Case kCases[] = {
+        {"a parting edit a little better than any other place",
+         {pair, lone_time, pair},
+         {2.0},
+         {true}},
+        {"a parting edit no better than another place", {pair, lone_time, pair}, {0.5}, {false}},
+        {"an excursion a pack could make on a sound race",
+         {pair, lone_time, pair, lone_bib, pair},
+         {10.0},
+         {false}},
+        {"an excursion far better than any line-up without it",
+         {pair, lone_time, pair, lone_bib, pair},
+         {20.0},
+         {true}},
+        {"an edit inside an excursion that is not sure",
+         {lone_time, lone_time, lone_bib, lone_bib},
+         {10.0, 30.0},
+         {false, false}},
+        {"an edit inside a sure excursion",
+         {lone_time, lone_time, lone_bib, lone_bib},
+         {30.0, 30.0},
+         {true, true}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Weighed weighed;
+        weighed.excursions = excursions_of(c.steps);
+        ASSERT_EQ(weighed.excursions.within.size(), c.support.size());
+        weighed.support = c.support;
+        EXPECT_EQ(sure_excursions(weighed, threshold), c.sure);
+    }
+}
+
+}  // namespace
+}  // namespace talvorn::timer

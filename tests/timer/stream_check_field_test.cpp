@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Sound cross-country races from the finish simulator: the operator's hand a
+// queue with page turns, the lag's baseline wandering with catch-up bursts,
+// corrections made on the spot. On such fields a stretch shifted by one in
+// a pack can explain the clicks a little better than the truth: the check
+// may list it as uncertain, never as sure, and the repair leaves the race as
+// it was.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/finish_crossings.hpp"
+#include "support/finish_operator.hpp"
+#include "support/journalled_races.hpp"
+#include "timer/archive/stream_check.hpp"
+#include "timer/archive/stream_check_words.hpp"
+#include "timer/archive/stream_repair.hpp"
+
+namespace talvorn::testing {
+namespace {
+
+TEST(StreamCheckFields, SoundSimulatedRacesGiveNoSureFinding) {
+    // Seeds of the simulator's races: the first four hold a stretch in a
+    // pack that a line-up shifted by one explains better by more than an
+    // edit that parts the streams for good would need; the rest are ordinary
+    // races.
+    const unsigned kSeeds[] = {47, 102, 109, 128, 3, 17, 29, 61, 88};
+    JournalledRaces journal;
+    for (const unsigned seed : kSeeds) {
+        std::mt19937 random(seed);
+        const CrossingField field = cross_country_field(random);
+        const std::int64_t start = journal.next_start_us();
+        const OperatorRun run = operate(field, random_operator(random), {},
+                                        random_corrections(field, {}, random), start);
+        const WrittenRace written =
+            journal.write(run, field.entries, start, JournalledRaces::Ending::Restart);
+        const timer::StreamCheck check = timer::check_streams(written.streams);
+        std::string sure;
+        for (const timer::Finding& f : check.findings) {
+            if (f.sure) {
+                sure += timer::finding_headline(f, written.streams) + "\n";
+            }
+        }
+        EXPECT_EQ(sure, "") << "seed " << seed;
+    }
+}
+
+}  // namespace
+}  // namespace talvorn::testing
