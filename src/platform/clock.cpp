@@ -57,7 +57,7 @@ std::int64_t ManualClock::time_of_day_hundredths_at(std::int64_t monotonic) cons
 void ManualClock::advance_us(std::int64_t us) {
     monotonic_us_ += us;
     if (advance_observer_) {
-        advance_observer_(monotonic_us_);
+        advance_observer_(monotonic_us_.load());
     }
 }
 

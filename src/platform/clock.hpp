@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -60,7 +61,7 @@ class ManualClock final : public Clock {
     // Starts at the given time of day (hundredths since midnight).
     explicit ManualClock(std::int64_t time_of_day_hundredths = 10LL * 360000);
 
-    std::int64_t monotonic_us() const override { return monotonic_us_; }
+    std::int64_t monotonic_us() const override { return monotonic_us_.load(); }
     std::int64_t time_of_day_hundredths_at(std::int64_t monotonic_us) const override;
     CalendarDate today() const override { return today_; }
     std::int64_t wall_clock_ms() const override;
@@ -76,7 +77,8 @@ class ManualClock final : public Clock {
     void set_wall_clock_ms(std::int64_t ms) { wall_base_ms_ = ms; }
 
   private:
-    std::int64_t monotonic_us_ = 1'000'000'000;
+    // Atomic: the journal's arrival writer reads it from its own thread.
+    std::atomic<std::int64_t> monotonic_us_{1'000'000'000};
     std::int64_t anchor_monotonic_us_ = 1'000'000'000;
     std::int64_t anchor_time_of_day_hundredths_ = 0;
     CalendarDate today_{2026, 10, 17};

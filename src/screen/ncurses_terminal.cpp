@@ -89,6 +89,7 @@ struct NcursesTerminal::Impl {
 
     CursesCanvas canvas;
     InputPump input;
+    platform::SpaceTraceFile space_trace;
 
     void open_screen();
     void arm_restore() const;
@@ -272,6 +273,10 @@ void NcursesTerminal::read_input(std::vector<InputEvent>& out, std::int64_t time
         return;
     }
     s.input.pump(out, timeout_us, [&s] { return s.canvas.refit(s.out_fd); });
+}
+
+void NcursesTerminal::report_space(const platform::SpaceStages& stages) {
+    impl_->space_trace.write(stages);
 }
 
 bool NcursesTerminal::termination_requested() const {

@@ -59,6 +59,9 @@ class NcursesTerminal final : public Terminal {
     // events that have arrived. Once termination is requested it no longer waits.
     void read_input(std::vector<InputEvent>& out, std::int64_t timeout_us) override;
 
+    // Appended to the trace file when TALVORN_SPACE_TRACE names one.
+    void report_space(const platform::SpaceStages& stages) override;
+
     // SIGTERM or SIGHUP came, or the terminal hung up: save and stop.
     bool termination_requested() const;
 

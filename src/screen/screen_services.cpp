@@ -53,8 +53,22 @@ void ScreenServices::bell() {
     terminal_.bell();
 }
 
+void ScreenServices::trace_space(std::int64_t arrival_us, std::int64_t durable_us) {
+    space_on_its_way_ = platform::SpaceStages{arrival_us, durable_us, clock_.monotonic_us(), 0, 0};
+}
+
 void ScreenServices::refresh() {
+    if (!space_on_its_way_) {
+        terminal_.present(cells_, cursor_);
+        return;
+    }
+    platform::SpaceStages& stages = *space_on_its_way_;
+    stages.drawn_us = clock_.monotonic_us();
     terminal_.present(cells_, cursor_);
+    stages.written_us = clock_.monotonic_us();
+    last_space_ = stages;
+    space_on_its_way_.reset();
+    terminal_.report_space(last_space_);
 }
 
 }  // namespace talvorn::screen

@@ -130,6 +130,13 @@ class ScreenServices {
     void pop_up_closed() { repeat_press_guard_.pop_up_closed(queue_); }
     static constexpr std::int64_t kRepeatPressUs = RepeatPressGuard::kRepeatPressUs;
 
+    // A SPACE stamped at arrival_us is recorded in the race, its arrival
+    // durable since durable_us (0: not durable): the next frame out completes
+    // its stamps and hands them to the terminal.
+    void trace_space(std::int64_t arrival_us, std::int64_t durable_us);
+    // The stamps of the newest SPACE whose frame is out (all 0 before one).
+    const platform::SpaceStages& last_space() const { return last_space_; }
+
     // Every input event, the moment it arrives (see Terminal::set_arrival_listener).
     void set_arrival_listener(ArrivalListener listener) {
         terminal_.set_arrival_listener(std::move(listener));
@@ -161,6 +168,8 @@ class ScreenServices {
     std::int64_t last_key_stamp_us_ = 0;
     InputFilter input_filter_;
     RepeatPressGuard repeat_press_guard_;
+    std::optional<platform::SpaceStages> space_on_its_way_;
+    platform::SpaceStages last_space_;
 };
 
 }  // namespace talvorn::screen

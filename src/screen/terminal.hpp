@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/space_trace.hpp"
 #include "screen/cell_buffer.hpp"
 #include "screen/input_event.hpp"
 
@@ -51,6 +52,10 @@ class Terminal {
     // Waits up to timeout_us (0: do not wait, negative: no limit) for input and
     // appends every event that has arrived, each stamped with its arrival time.
     virtual void read_input(std::vector<InputEvent>& out, std::int64_t timeout_us) = 0;
+
+    // A SPACE's stamps, once the frame showing it is out; a backend may keep
+    // them where a benchmark reads them. Must not wait.
+    virtual void report_space(const platform::SpaceStages& /*stages*/) {}
 
   protected:
     // Backends call this for each event they stamp, before handing it on.

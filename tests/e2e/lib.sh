@@ -21,7 +21,11 @@ E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/talvorn-e2e.XXXXXX")"
 E2E_STARTS=0
 E2E_SOCKET="$E2E_DIR/tmux-0.sock"
 E2E_TARGET="e2e:0.0"
-E2E_TIMEOUT="${E2E_TIMEOUT:-10}"  # seconds, for every wait unless told
+# Seconds, for every wait unless told, and the least any wait gives: CI runs
+# the suite on a loaded machine and again under the sanitizers, where a step
+# that takes a second at a quiet desk can take many. A bound is only where a
+# wait gives up; no wait here measures how fast anything is.
+E2E_TIMEOUT="${E2E_TIMEOUT:-30}"
 
 if ! command -v tmux >/dev/null 2>&1; then
     echo "FAIL: tmux is not installed (scripts/install-deps --test installs it)" >&2
@@ -142,10 +146,11 @@ send_click() {
 }
 
 # wait_until TIMEOUT DESCRIPTION COMMAND...: polls COMMAND every 50 ms for
-# TIMEOUT whole seconds.
+# TIMEOUT whole seconds, and never for less than E2E_TIMEOUT.
 wait_until() {
     local timeout="$1" description="$2"
     shift 2
+    [ "$timeout" -ge "$E2E_TIMEOUT" ] || timeout="$E2E_TIMEOUT"
     local tries=$((timeout * 20))
     while ! "$@" >/dev/null 2>&1; do
         tries=$((tries - 1))

@@ -228,7 +228,7 @@ bool RaceJournal::add_line(const std::string& line) {
 }
 
 // `wall_ms` names a journal started now and dates a logged failure; the
-// arrival writer passes its arrival's, so that it never reads the clock.
+// arrival writer passes its arrival's rather than reading the wall clock.
 bool RaceJournal::flush(std::int64_t wall_ms) {
     if (pending_.empty()) {
         return true;
@@ -243,6 +243,9 @@ bool RaceJournal::flush(std::int64_t wall_ms) {
             shown_made_again_ = true;
         }
         pending_.clear();
+        if (!unsynced_arrivals_.empty()) {
+            arrival_durable_us_ = clock_.monotonic_us();
+        }
         synced_arrivals_.insert(unsynced_arrivals_.begin(), unsynced_arrivals_.end());
         unsynced_arrivals_.clear();
         failing_ = false;

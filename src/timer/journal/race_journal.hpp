@@ -110,6 +110,9 @@ class RaceJournal final : public ChangeJournal {
     // Nothing is waiting to be written, not even a queued arrival.
     bool up_to_date() const;
     bool in_race() const;
+    // The monotonic instant the newest sync that held an arrival was over
+    // (0 before one): where a SPACE's trace says it became durable.
+    std::int64_t arrival_durable_us() const { return arrival_durable_us_.load(); }
 
   private:
     struct Arrival {
@@ -138,6 +141,7 @@ class RaceJournal final : public ChangeJournal {
     int made_again_before_race_ = 0;  // the store's count when this race began
     std::atomic<bool> shown_not_written_{false};
     std::atomic<bool> shown_made_again_{false};
+    std::atomic<std::int64_t> arrival_durable_us_{0};
     // Stamps of arrivals in pending_, and of arrivals on disk whose time the
     // main loop has not yet journalled.
     std::vector<std::int64_t> unsynced_arrivals_;

@@ -156,7 +156,14 @@ void TimingScreen::change(std::optional<ChangeValue> value, std::int64_t stamp_u
     if (!value) {
         return;
     }
+    const bool space = std::holds_alternative<RecordTime>(*value);
     draw(state_.keeper->apply(RaceChange{std::move(*value), stamp_us, 0}));
+    if (space && state_.journal != nullptr) {
+        // A durable instant before the arrival belongs to an earlier SPACE:
+        // this one's sync failed.
+        const std::int64_t durable = state_.journal->arrival_durable_us();
+        screen_.trace_space(stamp_us, durable >= stamp_us ? durable : 0);
+    }
 }
 
 std::optional<TimingOutcome> TimingScreen::pass() {
