@@ -12,13 +12,14 @@
 // Prints one "name value" line per figure; --table FILE writes the targets
 // table; --misses prints, for the program's check (or the judge --misses-by
 // names: today, check, oracle), each single-slip race whose slip is not named
-// sure and each sound race with a sure finding;
+// sure and each sound race with a sure finding; --worse prints each race
+// that judge's --repair leaves with fewer right pairs than it had;
 // --dump prints every race's findings by every judge, so that two builds can
 // be shown to agree.
 //
 //   talvorn_stream_check_bench --logs DIR [--races N] [--doubles N] [--seed S]
 //                              [--model cross-country|road] [--table FILE]
-//                              [--misses | --misses-by JUDGE] [--dump]
+//                              [--misses | --misses-by JUDGE] [--worse] [--dump]
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,7 @@ struct Options {
     std::string only_model;
     std::string table;
     bool misses = false;
+    bool worse = false;
     Judge misses_by = Judge::Check;
     bool dump = false;
 };
@@ -67,6 +69,11 @@ void show_race(const char* model, int number, const BenchRace& race, Judge judge
     for (const std::string& line : v.lines) {
         std::printf("  %s\n", line.c_str());  // the program's words say sure or uncertain
     }
+}
+
+bool made_worse(const BenchRace& race, const Verdict& v) {
+    return !v.refused && right_pairs(race.true_lines, v.repaired) <
+                             right_pairs(race.true_lines, recorded_lines(race.recorded));
 }
 
 bool missed(const BenchRace& race, const Verdict& v) {
@@ -112,7 +119,9 @@ ModelFigures run_model(Model model, const Options& o,
             for (const Judge judge : kJudges) {
                 const Verdict v = judge_race(judge, race);
                 figures.tallies[judge].add(race, v);
-                if (o.dump || (o.misses && judge == o.misses_by && missed(race, v))) {
+                const bool shown = judge == o.misses_by && ((o.misses && missed(race, v)) ||
+                                                            (o.worse && made_worse(race, v)));
+                if (o.dump || shown) {
                     show_race(model_name(model), number, race, judge, v);
                 }
             }
@@ -173,6 +182,8 @@ int main(int argc, char** argv) {
             o.misses_by = name == "today"    ? Judge::Today
                           : name == "oracle" ? Judge::Oracle
                                              : Judge::Check;
+        } else if (arg == "--worse") {
+            o.worse = true;
         } else if (arg == "--dump") {
             o.dump = true;
         } else {
@@ -180,7 +191,7 @@ int main(int argc, char** argv) {
                 stderr,
                 "usage: %s --logs DIR [--races N] [--doubles N] [--seed S] "
                 "[--model cross-country|road] [--table FILE] [--misses | --misses-by JUDGE] "
-                "[--dump]\n",
+                "[--worse] [--dump]\n",
                 argv[0]);
             return 2;
         }

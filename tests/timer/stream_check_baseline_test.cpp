@@ -136,5 +136,41 @@ TEST(StreamCheckSure, APartingEditIsSureFromLittleAnExcursionFromMuchAndInsideOn
     }
 }
 
+TEST(StreamCheckSure, ASureEditWithAnotherOfItsStreamBesideItIsNotSureOfItsPlace) {
+    // Steps, their excursions as excursions_of() numbers them, and which
+    // excursions were sure by their support.
+    struct Case {
+        const char* name;
+        std::vector<AlignedStep> steps;
+        std::vector<bool> sure_by_support;
+        std::vector<bool> sure;
+    };
+    const Case kCases[] = {
+        {"a sure lone bib three bibs from an uncertain lone bib",
+         {{0, 0}, {-1, 1}, {1, 2}, {2, 3}, {-1, 4}, {3, 5}},
+         {true, false},
+         {false, false}},
+        {"a sure lone time far from an uncertain lone time",
+         {{0, 0}, {1, -1}, {2, 1}, {20, -1}, {21, 19}},
+         {true, false},
+         {true, false}},
+        {"two sure lone times side by side: either could be the one",
+         {{0, 0}, {1, -1}, {2, -1}, {3, 1}},
+         {true, true},
+         {false, false}},
+        {"an edit inside an excursion whose place is in doubt",
+         {{0, -1}, {1, -1}, {-1, 0}, {-1, 1}, {2, 2}, {3, -1}, {4, 3}},
+         {true, true, false},
+         {false, false, false}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Excursions excursions = excursions_of(c.steps);
+        ASSERT_EQ(excursions.within.size(), c.sure_by_support.size());
+        EXPECT_EQ(sure_in_place(c.steps, excursions.of_step, excursions.within, c.sure_by_support),
+                  c.sure);
+    }
+}
+
 }  // namespace
 }  // namespace talvorn::timer

@@ -33,6 +33,8 @@ constexpr int kRefinements = 3;
 // be trusted: chosen on simulated races so that sound ones are almost never
 // flagged (they hold no edit that parts the streams for good).
 constexpr SureSupport kSureSupport{1.0, 16.0};
+// And by how much its place must win over the places beside it.
+constexpr double kPlaceMargin = 1.0;
 // An operator slips a few times in a race, not at every fifteenth entry:
 // beyond that the streams do not belong together, or the model does not
 // fit the hand, and the findings are a cascade, not slips.
@@ -225,12 +227,29 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
         }
     }
     const Weighed weighed = weigh_excursions(secs, *best, edits, known, table);
-    const std::vector<bool> sure = sure_excursions(weighed, kSureSupport);
     const OperatorModel& model = best->model;
     check.steps = best->alignment.steps;
     // The slip's own entry is the lone one: its excursion goes with it.
     std::vector<int> excursion_of = weighed.excursions.of_step;
     move_to_slip(streams, secs, check.steps, excursion_of);
+    std::vector<bool> sure = sure_excursions(weighed, kSureSupport);
+    // An excursion's two edits are weighed together, and its place is that
+    // of both; a parting edit's support says only that the streams part.
+    std::vector<int> edits_of(sure.size(), 0);
+    for (const int e : excursion_of) {
+        if (e >= 0) {
+            ++edits_of[static_cast<std::size_t>(e)];
+        }
+    }
+    for (std::size_t k = 0; k < check.steps.size(); ++k) {
+        const int e = excursion_of[k];
+        if (e >= 0 && sure[static_cast<std::size_t>(e)] &&
+            edits_of[static_cast<std::size_t>(e)] == 1 &&
+            place_margin(secs, *best, edits, check.steps[k], table) < kPlaceMargin) {
+            sure[static_cast<std::size_t>(e)] = false;
+        }
+    }
+    sure = sure_in_place(check.steps, excursion_of, weighed.excursions.within, sure);
     check.typical_lag_s = median_of(model.baseline_s);
     check.lag_spread_s = model.early_s;
     for (std::size_t k = 0; k < check.steps.size(); ++k) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -14,6 +15,9 @@ namespace {
 // entries either side of it: inside a pack an edit may sit a few places off,
 // and that is no doubt about the slip.
 constexpr int kSupportReach = 10;
+// A repair one place off in a pack pairs one or two places wrong; further
+// off, every place between.
+constexpr int kPlaceReach = 3;
 // The other line-up's model is refitted from its own pairs this many times.
 constexpr int kRefits = 2;
 // A better line-up found while weighing is taken at most this many times.
@@ -128,6 +132,47 @@ std::vector<bool> sure_excursions(const Weighed& weighed, const SureSupport& thr
         const double needed = edits[e] > 1 ? threshold.excursion : threshold.parting;
         sure[e] =
             weighed.support[e] >= needed && (within < 0 || sure[static_cast<std::size_t>(within)]);
+    }
+    return sure;
+}
+
+double place_margin(const StreamSeconds& secs, const LinedUp& best, const EditCosts& edits,
+                    const AlignedStep& step, AlignTable& table) {
+    EditCosts without = edits;
+    std::vector<double>& lone = step.time >= 0 ? without.lone_time : without.lone_bib;
+    const int at = step.time >= 0 ? step.time : step.bib;
+    const int last = static_cast<int>(lone.size()) - 1;
+    for (int k = std::max(0, at - kPlaceReach); k <= std::min(last, at + kPlaceReach); ++k) {
+        lone[static_cast<std::size_t>(k)] = std::numeric_limits<double>::infinity();
+    }
+    const double cost = align(secs, best.model, without, table).cost;
+    return std::isfinite(cost) ? std::max(0.0, cost - best.alignment.cost)
+                               : std::numeric_limits<double>::infinity();
+}
+
+std::vector<bool> sure_in_place(const std::vector<AlignedStep>& steps,
+                                const std::vector<int>& excursion_of,
+                                const std::vector<int>& within, std::vector<bool> sure) {
+    const auto entry = [](const AlignedStep& s) { return s.time >= 0 ? s.time : s.bib; };
+    std::vector<bool> doubted(sure.size(), false);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const int e = excursion_of[k];
+        if (e < 0 || !sure[static_cast<std::size_t>(e)]) {
+            continue;
+        }
+        for (std::size_t o = 0; o < steps.size(); ++o) {
+            const int other = excursion_of[o];
+            if (other < 0 || other == e || (steps[o].time >= 0) != (steps[k].time >= 0)) {
+                continue;
+            }
+            if (std::abs(entry(steps[o]) - entry(steps[k])) <= kSupportReach) {
+                doubted[static_cast<std::size_t>(e)] = true;
+            }
+        }
+    }
+    for (std::size_t e = 0; e < sure.size(); ++e) {
+        const int outer = within[e];
+        sure[e] = sure[e] && !doubted[e] && (outer < 0 || sure[static_cast<std::size_t>(outer)]);
     }
     return sure;
 }
