@@ -310,22 +310,23 @@ TEST_F(StationStream, TheRightPasswordIsLetIn) {
 TEST_F(StationStream, TheJournalNeverWaitsForAServerThatStoppedAnswering) {
     RedisServer server;
     crew::PublisherOptions slow = CrewStation::quick_options();
-    slow.connect.command_timeout = std::chrono::seconds(30);
+    slow.connect.command_timeout = std::chrono::minutes(10);
     CrewStation station(state_.path(), settings_for(server), std::nullopt, slow);
     station.start();
     station.new_race();
     station.finish(1);
     ASSERT_TRUE(in_step(server, journals()));
     server.pause();
-    // The first line wakes the publisher, which then waits 30 s on the
+    // The first line wakes the publisher, which then waits 10 minutes on the
     // stopped server; every later line comes while it waits.
     auto writes = std::async(std::launch::async, [&] {
         for (int runner = 2; runner <= 200; ++runner) {
             station.finish(runner, 100);
         }
     });
-    // Far less than the publisher's wait: the journal went on without it.
-    const bool done = writes.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // Far less than the publisher's wait, and far more than 199 synced lines
+    // take on a loaded machine: the journal went on without it.
+    const bool done = writes.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
     EXPECT_TRUE(done) << "the journal waited for the network";
     EXPECT_EQ(journals().front().size(), 7u + 3u * 199u);
     server.resume();
