@@ -14,6 +14,7 @@
 #include "platform/atomic_file_writer.hpp"
 #include "platform/file_system.hpp"
 #include "results/results_desk.hpp"
+#include "results_amendments.hpp"
 
 namespace talvorn::bench {
 namespace {
@@ -33,21 +34,6 @@ std::string big_entries() {
         const std::string club = clubs[bib % 6];
         text += club.find(',') != std::string::npos ? "\"" + club + "\"" : club;
         text += std::string(",") + categories[bib % 5] + "\n";
-    }
-    return text;
-}
-
-// 200 amendments: 100 disqualified, 50 DNF, 30 DNS, 20 places given another bib.
-std::string amendments() {
-    std::string text = "bib,what,reason\n";
-    for (int i = 0; i < 180; ++i) {
-        const int bib = 1 + (i * 49) % 9998;
-        text += std::to_string(bib) + (i < 100   ? ",DQ,obstruction\n"
-                                       : i < 150 ? ",DNF\n"
-                                                 : ",DNS\n");
-    }
-    for (int i = 0; i < 20; ++i) {
-        text += std::to_string(10 + i * 90) + "," + std::to_string(1 + (i * 53 + 7) % 9998) + "\n";
     }
     return text;
 }
@@ -74,7 +60,7 @@ void BM_ResultsDesk(benchmark::State& state, const char* output) {
     platform::replace_file(fs, entries, big_entries());
     platform::replace_file(fs, race, big_race());
     const auto amend = directory.path() / "amend.csv";
-    platform::replace_file(fs, amend, amendments());
+    platform::replace_file(fs, amend, talvorn::bench::bench_amendments());
     results::Options options;
     options.entries = entries.string();
     options.results = race.string();

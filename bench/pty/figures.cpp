@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "pty/pty_child.hpp"
+#include "pty/space_stages.hpp"
 #include "pty/timer_run.hpp"
 
 namespace talvorn::bench {
@@ -197,7 +198,8 @@ void measure_start_up(const HarnessOptions& options, Figures& out) {
 
 void measure_race(const HarnessOptions& options, Figures& out) {
     const int presses = std::clamp(options.presses, 1, 333);  // one grid page of bibs
-    TimerRun run(options.program);
+    // The trace goes to the timer's working directory, named relative to it.
+    TimerRun run(options.program, "xterm-256color", {{kSpaceTraceVariable, kSpaceTraceName}});
     run.wait_for(setup_screen_painted, 5 * kSecond, "the set-up screen");
 
     const std::uint64_t before_ok = run.child().bytes_read();
@@ -217,6 +219,7 @@ void measure_race(const HarnessOptions& options, Figures& out) {
     std::uniform_int_distribution<std::int64_t> phase(kBoundaryGuardUs, kTenth - kBoundaryGuardUs);
     std::vector<double> space_ms;
     std::vector<std::int64_t> true_elapsed;
+    std::vector<PressSeen> seen_presses;
     for (int k = 1; k <= presses; ++k) {
         const std::int64_t since = now_us() - start;
         std::int64_t at = start + since / kTenth * kTenth + phase(random);
@@ -234,6 +237,7 @@ void measure_race(const HarnessOptions& options, Figures& out) {
             },
             2 * kSecond, "place " + std::to_string(k) + " in the times column");
         space_ms.push_back(static_cast<double>(seen - written) / 1000.0);
+        seen_presses.push_back(PressSeen{written, seen});
         if (std::getenv("TALVORN_PTY_TRACE") != nullptr) {
             std::fprintf(stderr, "space %d phase %lld us latency %.3f ms\n", k,
                          static_cast<long long>((written - start) % kTenth), space_ms.back());
@@ -243,6 +247,7 @@ void measure_race(const HarnessOptions& options, Figures& out) {
     out["space_presses"] = presses;
     out["space_ms_median"] = median(space_ms);
     out["space_ms_p99"] = percentile(space_ms, 99);
+    add_space_stages(run.directory() / kSpaceTraceName, seen_presses, out);
 
     // A click on bib k gives place k its bib; the clicks come after pauses
     // like the presses, so that both meet a timer that has been waiting.
@@ -270,6 +275,7 @@ void measure_race(const HarnessOptions& options, Figures& out) {
     out["hwm_kb"] = static_cast<double>(run.child().resident_kb("VmHWM:"));
 
     measure_echo_baseline(options, presses, out);
+    measure_fdatasync_baseline(run.directory() / "state", presses, out);
 
     run.key("\x1b");  // Escape: the silent save, then the end
     const auto status = run.child().wait_exit(5 * kSecond);

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "../results_amendments.hpp"
+
 extern char** environ;
 
 namespace {
@@ -40,21 +42,6 @@ std::string entries() {
     for (int bib = 1; bib <= 9998; ++bib) {
         text += std::to_string(bib) + ",Runner " + std::to_string(bib) + "," + clubs[bib % 4] +
                 ",Category " + std::to_string(bib % 5) + "\n";
-    }
-    return text;
-}
-
-// 200 amendments, as the desk reads beside every save.
-std::string amendments() {
-    std::string text = "bib,what,reason\n";
-    for (int i = 0; i < 180; ++i) {
-        const int bib = 1 + (i * 49) % 9998;
-        text += std::to_string(bib) + (i < 100   ? ",DQ,obstruction\n"
-                                       : i < 150 ? ",DNF\n"
-                                                 : ",DNS\n");
-    }
-    for (int i = 0; i < 20; ++i) {
-        text += std::to_string(10 + i * 90) + "," + std::to_string(1 + (i * 53 + 7) % 9998) + "\n";
     }
     return text;
 }
@@ -123,7 +110,7 @@ int main(int argc, char* argv[]) {
     const std::filesystem::path dir = pattern;
     write_file(dir / "entries.csv", entries());
     write_file(dir / "RACE.TXT", race(2000, 0));
-    write_file(dir / "amend.csv", amendments());
+    write_file(dir / "amend.csv", talvorn::bench::bench_amendments());
     const int fd = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(fd, dir.c_str(), IN_MOVED_TO);
 

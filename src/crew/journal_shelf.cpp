@@ -89,7 +89,10 @@ namespace {
 
 ShelfJournal summary_of(long long number, bool unfinished, std::string path,
                         std::vector<std::string> lines) {
-    ShelfJournal out{number, unfinished, std::move(path), lines.size(), {}};
+    ShelfJournal out{number, unfinished, std::move(path), lines.size(), {}, {}};
+    if (!lines.empty()) {
+        out.last_line = lines.back();
+    }
     const std::size_t kept = std::min(lines.size(), kRaceSignatureLines);
     out.first_lines.assign(
         std::make_move_iterator(lines.begin()),
@@ -139,6 +142,9 @@ std::optional<std::vector<std::string>> JournalShelf::lines(const ShelfJournal& 
 std::optional<std::string> JournalShelf::line(const ShelfJournal& journal, std::uint64_t number) {
     if (number >= 1 && number <= journal.first_lines.size()) {
         return journal.first_lines[static_cast<std::size_t>(number - 1)];
+    }
+    if (number >= 1 && number == journal.line_count) {
+        return journal.last_line;
     }
     std::optional<std::vector<std::string>> all = lines(journal);
     if (!all || number < 1 || number > all->size()) {

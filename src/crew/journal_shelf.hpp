@@ -26,6 +26,9 @@ struct ShelfJournal {
     std::string path;
     std::uint64_t line_count = 0;
     std::vector<std::string> first_lines;  // up to kRaceSignatureLines, without line ends
+    // Its last whole line: where a stream's race usually ends, asked about at
+    // every round while the station waits between races.
+    std::string last_line;
 };
 
 // Splits journal text into its whole lines; a last line without its '\n' is

@@ -12,8 +12,8 @@ SpaceTraceFile::SpaceTraceFile() {
     const char* path = std::getenv("TALVORN_SPACE_TRACE");
     if (path != nullptr && *path != '\0') {
         // Non-blocking: a trace that cannot take a record loses it, the screen waits for nothing.
-        fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                     0600);
+        fd_ =
+            ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     }
 }
 

@@ -9,24 +9,6 @@ namespace talvorn::results {
 
 namespace {
 
-// Blanks around dropped and runs of blanks made one, case kept.
-std::string tidied(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == ' ' || c == '\t') {
-            if (!out.empty() && out.back() != ' ') {
-                out += ' ';
-            }
-        } else {
-            out += c;
-        }
-    }
-    if (!out.empty() && out.back() == ' ') {
-        out.pop_back();
-    }
-    return out;
-}
-
 struct Spelling {
     std::string text;
     int runners = 0;

@@ -30,11 +30,10 @@ const Kind kKinds[] = {
 
 }  // namespace
 
-std::string folded(std::string_view text) {
+std::string tidied(std::string_view text) {
     std::string out;
-    for (char c : platform::lower_ascii(text)) {
-        const bool blank = c == ' ' || c == '\t';
-        if (blank) {
+    for (char c : text) {
+        if (c == ' ' || c == '\t') {
             if (!out.empty() && out.back() != ' ') {
                 out += ' ';
             }
@@ -46,6 +45,10 @@ std::string folded(std::string_view text) {
         out.pop_back();
     }
     return out;
+}
+
+std::string folded(std::string_view text) {
+    return platform::lower_ascii(tidied(text));
 }
 
 EntryColumns find_entry_columns(const std::vector<std::string>& header) {

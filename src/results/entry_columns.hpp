@@ -31,8 +31,11 @@ EntryColumns find_entry_columns(const std::vector<std::string>& header);
 std::optional<std::string> describe_columns(const EntryColumns& columns,
                                             const std::vector<std::string>& header);
 
-// Lower case, blanks around dropped and blanks inside run together: "  Bib
-// No " gives "bib no".
+// Blanks (spaces, tabs) around dropped and blanks inside run together into one
+// space, case kept: "  Kent   AC " gives "Kent AC".
+std::string tidied(std::string_view text);
+
+// tidied() in lower case: "  Bib No " gives "bib no".
 std::string folded(std::string_view text);
 
 }  // namespace talvorn::results

@@ -86,6 +86,10 @@ TEST(JournalShelf, KeepsOnlyEachArchivesFirstLinesBetweenRounds) {
         }
         EXPECT_EQ(shelf.line(all[7], 1234), "race 8 line 1234");
     }
+    // An archive never changes: its last line is known without reading it again.
+    const std::vector<ShelfJournal> all = shelf.journals(0);
+    testing::write_bytes(all[3].path, "rewritten\n");
+    EXPECT_EQ(shelf.line(all[3], kLines), "race 4 line 2000");
     EXPECT_LE(shelf.lines_held(), kRaces * kRaceSignatureLines);
 }
 

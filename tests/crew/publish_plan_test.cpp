@@ -15,7 +15,7 @@ std::string line_of(const std::string& race, std::uint64_t line) {
 
 ShelfJournal journal(long long number, const std::string& race, std::size_t count,
                      bool unfinished = false) {
-    ShelfJournal out{number, unfinished, race, count, {}};
+    ShelfJournal out{number, unfinished, race, count, {}, line_of(race, count)};
     for (std::size_t i = 1; i <= std::min(count, kRaceSignatureLines); ++i) {
         out.first_lines.push_back(line_of(race, i));
     }

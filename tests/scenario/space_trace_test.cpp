@@ -58,10 +58,9 @@ TEST(SpaceTrace, StagesComeInOrderAndSumToTheWhole) {
             EXPECT_FALSE(platform::stages_in_order(seen));
         } else {
             EXPECT_TRUE(platform::stages_in_order(seen));
-            const std::int64_t stages = (seen.durable_us - seen.arrival_us) +
-                                        (seen.taken_us - seen.durable_us) +
-                                        (seen.drawn_us - seen.taken_us) +
-                                        (seen.written_us - seen.drawn_us);
+            const std::int64_t stages =
+                (seen.durable_us - seen.arrival_us) + (seen.taken_us - seen.durable_us) +
+                (seen.drawn_us - seen.taken_us) + (seen.written_us - seen.drawn_us);
             EXPECT_EQ(stages, seen.written_us - seen.arrival_us);
         }
         EXPECT_GE(seen.taken_us, seen.arrival_us);
@@ -74,7 +73,7 @@ TEST(SpaceTrace, OrderRejectsAStampThatGoesBack) {
     EXPECT_TRUE(platform::stages_in_order(good));
     const struct {
         const char* name;
-        std::int64_t SpaceStages::* field;
+        std::int64_t SpaceStages::*field;
         std::int64_t value;
     } faults[] = {
         {"no arrival", &SpaceStages::arrival_us, 0},

@@ -10,6 +10,7 @@
 #include "platform/cp437.hpp"
 #include "platform/journal_store.hpp"
 #include "platform/line_sequential_file.hpp"
+#include "timer/archive/archive_messages.hpp"
 #include "timer/archive/check_command.hpp"
 #include "timer/archive/journal_export.hpp"
 #include "timer/archive/kept_races.hpp"
@@ -69,10 +70,6 @@ std::string listing_line(const KeptRace& kept) {
     return line + "\n";
 }
 
-std::string race_called(const ArchiveRequest& request) {
-    return request.race ? "race " + std::to_string(*request.race) : "the unfinished race";
-}
-
 // Where an export goes when no FILE is given: the race's own file save name,
 // here, and only when it is a plain name (no folder in it).
 std::optional<std::string> plain_file_name(const RaceSettings& settings) {
@@ -81,11 +78,6 @@ std::optional<std::string> plain_file_name(const RaceSettings& settings) {
         return std::nullopt;
     }
     return name;
-}
-
-int fail(std::ostream& err, std::string_view program_name, const std::string& text) {
-    err << program_name << ": " << text << "\n" << std::flush;
-    return kArchiveFailedStatus;
 }
 
 int list_races(const std::vector<KeptRace>& kept, const fs::path& state_directory,
@@ -105,46 +97,42 @@ int list_races(const std::vector<KeptRace>& kept, const fs::path& state_director
 int export_race(const ArchiveRequest& request, const std::vector<KeptRace>& kept,
                 const ArchivePlaces& places, std::string_view program_name, std::ostream& out,
                 std::ostream& err) {
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptRace& race) {
-        return race.number == request.race;
-    });
-    if (found == kept.end()) {
-        return fail(err, program_name,
-                    "no " + std::string(request.race ? race_called(request) : "unfinished race") +
-                        " is kept; '" + std::string(program_name) +
-                        " --races' lists the races kept");
+    const KeptRace* found = requested_race(kept, request, program_name, err);
+    if (found == nullptr) {
+        return kArchiveFailedStatus;
     }
     if (!found->race) {
-        return fail(err, program_name,
-                    race_called(request) + " cannot be read: " + found->problem + " (" +
-                        found->path.string() + ")");
+        return archive_failure(err, program_name,
+                               race_called(request) + " cannot be read: " + found->problem + " (" +
+                                   found->path.string() + ")");
     }
     const ReplayedRace& race = *found->race;
     std::string shown = request.file;
     if (shown.empty()) {
         const auto name = plain_file_name(race.settings);
         if (!name) {
-            return fail(err, program_name,
-                        race_called(request) + "'s file save name '" +
-                            typed_file_name(race.settings.file_save_name) +
-                            "' is no file name here: give the FILE to write");
+            return archive_failure(err, program_name,
+                                   race_called(request) + "'s file save name '" +
+                                       typed_file_name(race.settings.file_save_name) +
+                                       "' is no file name here: give the FILE to write");
         }
         shown = *name;
     }
     const fs::path target = places.working_directory / fs::path(shown);
     // Anything under the name (a dangling symlink too) is a file in the way.
     if (!request.force && places.files.lstat(target.string()).ok()) {
-        return fail(err, program_name, shown + " already exists; --force replaces it");
+        return archive_failure(err, program_name, shown + " already exists; --force replaces it");
     }
     std::vector<std::string> lines = results_lines(race.table);
     std::string repairs;
     if (request.repair) {
         auto repaired = repaired_results(race);
         if (!repaired) {
-            return fail(err, program_name,
-                        race_called(request) +
-                            " cannot be repaired: its journal's entries do not add up to its "
-                            "finish table");
+            return archive_failure(
+                err, program_name,
+                race_called(request) +
+                    " cannot be repaired: its journal's entries do not add up to its "
+                    "finish table");
         }
         lines = std::move(repaired->lines);
         repairs = ", " + std::to_string(repaired->edits) +
@@ -157,9 +145,10 @@ int export_race(const ArchiveRequest& request, const std::vector<KeptRace>& kept
     if (const auto error =
             platform::write_line_sequential_file(places.files, target, lines, existing)) {
         if (error->error_number == EEXIST && !request.force) {
-            return fail(err, program_name, shown + " already exists; --force replaces it");
+            return archive_failure(err, program_name,
+                                   shown + " already exists; --force replaces it");
         }
-        return fail(err, program_name, error->describe());
+        return archive_failure(err, program_name, error->describe());
     }
     out << race_called(request) << " written to " << shown << " (" << lines.size()
         << (lines.size() == 1 ? " line" : " lines") << repairs << ")\n"
@@ -176,18 +165,18 @@ int check_kept_race(const ArchiveRequest& request, const std::vector<KeptRace>& 
         found = kept.end() - 1;
     }
     if (found == kept.end()) {
-        return fail(err, program_name,
-                    "no " +
-                        std::string(request.race     ? race_called(request)
-                                    : request.latest ? "race"
-                                                     : "unfinished race") +
-                        " is kept; '" + std::string(program_name) +
-                        " --races' lists the races kept");
+        return archive_failure(err, program_name,
+                               "no " +
+                                   std::string(request.race     ? race_called(request)
+                                               : request.latest ? "race"
+                                                                : "unfinished race") +
+                                   " is kept; '" + std::string(program_name) +
+                                   " --races' lists the races kept");
     }
     const std::string called = found->number ? "race " + std::to_string(*found->number)
                                              : std::string("the unfinished race");
     if (!found->race) {
-        return fail(
+        return archive_failure(
             err, program_name,
             called + " cannot be read: " + found->problem + " (" + found->path.string() + ")");
     }
@@ -199,8 +188,9 @@ int check_kept_race(const ArchiveRequest& request, const std::vector<KeptRace>& 
 int run_archive_command(const ArchiveRequest& request, const ArchivePlaces& places,
                         std::string_view program_name, std::ostream& out, std::ostream& err) {
     if (!places.state_directory) {
-        return fail(err, program_name,
-                    "no state directory: neither XDG_STATE_HOME nor HOME is an absolute path");
+        return archive_failure(
+            err, program_name,
+            "no state directory: neither XDG_STATE_HOME nor HOME is an absolute path");
     }
     const std::vector<KeptRace> kept = kept_races(places.files, *places.state_directory);
     if (request.kind == ArchiveRequest::Kind::ListRaces) {
@@ -221,7 +211,8 @@ int run_archive_command(const ArchiveRequest& request, std::string_view program_
     std::error_code cwd_error;
     const fs::path here = fs::current_path(cwd_error);
     if (cwd_error) {
-        return fail(err, program_name, "cannot find the current directory: " + cwd_error.message());
+        return archive_failure(err, program_name,
+                               "cannot find the current directory: " + cwd_error.message());
     }
     const ArchivePlaces places{
         .files = files,

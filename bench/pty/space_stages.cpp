@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pty/space_stages.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/space_trace.hpp"
+#include "pty/pty_child.hpp"
+
+namespace talvorn::bench {
+
+namespace {
+
+double ms_between(std::int64_t from_us, std::int64_t to_us) {
+    return static_cast<double>(to_us - from_us) / 1000.0;
+}
+
+double middle(std::vector<double> values) {
+    return percentile(std::move(values), 50);
+}
+
+std::vector<platform::SpaceStages> read_records(const std::filesystem::path& trace) {
+    std::ifstream in(trace, std::ios::binary);
+    std::vector<platform::SpaceStages> records;
+    platform::SpaceStages record;
+    while (in.read(reinterpret_cast<char*>(&record), sizeof record)) {
+        records.push_back(record);
+    }
+    return records;
+}
+
+}  // namespace
+
+void add_space_stages(const std::filesystem::path& trace, const std::vector<PressSeen>& presses,
+                      Figures& out) {
+    const auto records = read_records(trace);
+    constexpr std::array<const char*, 6> kNames = {
+        "key_to_arrival",   "arrival_to_durable", "durable_to_taken",
+        "taken_to_drawn",   "drawn_to_written",   "written_to_seen",
+    };
+    std::array<std::vector<double>, kNames.size()> stages;
+    std::vector<double> whole;
+    const std::size_t n = std::min(records.size(), presses.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const platform::SpaceStages& r = records[i];
+        const PressSeen& p = presses[i];
+        // The screen may show the place before the frame's last write
+        // returned, so written_to_seen can be below zero; the stages still
+        // sum to the whole.
+        if (!platform::stages_in_order(r) || r.arrival_us < p.written_us) {
+            continue;  // a sync that failed, or a record that is not this press's
+        }
+        const std::array<std::int64_t, kNames.size() + 1> stamps = {
+            p.written_us, r.arrival_us, r.durable_us, r.taken_us,
+            r.drawn_us,   r.written_us, p.seen_us,
+        };
+        for (std::size_t s = 0; s < kNames.size(); ++s) {
+            stages[s].push_back(ms_between(stamps[s], stamps[s + 1]));
+        }
+        whole.push_back(ms_between(p.written_us, p.seen_us));
+    }
+    out["space_traced"] = static_cast<double>(whole.size());
+    out["space_trace_records"] = static_cast<double>(records.size());
+    for (std::size_t s = 0; s < kNames.size(); ++s) {
+        const std::string name = std::string("space_stage_") + kNames[s];
+        out[name + "_ms_median"] = middle(stages[s]);
+        out[name + "_ms_p99"] = percentile(stages[s], 99);
+    }
+    out["space_traced_ms_median"] = middle(whole);
+    out["space_traced_ms_p99"] = percentile(whole, 99);
+}
+
+void measure_fdatasync_baseline(const std::filesystem::path& directory, int count, Figures& out) {
+    const std::filesystem::path path = directory / "fdatasync-baseline";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw std::runtime_error("cannot open " + path.string());
+    }
+    const std::string line(48, 'a');
+    std::vector<double> ms;
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t before = now_us();
+        if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
+            ::fdatasync(fd) != 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot append and fdatasync " + path.string());
+        }
+        ms.push_back(ms_between(before, now_us()));
+    }
+    ::close(fd);
+    std::filesystem::remove(path);
+    out["baseline_fdatasync_ms_median"] = middle(ms);
+    out["baseline_fdatasync_ms_p99"] = percentile(ms, 99);
+}
+
+}  // namespace talvorn::bench

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "pty/figures.hpp"
+
+namespace talvorn::bench {
+
+// The name of the trace file the timer writes in its working directory, and
+// the environment that asks for it.
+inline constexpr const char* kSpaceTraceVariable = "TALVORN_SPACE_TRACE";
+inline constexpr const char* kSpaceTraceName = "space-trace.bin";
+
+// One press as the harness saw it: when SPACE was written to the terminal and
+// when the screen showed it (both CLOCK_MONOTONIC, as the timer's stamps).
+struct PressSeen {
+    std::int64_t written_us = 0;
+    std::int64_t seen_us = 0;
+};
+
+// The figure broken into its stages: key to arrival (the terminal and the
+// reader's wake-up), arrival to durable, durable to taken by the loop, taken
+// to drawn, drawn to bytes written, bytes written to seen; median and p99 of
+// each, and how many presses had a whole trace. The timer's records pair with
+// the presses in order.
+void add_space_stages(const std::filesystem::path& trace, const std::vector<PressSeen>& presses,
+                      Figures& out);
+
+// One append and fdatasync of a journal-sized line, `count` times, in a file
+// of `directory` (the timer's file system): median and p99.
+void measure_fdatasync_baseline(const std::filesystem::path& directory, int count, Figures& out);
+
+}  // namespace talvorn::bench
