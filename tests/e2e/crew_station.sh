@@ -42,7 +42,10 @@ for try in $(seq 1 50); do
         --appendonly no --requirepass "$PASSWORD" --logfile "$REDIS_DIR/redis.log" &
     REDIS_PID=$!
     for _ in $(seq 1 100); do
-        if REDISCLI_AUTH="$PASSWORD" redis-cli -p "$candidate" ping 2>/dev/null | grep -q PONG; then
+        # The server answering must be this one: another test's server may
+        # hold the port, and one with no password answers whatever password.
+        if REDISCLI_AUTH="$PASSWORD" redis-cli -p "$candidate" info server 2>/dev/null |
+            tr -d '\r' | grep -qx "process_id:$REDIS_PID"; then
             PORT="$candidate"
             break 2
         fi
