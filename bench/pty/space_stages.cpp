@@ -41,8 +41,8 @@ void add_space_stages(const std::filesystem::path& trace, const std::vector<Pres
                       Figures& out) {
     const auto records = read_records(trace);
     constexpr std::array<const char*, 6> kNames = {
-        "key_to_arrival",   "arrival_to_durable", "durable_to_taken",
-        "taken_to_drawn",   "drawn_to_written",   "written_to_seen",
+        "key_to_arrival", "arrival_to_durable", "durable_to_taken",
+        "taken_to_drawn", "drawn_to_written",   "written_to_seen",
     };
     std::array<std::vector<double>, kNames.size()> stages;
     std::vector<double> whole;
