@@ -73,7 +73,7 @@ CrewRaces races_of_crew(const std::vector<StationCopy>& copies) {
     std::vector<StreamRace> timers;
     std::vector<StreamRace> bibs;
     for (const StationCopy& copy : copies) {
-        const auto role = role_named(copy.role);
+        const auto role = crew::parse_role(copy.role);
         if (!role) {
             crew.problems.push_back("station " + copy.name + " names no role the desk knows (\"" +
                                     copy.role + "\"): its stream is kept but not merged");
@@ -144,8 +144,8 @@ std::string race_list_text(const CrewRaces& races) {
                 (race.stations.size() == 1 ? "" : "s") + ":";
         for (std::size_t k = 0; k < race.stations.size(); ++k) {
             const Station& s = race.stations[k];
-            text += (k == 0 ? " " : ", ") + s.name + " (" + std::string(role_name(s.role)) + ", " +
-                    std::to_string(s.streams.times.size()) + " times, " +
+            text += (k == 0 ? " " : ", ") + s.name + " (" + std::string(crew::role_name(s.role)) +
+                    ", " + std::to_string(s.streams.times.size()) + " times, " +
                     std::to_string(s.streams.bibs.size()) + " bibs)";
         }
         text += "\n";

@@ -5,14 +5,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "crew/crew_address.hpp"
 #include "timer/archive/journal_streams.hpp"
 #include "timer/journal/journal_text.hpp"
 
 namespace talvorn::results {
 
 namespace {
-
-constexpr std::size_t kLongestName = 32;
 
 struct LineClock {
     std::int64_t wall_ms = 0;
@@ -40,49 +39,14 @@ std::optional<LineClock> line_clock(std::string_view line) {
     return LineClock{*wall, *stamp, line.substr(second + 1)};
 }
 
-std::string_view role_text(StationRole role) {
-    switch (role) {
-        case StationRole::Full:
-            return "full";
-        case StationRole::Times:
-            return "times";
-        case StationRole::Bibs:
-            return "bibs";
-    }
-    return "full";
-}
-
 }  // namespace
-
-std::optional<StationRole> role_named(std::string_view name) {
-    for (StationRole role : {StationRole::Full, StationRole::Times, StationRole::Bibs}) {
-        if (name == role_text(role)) {
-            return role;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string_view role_name(StationRole role) {
-    return role_text(role);
-}
-
-bool is_crew_name(std::string_view name) {
-    if (name.empty() || name.size() > kLongestName) {
-        return false;
-    }
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == '-';
-    });
-}
 
 std::variant<StationSource, std::string> parse_station_source(std::string_view operand) {
     const std::string shown = "\"" + std::string(operand) + "\"";
     const auto equals = operand.find('=');
     const auto colon = operand.find(':', equals == std::string_view::npos ? 0 : equals);
     const bool named = equals != std::string_view::npos && colon != std::string_view::npos &&
-                       is_crew_name(operand.substr(0, equals));
+                       crew::is_valid_name(operand.substr(0, equals));
     StationSource source;
     if (!named) {
         // FILE alone: the station is the file's name.
@@ -91,14 +55,14 @@ std::variant<StationSource, std::string> parse_station_source(std::string_view o
         if (source.file.empty()) {
             return std::string("a station journal's name is empty");
         }
-        if (!is_crew_name(source.name)) {
+        if (!crew::is_valid_name(source.name)) {
             return "cannot name a station after " + shown +
                    ": give it as NAME=ROLE:FILE (a name of 1 to 32 letters, digits, _ or -)";
         }
         return source;
     }
     source.name = std::string(operand.substr(0, equals));
-    const auto role = role_named(operand.substr(equals + 1, colon - equals - 1));
+    const auto role = crew::parse_role(operand.substr(equals + 1, colon - equals - 1));
     if (!role) {
         return "the role in " + shown + " must be full, times or bibs";
     }

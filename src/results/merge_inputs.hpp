@@ -7,21 +7,15 @@
 #include <string_view>
 #include <variant>
 
+#include "crew/station_role.hpp"
 #include "results/input_error.hpp"
 #include "timer/archive/stream_check.hpp"
 #include "timer/journal/journal_reading.hpp"
 
 namespace talvorn::results {
 
-// What a station of the crew does: `full` times and clicks bibs (the single
-// operator's screen), `times` presses SPACE, `bibs` enters bibs at the chute.
-enum class StationRole { Full, Times, Bibs };
-
-std::optional<StationRole> role_named(std::string_view name);
-std::string_view role_name(StationRole role);
-
-// 1 to 32 of [A-Za-z0-9_-]: a crew's or a station's name.
-bool is_crew_name(std::string_view name);
+// What a station of the crew does, as the stations themselves name it.
+using crew::StationRole;
 
 // A journal given on the command line as NAME=ROLE:FILE, or as FILE alone:
 // then the station is named by the file's name without its extension, and
