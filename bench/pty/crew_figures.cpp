@@ -186,6 +186,11 @@ bool mark_says(const VtScreen& s, const std::string& text) {
     return s.text(1, 59, static_cast<int>(text.size())) == text;
 }
 
+// "CREW OFFLINE" before the stream was ever seen, "OFFLINE 12 BEHIND" after.
+bool mark_says_offline(const VtScreen& s) {
+    return s.text(1, 59, 22).find("OFFLINE") != std::string::npos;
+}
+
 void end_run(TimerRun& run) {
     run.key("\x1b");  // Escape: the silent save, then the end
     if (!run.child().wait_exit(10 * kSecond)) {
@@ -216,7 +221,7 @@ void measure_crew(const HarnessOptions& options, Figures& out) {
         const int nobody = free_loopback_port();
         TimerRun run(options.program, "xterm-256color", {}, crew_arguments(nobody));
         record(out, "unreachable", time_presses(run, presses, nullptr, [](const VtScreen& s) {
-                   return mark_says(s, "CREW OFFLINE");
+                   return mark_says_offline(s);
                }));
         end_run(run);
     }
@@ -228,7 +233,7 @@ void measure_crew(const HarnessOptions& options, Figures& out) {
                    run, presses, [&redis] { redis.stop(); },
                    [](const VtScreen& s) { return mark_says(s, "CREW CONNECTED"); }));
         // Let the server go on: how long until the stream has every line again.
-        run.wait_for([](const VtScreen& s) { return mark_says(s, "CREW OFFLINE"); }, 10 * kSecond,
+        run.wait_for([](const VtScreen& s) { return mark_says_offline(s); }, 10 * kSecond,
                      "the mark to say offline");
         const std::int64_t released = now_us();
         redis.go_on();
