@@ -6,12 +6,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -27,6 +30,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr auto kReadyTimeout = std::chrono::seconds(10);
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
+constexpr int kStartAttempts = 5;
 
 // A port the kernel just gave out on loopback; free again the moment the
 // socket closes, so redis-server can take it.
@@ -49,34 +53,65 @@ int free_loopback_port() {
     return ntohs(address.sin_port);
 }
 
-bool port_answers(int port) {
+// The process id of the Redis server on `port`, or -1 while none answers:
+// another test's server may hold a port this one was handed, and must never
+// be taken for it.
+pid_t server_pid_at(int port, const std::optional<std::string>& password) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
-        return false;
+        return -1;
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
-    bool answered = false;
+    pid_t pid = -1;
+    timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        constexpr std::string_view kPing = "PING\r\n";
-        if (::write(fd, kPing.data(), kPing.size()) == static_cast<ssize_t>(kPing.size())) {
-            char reply[64] = {};
-            const ssize_t got = ::read(fd, reply, sizeof reply - 1);
-            // +PONG, or -NOAUTH from a server with a password: either way it is up.
-            answered = got > 0 && (reply[0] == '+' || reply[0] == '-');
+        std::string ask;
+        if (password) {
+            ask += "AUTH " + *password + "\r\n";
+        }
+        ask += "INFO server\r\n";
+        if (::write(fd, ask.data(), ask.size()) == static_cast<ssize_t>(ask.size())) {
+            std::string reply;
+            char chunk[4096];
+            constexpr std::string_view kField = "process_id:";
+            for (;;) {
+                const auto at = reply.find(kField);
+                if (at != std::string::npos && reply.find('\r', at) != std::string::npos) {
+                    pid = static_cast<pid_t>(std::atol(reply.c_str() + at + kField.size()));
+                    break;
+                }
+                const ssize_t got = ::read(fd, chunk, sizeof chunk);
+                if (got <= 0) {
+                    break;
+                }
+                reply.append(chunk, static_cast<std::size_t>(got));
+            }
         }
     }
     ::close(fd);
-    return answered;
+    return pid;
 }
 
 }  // namespace
 
 RedisServer::RedisServer(Options options) : options_(std::move(options)) {
-    port_ = free_loopback_port();
-    start();
+    // A port handed out free can be taken by another test's server before this
+    // one binds it: then this one ends at once, and another port is tried.
+    for (int attempt = 1;; ++attempt) {
+        port_ = free_loopback_port();
+        try {
+            start();
+            return;
+        } catch (const std::runtime_error&) {
+            if (attempt == kStartAttempts) {
+                throw;
+            }
+        }
+    }
 }
 
 RedisServer::~RedisServer() {
@@ -127,7 +162,7 @@ void RedisServer::start() {
     pid_ = pid;
     paused_ = false;
     const auto deadline = Clock::now() + kReadyTimeout;
-    while (!port_answers(port_)) {
+    while (server_pid_at(port_, options_.password) != pid_) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
