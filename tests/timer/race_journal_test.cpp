@@ -635,6 +635,40 @@ TEST(RaceJournal, AnArrivalStampedZeroPlacesNothing) {
     EXPECT_EQ(replayed->table.next_time_slot, 1);
 }
 
+// An arrival the loop never took is recorded at its own wall-clock time: one
+// worked back from a much later line's stamp fell before any date a journal
+// line can hold, so the recorded time did not read back (found by fuzzing).
+TEST(RaceJournal, AnUntakenArrivalIsRecordedAtItsOwnWallClockTime) {
+    const std::string text =
+        "TALVORN RACE JOURNAL 2\n"
+        "2026-12-18T14:02:11.250+01:00 1003750000 RACE NAME \"XC Race        \" FILE "
+        "\"TALVORN.TXT    \" BIBS \"0001\" \"0333\" LOCATION CURRENT\n"
+        "2026-12-18T14:02:15.000+01:00 1007500000 START AT 00:00.0\n"
+        "2026-12-18T14:14:19.512+01:00 1732012000 ARRIVAL SPACE\n"
+        "2026-12-18T14:14:36.400+01:00 174890000748900000 ARRIVAL SPACE\n";
+    const auto race = replay_journal(text);
+    ASSERT_TRUE(race.has_value());
+    ASSERT_EQ(race->arrivals_recorded, 2);
+    std::string again = "TALVORN RACE JOURNAL 2\n";
+    bool first_slot_at_its_arrival = false;
+    for (const std::string& line : race->lines) {
+        again += line + "\n";
+        // The same instant, in whatever zone the tests run in.
+        first_slot_at_its_arrival = first_slot_at_its_arrival ||
+                                    (line.starts_with("2026-12-18T1") &&
+                                     line.find(" 1732012000 TIME SLOT 1 ") != std::string::npos);
+    }
+    EXPECT_TRUE(first_slot_at_its_arrival) << again;
+    const auto replayed = replay_journal(again);
+    ASSERT_TRUE(replayed.has_value());
+    EXPECT_EQ(replayed->lines_unread, 0) << again;
+    for (int slot = 1; slot <= 2; ++slot) {
+        EXPECT_EQ(replayed->table.slot(slot).minutes, race->table.slot(slot).minutes) << slot;
+        EXPECT_EQ(replayed->table.slot(slot).seconds_tenths, race->table.slot(slot).seconds_tenths)
+            << slot;
+    }
+}
+
 TEST(RaceJournal, AnArrivalFollowsTheRulesTheLoopWouldHave) {
     Fixture f;
     LiveRace& race = f.race;

@@ -69,11 +69,11 @@ std::optional<int> header_version(std::string_view line) {
 // on and the loop may journal a later-stamped change in between.
 class Arrivals {
   public:
-    void arrived(std::int64_t stamp_us) {
+    void arrived(std::int64_t stamp_us, std::int64_t wall_ms) {
         // The reader's stamps are the monotonic clock's, never 0 or below (a
         // change stamped 0 would be stamped "now"): such a line places nothing.
         if (stamp_us > 0) {
-            waiting_.push_back(stamp_us);
+            waiting_.push_back({stamp_us, wall_ms});
         }
     }
     void space_taken(std::int64_t stamp_us) { ++taken_at_[stamp_us]; }
@@ -81,14 +81,16 @@ class Arrivals {
     // Records the ones never taken, as the loop would have, at their stamps.
     void record_untaken(RaceReplay& replay) {
         std::sort(waiting_.begin(), waiting_.end());
-        for (const std::int64_t stamp : waiting_) {
-            if (auto at = taken_at_.find(stamp); at != taken_at_.end() && at->second > 0) {
+        for (const Arrival& arrival : waiting_) {
+            if (auto at = taken_at_.find(arrival.stamp_us);
+                at != taken_at_.end() && at->second > 0) {
                 --at->second;
                 continue;
             }
-            RaceChange change{RecordTime{}, stamp, 0};
-            change.wall_ms =
-                replay.race().last_wall_ms - (replay.race().last_stamp_us - stamp) / 1000;
+            // The arrival's own wall-clock time, as its line gave it: one worked
+            // back from a later line's can fall outside any date a journal
+            // line can hold, and the recorded time would not read back.
+            RaceChange change{RecordTime{}, arrival.stamp_us, arrival.wall_ms};
             replay.apply(change);
             if (std::get<RecordTime>(change.value).outcome == RecordTime::Outcome::Recorded) {
                 ++replay.race().arrivals_recorded;
@@ -99,7 +101,14 @@ class Arrivals {
     }
 
   private:
-    std::vector<std::int64_t> waiting_;
+    struct Arrival {
+        std::int64_t stamp_us = 0;
+        std::int64_t wall_ms = 0;
+        bool operator<(const Arrival& other) const {
+            return stamp_us != other.stamp_us ? stamp_us < other.stamp_us : wall_ms < other.wall_ms;
+        }
+    };
+    std::vector<Arrival> waiting_;
     std::map<std::int64_t, int> taken_at_;  // SPACEs taken, by stamp
 };
 
@@ -132,7 +141,7 @@ JournalReading read_journal_v2(const std::vector<std::string_view>& lines) {
                 race.lines.emplace_back(text);
                 continue;
             case JournalLine::Kind::Arrival:
-                arrivals.arrived(change.stamp_us);
+                arrivals.arrived(change.stamp_us, change.wall_ms);
                 race.lines.emplace_back(text);
                 continue;
             case JournalLine::Kind::Change:
