@@ -17,6 +17,8 @@
 //   crew_merge_right_percent         of those, places whose bib and time are right
 //   crew_merge_ms_mean / _max        time per merge (journals read, merged, checked)
 //
+// --model road: fields built from road and trail finish logs instead of the
+// cross-country model's packs (the default);
 // --chute-miss P: the share of runners the chute recorder lets by unentered
 // (default 0.005); --prefix NAME: the figures' names begin NAME_ instead;
 // --misses: one line per primary miss not filled, per race's first wrong place,
@@ -39,6 +41,7 @@
 
 #include "results/crew_merge.hpp"
 #include "results/merge_inputs.hpp"
+#include "support/finish_crossings.hpp"
 #include "support/race_log.hpp"
 #include "support/slip_simulator.hpp"
 #include "support/station_journal.hpp"
@@ -129,6 +132,7 @@ int main(int argc, char** argv) {
     unsigned seed = 20270103;
     double chute_miss = 0.005;
     bool misses = false;
+    bool road = false;
     std::string prefix = "crew_merge";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -142,6 +146,8 @@ int main(int argc, char** argv) {
             misses = true;
         } else if (arg == "--chute-miss" && i + 1 < argc) {
             chute_miss = std::atof(argv[++i]);
+        } else if (arg == "--model" && i + 1 < argc) {
+            road = std::string_view(argv[++i]) == "road";
         } else if (arg == "--seed" && i + 1 < argc) {
             seed = static_cast<unsigned>(std::atoi(argv[++i]));
         } else {
@@ -163,13 +169,22 @@ int main(int argc, char** argv) {
     double total_ms = 0, max_ms = 0;
     for (int r = 0; r < races; ++r) {
         const int finishers = 100 + static_cast<int>(random() % 301);
-        const auto field = talvorn::testing::field_from_logs(logs, finishers, random);
-        // The logs keep whole seconds: runners of one second cross in order within it.
+        std::vector<talvorn::testing::LoggedFinish> field;
         std::vector<std::int64_t> crossings;
-        double previous = 0;
-        for (const auto& f : field) {
-            previous = std::max(previous + 0.05, f.tenths / 10.0 + 0.9 * unit(random));
-            crossings.push_back(kGunUs + micros(previous));
+        if (road) {
+            field = talvorn::testing::field_from_logs(logs, finishers, random);
+            // The logs keep whole seconds: runners of one second cross in order within it.
+            double previous = 0;
+            for (const auto& f : field) {
+                previous = std::max(previous + 0.05, f.tenths / 10.0 + 0.9 * unit(random));
+                crossings.push_back(kGunUs + micros(previous));
+            }
+        } else {
+            // Cross-country: packs and sprint finishes, half the gaps within a second.
+            for (const auto& c : talvorn::testing::cross_country_field(random, finishers).runners) {
+                field.push_back({c.bib, static_cast<int>(c.at_s * 10)});
+                crossings.push_back(kGunUs + micros(c.at_s));
+            }
         }
         Timer primary = press_for(crossings, {0.16, 0.04, 0.02, 0.005}, random);
         Timer backup = press_for(crossings, {0.22, 0.06, 0.02, 0.005}, random);
