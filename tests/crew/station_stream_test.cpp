@@ -108,6 +108,14 @@ class StationStream : public ::testing::Test {
         return stream_is_journals(read_stream(address, journal_key()), journals);
     }
     std::vector<std::vector<std::string>> journals() { return journal_files(state_.path()); }
+    // The station starts a race and runners 1 to `runners` finish: waits
+    // until the stream holds them, then says whether it does.
+    ::testing::AssertionResult race_in_step(const RedisServer& server, CrewStation& station,
+                                            int runners) {
+        start_race(station);
+        finish_runners(station, 1, runners);
+        return in_step(server, journals());
+    }
 
     TempDir state_;
 };
@@ -115,9 +123,7 @@ class StationStream : public ::testing::Test {
 TEST_F(StationStream, HoldsEveryJournalLineWhileTheStationRunsAndAcrossRaces) {
     RedisServer server;
     CrewStation station(state_.path(), settings_for(server));
-    start_race(station);
-    finish_runners(station, 1, 60);
-    EXPECT_TRUE(in_step(server, journals()));
+    EXPECT_TRUE(race_in_step(server, station, 60));
     EXPECT_TRUE(caught_up(station));
     station.end_race();
     station.new_race();
@@ -163,9 +169,7 @@ TEST_F(StationStream, CatchesUpAfterTheServerIsKilledWithOrWithoutItsAppendOnlyF
 TEST_F(StationStream, OfflineItCountsTheLinesJournalledSinceTheStreamsLastKnownLine) {
     RedisServer server;
     CrewStation station(state_.path(), settings_for(server));
-    start_race(station);
-    finish_runners(station, 1, 20);
-    ASSERT_TRUE(in_step(server, journals()));
+    ASSERT_TRUE(race_in_step(server, station, 20));
     ASSERT_TRUE(eventually([&] { return station.publisher().status().behind == 0; }));
     server.kill_hard();
     finish_runners(station, 21, 30);  // each a SPACE, its time and a bib: three lines
@@ -192,9 +196,7 @@ TEST_F(StationStream, OfflineBeforeItEverSawTheStreamItDoesNotGuessHowFarBehind)
 TEST_F(StationStream, ASecondStationOfTheSameNameIsToldAndSendsNothing) {
     RedisServer server;
     CrewStation first(state_.path(), settings_for(server));
-    start_race(first);
-    finish_runners(first, 1, 10);
-    ASSERT_TRUE(in_step(server, journals()));
+    ASSERT_TRUE(race_in_step(server, first, 10));
 
     TempDir other_state;
     CrewStation second(other_state.path(), settings_for(server));
@@ -212,9 +214,7 @@ TEST_F(StationStream, ASecondStationOfTheSameNameIsToldAndSendsNothing) {
 TEST_F(StationStream, CatchesUpAfterTheServerStopsAnsweringForAStretchOfRace) {
     RedisServer server;
     CrewStation station(state_.path(), settings_for(server));
-    start_race(station);
-    finish_runners(station, 1, 20);
-    ASSERT_TRUE(in_step(server, journals()));
+    ASSERT_TRUE(race_in_step(server, station, 20));
     server.pause();
     for (int runner = 21; runner <= 80; ++runner) {
         station.finish(runner, 200);
@@ -241,9 +241,7 @@ TEST_F(StationStream, AStationOfflineForAWholeRaceSendsItWhenTheServerComesBack)
 TEST_F(StationStream, AStationKilledMidRaceTakesItUpAndCatchesUpUnderTheSameRace) {
     RedisServer server;
     auto station = std::make_unique<CrewStation>(state_.path(), settings_for(server));
-    start_race(*station);
-    finish_runners(*station, 1, 20);
-    ASSERT_TRUE(in_step(server, journals()));
+    ASSERT_TRUE(race_in_step(server, *station, 20));
     const std::uint64_t race =
         read_stream(settings_for(server).address, journal_key()).back().id.race;
     // Lines the stream never got: the server is stopped when the station dies.
