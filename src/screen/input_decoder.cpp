@@ -317,7 +317,8 @@ bool InputDecoder::report_byte(ReportReader& reader, std::uint8_t byte, std::int
 
 void InputDecoder::sgr_byte(std::uint8_t byte, std::int64_t stamp_us,
                             std::vector<InputEvent>& out) {
-    // A byte that was a key of its own: what follows may be the report's tail.
+    // Cut short by a byte that was a key of its own: what follows may be the
+    // report's tail.
     if (report_byte(sgr_, byte, stamp_us, out) && state_ == State::Ground) {
         watch_tail(Watch::SgrTail, 0, stamp_us);
     }
