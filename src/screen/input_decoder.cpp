@@ -287,12 +287,16 @@ void InputDecoder::string_byte(std::uint8_t byte, std::int64_t stamp_us,
                                std::vector<InputEvent>& out) {
     const Step step = string_.take(byte);
     if (step == Step::More) {
+        if (byte == kEsc) {
+            string_escape_stamp_us_ = stamp_us;
+        }
         return;
     }
     state_ = State::Ground;
     if (step == Step::Cut) {
-        // An ESC inside that began something else: it and this byte afresh.
-        ground(kEsc, stamp_us, out);
+        // An ESC inside that began something else: it (at its own time) and
+        // this byte afresh.
+        ground(kEsc, string_escape_stamp_us_, out);
         take(byte, stamp_us, out);
     }
 }

@@ -155,6 +155,7 @@ class InputDecoder {
     std::array<std::uint8_t, kMaxSequence> sequence_{};
     std::size_t sequence_length_ = 0;
     bool replaying_ = false;  // feeding bytes again: no sequence of their own is watched for
+    std::int64_t string_escape_stamp_us_ = 0;  // an ESC inside a string, should it start a key
 
     CsiReader csi_;
     Ss3Reader ss3_;

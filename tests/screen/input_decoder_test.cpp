@@ -96,7 +96,7 @@ std::vector<std::string> described(const std::vector<InputEvent>& events) {
 }
 
 // Feeds every chunk at its time, then lets time run out.
-std::vector<std::string> decode(InputDecoder& decoder, const Input& input) {
+std::vector<InputEvent> decode_events(InputDecoder& decoder, const Input& input) {
     std::vector<InputEvent> events;
     std::int64_t last_us = 0;
     for (const Chunk& chunk : input) {
@@ -107,7 +107,11 @@ std::vector<std::string> decode(InputDecoder& decoder, const Input& input) {
     }
     decoder.expire(last_us + 10'000'000, events);
     EXPECT_FALSE(decoder.deadline_us().has_value());
-    return described(events);
+    return events;
+}
+
+std::vector<std::string> decode(InputDecoder& decoder, const Input& input) {
+    return described(decode_events(decoder, input));
 }
 
 std::vector<std::string> decode(const Input& input) {
@@ -429,6 +433,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cut inside the description's form", bytes("\x1b[[ x"), {"char 32", "char 120"}},
         Case{"cut short at the end", bytes("\x1b[["), {}}),
     case_name);
+
+// Each event with the time of its first byte, in milliseconds.
+class StampTable : public testing::TestWithParam<Case> {};
+
+TEST_P(StampTable, StampsEachEventWithItsFirstByte) {
+    InputDecoder decoder;
+    std::vector<std::string> stamped;
+    for (const InputEvent& e : decode_events(decoder, GetParam().input)) {
+        stamped.push_back(describe(e) + " @" + std::to_string(e.stamp_us / 1000));
+    }
+    EXPECT_EQ(stamped, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, StampTable,
+                         testing::Values(Case{"an Escape that cuts a string short, then a SPACE",
+                                              at(0, "\x1b]11;rgb") + at(10, "\x1b") + at(20, " "),
+                                              {"Escape @10", "char 32 @20"}},
+                                         Case{"a key sequence that cuts a string short",
+                                              at(0, "\x1b]11;rgb") + at(10, "\x1b") + at(20, "[A"),
+                                              {"Up @10"}}),
+                         case_name);
 
 TEST(InputDecoder, StampsEachEventWithItsFirstByte) {
     InputDecoder decoder;
