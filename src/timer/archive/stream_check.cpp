@@ -32,7 +32,7 @@ constexpr int kRefinements = 3;
 // How much better the edited line-up must explain the race for a repair to
 // be trusted: chosen on simulated races so that sound ones are almost never
 // flagged (they hold no edit that parts the streams for good).
-constexpr SureSupport kSureSupport{1.0, 16.0};
+constexpr SureSupport kSureSupport{2.0, 20.0};
 // And by how much its place must win over the places beside it.
 constexpr double kPlaceMargin = 1.0;
 // An operator slips a few times in a race, not at every fifteenth entry:
