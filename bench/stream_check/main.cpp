@@ -12,7 +12,8 @@
 // Prints one "name value" line per figure; --table FILE writes the targets
 // table; --misses prints, for the program's check (or the judge --misses-by
 // names: today, check, oracle), each single-slip race whose slip is not named
-// sure and each sound race with a sure finding; --worse prints each race
+// sure, each sound race with a sure finding and each lone double SPACE
+// given more than one finding; --worse prints each race
 // that judge's --repair leaves with fewer right pairs than it had;
 // --dump prints every race's findings by every judge, so that two builds can
 // be shown to agree; --baseline prints how far the check's baseline of the
@@ -163,6 +164,9 @@ ModelFigures run_model(Model model, const Options& o,
                     d.findings_max = std::max(d.findings_max, static_cast<int>(v.findings.size()));
                     d.sure_sum += sure;
                     d.sure_max = std::max(d.sure_max, sure);
+                    if (o.misses && judge == o.misses_by && v.findings.size() > 1) {
+                        show_race("double-space", k, race, judge, v);
+                    }
                 }
                 ++k;
             }

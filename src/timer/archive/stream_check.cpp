@@ -124,10 +124,21 @@ EditCosts edit_costs(const RaceStreams& s, const StreamSeconds& secs) {
     return edits;
 }
 
+bool same_steps(const std::vector<AlignedStep>& a, const std::vector<AlignedStep>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const AlignedStep& x, const AlignedStep& y) {
+                          return x.time == y.time && x.bib == y.bib;
+                      });
+}
+
 // The model and the line-up from one first idea of the lag, each made from
-// the other in turn.
-LinedUp line_up_from(const RaceStreams& s, const StreamSeconds& secs, const EditCosts& edits,
-                     double lag, const OperatorKnowledge* known, AlignTable& table) {
+// the other in turn. Once a start's line-up is one another start already
+// reached, the rest follows from it alone: that start has nothing new to
+// show, and is left (none).
+std::optional<LinedUp> line_up_from(const RaceStreams& s, const StreamSeconds& secs,
+                                    const EditCosts& edits, double lag,
+                                    const OperatorKnowledge* known, AlignTable& table,
+                                    std::vector<std::vector<AlignedStep>>& reached) {
     LinedUp out;
     out.model = first_model(s, secs, lag, known);
     out.alignment = align(secs, out.model, edits, table);
@@ -136,6 +147,14 @@ LinedUp line_up_from(const RaceStreams& s, const StreamSeconds& secs, const Edit
         Alignment alignment = align(secs, model, edits, table);
         out.model = std::move(model);
         out.alignment = std::move(alignment);
+        if (k == 0) {
+            for (const std::vector<AlignedStep>& steps : reached) {
+                if (same_steps(steps, out.alignment.steps)) {
+                    return std::nullopt;
+                }
+            }
+            reached.push_back(out.alignment.steps);
+        }
     }
     return out;
 }
@@ -220,9 +239,11 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
     }
     AlignTable table;
     std::optional<LinedUp> best;
+    std::vector<std::vector<AlignedStep>> reached;
     for (const double lag : starts) {
-        LinedUp tried = line_up_from(streams, secs, edits, lag, known, table);
-        if (!best || tried.alignment.cost < best->alignment.cost - 1e-9) {
+        std::optional<LinedUp> tried =
+            line_up_from(streams, secs, edits, lag, known, table, reached);
+        if (tried && (!best || tried->alignment.cost < best->alignment.cost - 1e-9)) {
             best = std::move(tried);
         }
     }
