@@ -27,8 +27,10 @@ constexpr double kDoubleHint = 1.5;
 constexpr double kStrayClickS = 2.0;
 constexpr double kStrayHint = 3.0;
 // Line-ups from each start: the model from the pairs, then the pairs from
-// the model, until they settle.
+// the model, until they settle. A start whose first refined line-up explains
+// the race this much worse than a start already settled does not catch up.
 constexpr int kRefinements = 3;
+constexpr double kHopelessBy = 100;
 // How much better the edited line-up must explain the race for a repair to
 // be trusted: chosen on simulated races so that sound ones are almost never
 // flagged (they hold no edit that parts the streams for good).
@@ -134,11 +136,12 @@ bool same_steps(const std::vector<AlignedStep>& a, const std::vector<AlignedStep
 // The model and the line-up from one first idea of the lag, each made from
 // the other in turn. Once a start's line-up is one another start already
 // reached, the rest follows from it alone: that start has nothing new to
-// show, and is left (none).
+// show, and is left (none); so is one already far worse than `to_beat`.
 std::optional<LinedUp> line_up_from(const RaceStreams& s, const StreamSeconds& secs,
                                     const EditCosts& edits, double lag,
                                     const OperatorKnowledge* known, AlignTable& table,
-                                    std::vector<std::vector<AlignedStep>>& reached) {
+                                    std::vector<std::vector<AlignedStep>>& reached,
+                                    double to_beat) {
     LinedUp out;
     out.model = first_model(s, secs, lag, known);
     out.alignment = align(secs, out.model, edits, table);
@@ -154,6 +157,9 @@ std::optional<LinedUp> line_up_from(const RaceStreams& s, const StreamSeconds& s
                 }
             }
             reached.push_back(out.alignment.steps);
+            if (out.alignment.cost > to_beat + kHopelessBy) {
+                return std::nullopt;
+            }
         }
     }
     return out;
@@ -242,7 +248,8 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
     std::vector<std::vector<AlignedStep>> reached;
     for (const double lag : starts) {
         std::optional<LinedUp> tried =
-            line_up_from(streams, secs, edits, lag, known, table, reached);
+            line_up_from(streams, secs, edits, lag, known, table, reached,
+                         best ? best->alignment.cost : std::numeric_limits<double>::infinity());
         if (tried && (!best || tried->alignment.cost < best->alignment.cost - 1e-9)) {
             best = std::move(tried);
         }
