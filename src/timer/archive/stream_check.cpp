@@ -31,6 +31,8 @@ constexpr double kStrayHint = 3.0;
 // the race this much worse than a start already settled does not catch up.
 constexpr int kRefinements = 3;
 constexpr double kHopelessBy = 100;
+// The share of lags below the first idea taken from their low end.
+constexpr double kLowLagShare = 0.02;
 // How much better the edited line-up must explain the race for a repair to
 // be trusted: chosen on simulated races so that sound ones are almost never
 // flagged (they hold no edit that parts the streams for good).
@@ -98,6 +100,23 @@ std::optional<double> offset_lag(const RaceStreams& s, int offset) {
         lags.push_back(lag_s(s, i, i + offset));
     }
     return lags.empty() ? std::nullopt : std::optional<double>(median_of(lags));
+}
+
+// The low end of the lags as recorded. A queued hand only makes a lag
+// longer, and in the dense middle of a race most clicks wait on it, so the
+// middle of the lags stands above the baseline; the free clicks' lags, the
+// baseline's own, are at the low end.
+double low_lag(const RaceStreams& s) {
+    std::vector<double> lags;
+    const std::size_t n = std::min(s.times.size(), s.bibs.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        lags.push_back(lag_s(s, static_cast<int>(i), static_cast<int>(i)));
+    }
+    if (lags.empty()) {
+        return 0;
+    }
+    std::sort(lags.begin(), lags.end());
+    return lags[static_cast<std::size_t>(kLowLagShare * static_cast<double>(lags.size() - 1))];
 }
 
 // A click on a cell beside the one clicked just before or after it, within
@@ -232,14 +251,16 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
     const StreamSeconds secs = seconds_of(streams);
     const EditCosts edits = edit_costs(streams, secs);
     // The first idea of the lag may sit on a shifted stretch (a short race of
-    // evenly spaced runners): each stretch's lag is tried, and the line-up
-    // that explains the race best wins.
+    // evenly spaced runners) or above the baseline (a hand queued through
+    // the dense middle): each stretch's lag and the lags' low end are tried,
+    // and the line-up that explains the race best wins.
     std::vector<double> starts{first_guess(streams)};
     for (int offset = -2; offset <= 2; ++offset) {
         if (const auto lag = offset_lag(streams, offset)) {
             starts.push_back(*lag);
         }
     }
+    starts.push_back(low_lag(streams));
     if (known && known->baseline_lag_s.size() == streams.bibs.size()) {
         starts.resize(1);  // the baseline is known: no start to choose
     }
