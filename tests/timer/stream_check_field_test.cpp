@@ -54,15 +54,17 @@ TEST(StreamCheckFields, ASlipInASimulatedRaceIsNamedSureWithinAPlace) {
     // hand queues through the dense middle so that most lags stand well
     // above the baseline: a first idea of the lag taken from the middle of
     // them pairs the first line-up a runner off; taken from their low end,
-    // where the free clicks are, it finds each slip.
+    // where the free clicks are (over the whole race for the first three,
+    // along it for the last two, whose baseline drifts far), it finds each
+    // slip.
     struct Case {
         unsigned seed;
         OperatorSlip slip;
     };
     const Case kCases[] = {
-        {88, OperatorSlip::WrongThenRight},
-        {142, OperatorSlip::MissedClick},
-        {224, OperatorSlip::StrayClick},
+        {88, OperatorSlip::WrongThenRight}, {142, OperatorSlip::MissedClick},
+        {224, OperatorSlip::StrayClick},    {177, OperatorSlip::WrongThenRight},
+        {326, OperatorSlip::MissedSpace},
     };
     JournalledRaces journal;
     for (const Case& c : kCases) {

@@ -31,8 +31,11 @@ constexpr double kStrayHint = 3.0;
 // the race this much worse than a start already settled does not catch up.
 constexpr int kRefinements = 3;
 constexpr double kHopelessBy = 100;
-// The share of lags below the first idea taken from their low end.
+// The share of lags below the first idea taken from their low end, over
+// the race, and over a stretch of this many entries either side of each.
 constexpr double kLowLagShare = 0.02;
+constexpr std::size_t kLowStretch = 40;
+constexpr double kLowStretchShare = 0.1;
 // How much better the edited line-up must explain the race for a repair to
 // be trusted: chosen on simulated races so that sound ones are almost never
 // flagged (they hold no edit that parts the streams for good).
@@ -119,6 +122,31 @@ double low_lag(const RaceStreams& s) {
     return lags[static_cast<std::size_t>(kLowLagShare * static_cast<double>(lags.size() - 1))];
 }
 
+// The same about each click: the low end of the recorded lags within a
+// stretch of the race either side of it, a first idea of a baseline that
+// drifts.
+std::vector<double> low_lags_along(const RaceStreams& s) {
+    const std::size_t n = std::min(s.times.size(), s.bibs.size());
+    std::vector<double> lags;
+    for (std::size_t i = 0; i < n; ++i) {
+        lags.push_back(lag_s(s, static_cast<int>(i), static_cast<int>(i)));
+    }
+    std::vector<double> out(s.bibs.size(), 0);
+    std::vector<double> window;
+    for (std::size_t j = 0; j < out.size() && n > 0; ++j) {
+        const std::size_t at = std::min(j, n - 1);
+        const std::size_t first = at > kLowStretch ? at - kLowStretch : 0;
+        const std::size_t end = std::min(n, at + kLowStretch + 1);
+        window.assign(lags.begin() + static_cast<std::ptrdiff_t>(first),
+                      lags.begin() + static_cast<std::ptrdiff_t>(end));
+        const auto k =
+            static_cast<std::ptrdiff_t>(kLowStretchShare * static_cast<double>(window.size() - 1));
+        std::nth_element(window.begin(), window.begin() + k, window.end());
+        out[j] = window[static_cast<std::size_t>(k)];
+    }
+    return out;
+}
+
 // A click on a cell beside the one clicked just before or after it, within
 // a second or two: a hand that slipped, likelier than a runner.
 bool beside_its_neighbour(const RaceStreams& s, std::size_t j) {
@@ -157,7 +185,7 @@ bool same_steps(const std::vector<AlignedStep>& a, const std::vector<AlignedStep
 // reached, the rest follows from it alone: that start has nothing new to
 // show, and is left (none); so is one already far worse than `to_beat`.
 std::optional<LinedUp> line_up_from(const RaceStreams& s, const StreamSeconds& secs,
-                                    const EditCosts& edits, double lag,
+                                    const EditCosts& edits, const std::vector<double>& lag,
                                     const OperatorKnowledge* known, AlignTable& table,
                                     std::vector<std::vector<AlignedStep>>& reached,
                                     double to_beat) {
@@ -252,22 +280,25 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
     const EditCosts edits = edit_costs(streams, secs);
     // The first idea of the lag may sit on a shifted stretch (a short race of
     // evenly spaced runners) or above the baseline (a hand queued through
-    // the dense middle): each stretch's lag and the lags' low end are tried,
-    // and the line-up that explains the race best wins.
-    std::vector<double> starts{first_guess(streams)};
+    // the dense middle): each stretch's lag, the lags' low end and their low
+    // end along the race are tried, and the line-up that explains the race
+    // best wins.
+    const std::size_t clicks = streams.bibs.size();
+    std::vector<std::vector<double>> starts{std::vector<double>(clicks, first_guess(streams))};
     for (int offset = -2; offset <= 2; ++offset) {
         if (const auto lag = offset_lag(streams, offset)) {
-            starts.push_back(*lag);
+            starts.emplace_back(clicks, *lag);
         }
     }
-    starts.push_back(low_lag(streams));
-    if (known && known->baseline_lag_s.size() == streams.bibs.size()) {
+    starts.emplace_back(clicks, low_lag(streams));
+    starts.push_back(low_lags_along(streams));
+    if (known && known->baseline_lag_s.size() == clicks) {
         starts.resize(1);  // the baseline is known: no start to choose
     }
     AlignTable table;
     std::optional<LinedUp> best;
     std::vector<std::vector<AlignedStep>> reached;
-    for (const double lag : starts) {
+    for (const std::vector<double>& lag : starts) {
         std::optional<LinedUp> tried =
             line_up_from(streams, secs, edits, lag, known, table, reached,
                          best ? best->alignment.cost : std::numeric_limits<double>::infinity());

@@ -165,12 +165,21 @@ StreamSeconds seconds_of(const RaceStreams& streams) {
 
 OperatorModel first_model(const RaceStreams& streams, const StreamSeconds& secs, double lag_s,
                           const OperatorKnowledge* known) {
+    return first_model(streams, secs, std::vector<double>(streams.bibs.size(), lag_s), known);
+}
+
+OperatorModel first_model(const RaceStreams& streams, const StreamSeconds& secs,
+                          std::vector<double> lag_s, const OperatorKnowledge* known) {
     OperatorModel model;
     model.service_s = known && known->service_s > 0 ? known->service_s : estimated_service_s(secs);
     if (known && known->baseline_lag_s.size() == streams.bibs.size()) {
         model.baseline_s = known->baseline_lag_s;
     } else {
-        model.baseline_s.assign(streams.bibs.size(), std::max(kLeastLagS, lag_s));
+        model.baseline_s = std::move(lag_s);
+        model.baseline_s.resize(streams.bibs.size(), kLeastLagS);
+        for (double& lag : model.baseline_s) {
+            lag = std::max(kLeastLagS, lag);
+        }
     }
     // Loose, so that a lag that drifts from the first idea costs less; the
     // line-ups after it tighten the noise.
