@@ -18,7 +18,7 @@
 //   of a cut X10 report's tail that came whole. Everywhere else (after ESC, in
 //   a CSI or SS3 sequence, an SGR report, a UTF-8 character, a late sequence
 //   or an SGR tail) a 0x20 cuts what was being read and is a SPACE. The
-//   program never turns on bracketed paste, so a paste is typing. shadow_spaces
+//   program never turns on bracketed paste, so a paste is typing. SpaceShadow
 //   works this out from the bytes and their times alone.
 // - Every event is stamped with the arrival of a byte that was fed (so never
 //   after now), the events come in the order of those bytes and no byte is the
