@@ -224,6 +224,9 @@ faults() {
     case "$RUN" in
         server_lost | server_kept)
             sleep_until_ms $((T0 + 20000))
+            local name held=0
+            for name in $STATIONS; do held=$((held + $(stream_count "$name"))); done
+            echo "$held" >"$E2E_DIR/held-before-the-kill"
             kill_redis
             sleep_until_ms $((T0 + 30000))
             if [ "$RUN" = server_lost ]; then restart_redis forget; else restart_redis keep; fi
@@ -232,7 +235,10 @@ faults() {
         station_cut_off)
             sleep_until_ms $((T0 + 5000))
             stop_relay
+            wait_for_station_text T2 "OFFLINE"
             sleep_until_ms $((T0 + 65000))
+            t2_behind() { [ "$(stream_count T2)" -lt "$(journal_count T2)" ]; }
+            t2_behind || fail "T2's stream was not behind its journal after 60 s cut off"
             start_relay "$RELAY_PORT"
             time_until_whole "T2's relay was started again"
             ;;
@@ -289,7 +295,19 @@ for name in $STATIONS; do
         figure "$name SPACE to screen: $(wc -l <"$dir/space.ms") SPACEs traced, median $(awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }' "$dir/space.ms") ms, p99 $(awk '{ a[NR] = $1 } END { print a[int(NR * 0.99 + 0.999)] }' "$dir/space.ms") ms, max $(tail -n 1 "$dir/space.ms") ms"
     fi
 done
-figure "server: $(rcli info commandstats | tr -d '\r' | grep '^cmdstat_xadd:' | cut -d, -f1,4,5)"
+xadd="$(rcli info commandstats | tr -d '\r' | grep '^cmdstat_xadd:' | cut -d, -f1,4,5)"
+figure "server: $xadd"
+# The fault did what it stands for: the server started again empty got every
+# line again, the one that kept its file only what came after; the watching
+# desk lost the server and found it again.
+lines=0
+for name in $STATIONS; do lines=$((lines + $(stream_count "$name"))); done
+calls="$(sed 's/^cmdstat_xadd:calls=\([0-9]*\).*/\1/' <<<"$xadd")"
+case "$RUN" in
+    server_lost) [ "$calls" -ge "$lines" ] || fail "the server started again was sent $calls lines of $lines" ;;
+    server_kept) [ "$calls" -le $((lines - $(cat "$E2E_DIR/held-before-the-kill"))) ] ||
+        fail "the server that kept its file was sent $calls lines again, of $lines" ;;
+esac
 
 # --- The desk's merge equals the merge of the exported journals -----------------
 (cd "$MERGE_DIR" && LSAN_OPTIONS="suppressions=$E2E_DIR/lsan.supp" "$RESULTS" --merge --merged FILES.TXT \
@@ -308,6 +326,12 @@ else
     wait "$desk_pid" || fail "the desk ended with status $?"
     rm -f "$E2E_DIR/desk.pid"
 fi
+case "$RUN" in
+    server_lost | server_kept)
+        grep -q "working from the copy" "$DESK_DIR/desk.log" && grep -q " again$" "$DESK_DIR/desk.log" ||
+            fail "the watching desk never lost the server, or never found it again"
+        ;;
+esac
 desk_matches_files || fail "the desk's merge differs from the files': $(diff "$DESK_DIR/DESK.TXT" "$MERGE_DIR/FILES.TXT" | head -n 20)"
 for name in $STATIONS; do
     expect_equal "$(tail -n +2 "$DESK_DIR/crew-$CREW/$name.stream" | cut -d' ' -f2-)" "$(cat "$MERGE_DIR/$name.journal")" \
