@@ -183,6 +183,7 @@ kill_and_take_up() {
     wait_until 10 "the killed $name to be gone" test ! -e "/proc/$pid"
     local down
     down="$(now_ms)"
+    sleep 3 # the operator starting the timer again: the race goes on meanwhile
     start_station "$name" times "$REDIS_PORT"
     wait_for_station_text "$name" "RECOVER UNSAVED RACE?"
     station_key "$name" Y
