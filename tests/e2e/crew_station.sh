@@ -38,7 +38,9 @@ PASSWORD="$(cat "$PASSWORD_FILE")"
 PORT=""
 for try in $(seq 1 50); do
     candidate=$((20000 + (RANDOM * 7 + try) % 40000))
-    redis-server --bind 127.0.0.1 --port "$candidate" --dir "$REDIS_DIR" --save "" \
+    # A session of its own: were this script's process group orphaned while
+    # the server is stopped, the kernel would send the group SIGCONT.
+    setsid redis-server --bind 127.0.0.1 --port "$candidate" --dir "$REDIS_DIR" --save "" \
         --appendonly no --requirepass "$PASSWORD" --logfile "$REDIS_DIR/redis.log" &
     REDIS_PID=$!
     for _ in $(seq 1 100); do
@@ -132,6 +134,8 @@ offline_mark_counts_the_new_lines() {
     line_matches 1 "OFFLINE $behind BEHIND"
 }
 kill -STOP "$REDIS_PID"
+# As the kernel does to this script's group if it is orphaned meanwhile.
+kill -CONT 0
 spaces 4
 wait_until 5 "nine times" line_matches 20 '  9 [0-9]{2}:'
 wait_until 15 "the offline mark to count the lines the stream has not got" \

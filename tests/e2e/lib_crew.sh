@@ -80,7 +80,9 @@ run_redis() {
         echo "requirepass $(cat "$PASSWORD_FILE")"
     } >"$REDIS_DIR/redis.conf"
     chmod 600 "$REDIS_DIR/redis.conf"
-    redis-server "$REDIS_DIR/redis.conf" --bind 127.0.0.1 --port "$1" --dir "$REDIS_DIR" \
+    # A session of its own, as in crew_station.sh: the kernel's SIGHUP and
+    # SIGCONT to an orphaned process group never reach it.
+    setsid redis-server "$REDIS_DIR/redis.conf" --bind 127.0.0.1 --port "$1" --dir "$REDIS_DIR" \
         --save "" --appendfsync always "${REDIS_OPTIONS[@]}" \
         --logfile "$REDIS_DIR/redis.log" &
     echo $! >"$REDIS_DIR/pid"
