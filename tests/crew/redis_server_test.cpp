@@ -19,8 +19,7 @@ char process_state(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t name_end = text.rfind(')');
-    return name_end == std::string::npos || name_end + 2 >= text.size() ? '?'
-                                                                        : text[name_end + 2];
+    return name_end == std::string::npos || name_end + 2 >= text.size() ? '?' : text[name_end + 2];
 }
 
 TEST(TestRedisServer, APausedServerStaysPausedWhenTheTestsProcessGroupIsContinued) {
