@@ -4,7 +4,7 @@
 # test's own (its own directory, a loopback port, a password from a file),
 # three real timers in real terminals (a "times" primary T1, a "times" backup
 # T2, a "bibs" chute recorder C1 typing bibs as digits and Enter), and the
-# real desk (talvorn-results --crew). A 200-runner race with packs and sprint
+# real desk (talvorn-results --crew), watching from before the first station. A 200-runner race with packs and sprint
 # finishes comes from a script: each timer presses with its own reaction and
 # a few planted misses and doubles, the chute types the bibs in order. The
 # gaps are compressed to keep the race short; a pack's presses still go as
@@ -116,6 +116,21 @@ if [ "$RUN" = station_cut_off ]; then
     start_relay 0
     T2_PORT="$RELAY_PORT"
 fi
+DESK_DIR="$E2E_DIR/desk"
+mkdir -p "$DESK_DIR"
+# desk [OPTION]...: the desk in a subshell of its own (it ends in the desk).
+desk() {
+    cd "$DESK_DIR" || exit 1
+    TALVORN_CREW_PASSWORD_FILE="$PASSWORD_FILE" LSAN_OPTIONS="suppressions=$E2E_DIR/lsan.supp" \
+        exec "$RESULTS" --crew "redis://127.0.0.1:$REDIS_PORT/$CREW" --merged DESK.TXT "$@"
+}
+# The desk is set up first, before any station has joined (but in desk_late).
+if [ "$RUN" != desk_late ]; then
+    desk --watch 2>"$DESK_DIR/desk.log" </dev/null >/dev/null &
+    echo $! >"$E2E_DIR/desk.pid"
+    wait_until 10 "the desk to wait for the crew" grep -q "waiting for its stations" "$DESK_DIR/desk.log"
+fi
+
 start_station T1 times "$REDIS_PORT"
 start_station T2 times "$T2_PORT"
 start_station C1 bibs "$REDIS_PORT"
@@ -133,19 +148,6 @@ for name in T1 T2; do
     wait_until 10 "$name's clock to run" clock_runs "$name"
 done
 ps -eo args | grep -F -- "$(cat "$PASSWORD_FILE")" | grep -v grep && fail "the password shows in ps"
-
-DESK_DIR="$E2E_DIR/desk"
-mkdir -p "$DESK_DIR"
-# desk [OPTION]...: the desk in a subshell of its own (it ends in the desk).
-desk() {
-    cd "$DESK_DIR" || exit 1
-    TALVORN_CREW_PASSWORD_FILE="$PASSWORD_FILE" LSAN_OPTIONS="suppressions=$E2E_DIR/lsan.supp" \
-        exec "$RESULTS" --crew "redis://127.0.0.1:$REDIS_PORT/$CREW" --merged DESK.TXT "$@"
-}
-if [ "$RUN" != desk_late ]; then
-    desk --watch 2>"$DESK_DIR/desk.log" </dev/null >/dev/null &
-    echo $! >"$E2E_DIR/desk.pid"
-fi
 
 # --- The race -------------------------------------------------------------------
 T0=$(($(now_ms) + 1000))
