@@ -28,7 +28,17 @@ stop_redis() {
         REDIS_PID=""
     fi
 }
-trap 'stop_redis; e2e_cleanup; rm -rf "$E2E_DIR"' EXIT
+# The station goes first, by its pid: one that a closed terminal ends writes
+# its log as it goes, into a folder being removed.
+stop_station() {
+    local pid
+    [ -n "${DIR:-}" ] && [ -f "$DIR/pid" ] || return 0
+    for pid in $(pgrep -P "$(cat "$DIR/pid")"); do
+        kill -KILL "$pid" 2>/dev/null
+        wait_until 10 "the station to be gone" test ! -e "/proc/$pid"
+    done
+}
+trap 'stop_station; stop_redis; e2e_cleanup; rm -rf "$E2E_DIR"' EXIT
 
 PASSWORD_FILE="$E2E_DIR/crew.password"
 (umask 077 && echo "e2e-crew-$$-$RANDOM" >"$PASSWORD_FILE")

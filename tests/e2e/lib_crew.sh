@@ -38,7 +38,16 @@ stop_pid_file() {
 station_dir() { echo "$E2E_DIR/$1"; }
 
 crew_cleanup() {
-    local socket
+    local socket shell pid
+    # The stations go first, by their pids: one that a closed terminal ends
+    # writes its log as it goes, into a folder being removed.
+    for shell in "$E2E_DIR"/*/shell.pid; do
+        [ -f "$shell" ] || continue
+        for pid in $(pgrep -P "$(cat "$shell")"); do
+            kill -KILL "$pid" 2>/dev/null
+            wait_until 10 "a station to be gone" test ! -e "/proc/$pid"
+        done
+    done
     for socket in "$E2E_DIR"/*/tmux-*.sock; do
         [ -S "$socket" ] && tmux -S "$socket" -f /dev/null kill-server >/dev/null 2>&1
     done
