@@ -151,9 +151,21 @@ JournalStatus JournalStore::append(std::string_view lines) {
     if (fd_ < 0) {
         return JournalStatus::NotOpen;
     }
+    const JournalStatus written = write_in_place(lines);
+    // Whether the file has lost its name (the folder removed mid-race) is
+    // asked after the write and its sync, not before: one call less between a
+    // SPACE and its frame, and still before the caller shows the lines as
+    // recorded. The race so far and the lines then go to a new journal.
     if (journal_unlinked()) {
         return make_again(lines);
     }
+    if (written == JournalStatus::Ok) {
+        good_size_ += lines.size();
+    }
+    return written;
+}
+
+JournalStatus JournalStore::write_in_place(std::string_view lines) {
     if (dirty_end_ > good_size_) {
         // Blank out what a failed append left, so no piece of it reads as text.
         const std::uint64_t blank_end = std::min(dirty_end_, allocated_);
@@ -185,7 +197,6 @@ JournalStatus JournalStore::append(std::string_view lines) {
         dirty_end_ = end;
         return JournalStatus::SyncFailed;
     }
-    good_size_ = end;
     return JournalStatus::Ok;
 }
 
