@@ -76,12 +76,13 @@ bool JournalStore::write_all_at(FileHandle handle, std::string_view data, std::u
 
 // Really written zeros, not a hole or a fallocate'd range: either would leave the
 // file system something to note at the first write into it, which the sync would
-// flush. Returns how far the zeros reached (`to` when all were written).
+// flush. A page at a time (kZeroPiece). Returns how far the zeros reached (`to`
+// when all were written).
 std::uint64_t JournalStore::write_zeros(FileHandle handle, std::uint64_t from, std::uint64_t to) {
-    static const std::string zeros(kZeroChunk, '\0');
+    static const std::string zeros(kZeroPiece, '\0');
     while (from < to) {
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kZeroChunk));
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(to - from, kZeroPiece - from % kZeroPiece));
         const auto written = fs_.write_at(handle, zeros.data(), n, from);
         if (!written.ok() || written.value == 0) {
             break;
