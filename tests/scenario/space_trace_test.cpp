@@ -128,6 +128,7 @@ TEST(SpaceTrace, NothingIsWrittenUnlessTheVariableNamesAFile) {
     const std::optional<std::string> kept =
         before != nullptr ? std::optional<std::string>(before) : std::nullopt;
     const std::filesystem::path working = std::filesystem::current_path();
+    writes_by_this_thread();  // what its first read sets up is not counted
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir temp;

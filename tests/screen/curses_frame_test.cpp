@@ -93,6 +93,9 @@ const std::vector<FrameCase>& frame_cases() {
         cells.write_text(0, 10, "Talvorn", kWhiteOnGreen);
         CursorState cursor;
         terminal.present(cells, cursor);  // the first frame goes whole
+        // The count read once before the counting: what its first read sets
+        // up (a sanitizer's checks write to pipes of their own) is not counted.
+        written_by_this_thread();
         for (const FrameCase& c : frame_cases()) {
             c.change(cells, cursor);
             const Written before = written_by_this_thread();
