@@ -95,6 +95,7 @@ MergedRace Merger::run() {
         backup_ ? backup_->wall_minus_stamp_us - primary_.wall_minus_stamp_us : 0;
     TimeMergeRules rules;
     rules.keep_doubtful = !bib_sources_.empty();
+    rules.known = known_ != nullptr ? &known_->presses : nullptr;
     times_ = merge_times(primary_.streams.times, backup_ ? &backup_->streams.times : nullptr,
                          coarse, rules);
     race_.matched = times_.matched;
@@ -113,11 +114,11 @@ MergedRace Merger::run() {
             place_of_time_.push_back(static_cast<int>(k) + 1);
         }
     } else {
-        // A doubtful press waits outside until the bibs ask for a runner
-        // near it: the other timer's one press says a double is likelier.
+        // A doubtful press starts as whichever of a double and a runner is
+        // likelier; the bibs may say otherwise.
         included_.assign(times_.times.size(), true);
         for (std::size_t k = 0; k < times_.times.size(); ++k) {
-            included_[k] = !times_.times[k].doubtful;
+            included_[k] = !times_.times[k].doubtful || times_.times[k].double_odds <= 1;
         }
         if (!pair_by_place_when_counts_agree()) {
             check_race();
@@ -409,7 +410,8 @@ int Merger::place_at_stamp(std::int64_t stamp) const {
 }
 
 std::variant<MergedRace, std::string> merge_stations(const std::vector<Station>& stations,
-                                                     const std::optional<std::string>& primary) {
+                                                     const std::optional<std::string>& primary,
+                                                     const MergeKnowledge* known) {
     std::vector<const Station*> timers = timers_by_start(stations);
     if (timers.empty()) {
         return std::string("no full or times station among the journals: the merge needs a timer");
@@ -437,7 +439,7 @@ std::variant<MergedRace, std::string> merge_stations(const std::vector<Station>&
         }
     }
     const Station* backup = timers.size() > 1 ? timers[1] : nullptr;
-    MergedRace race = Merger(*timers[0], backup, bib_sources).run();
+    MergedRace race = Merger(*timers[0], backup, bib_sources, known).run();
     for (std::size_t k = 2; k < timers.size(); ++k) {
         race.conflicts.insert(race.conflicts.begin(),
                               {0, timers[k]->name, "a third timer's presses", "nothing of them",

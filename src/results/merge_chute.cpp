@@ -3,18 +3,29 @@
 #include <set>
 
 #include "results/crew_merger.hpp"
+#include "results/merge_chute_lineup.hpp"
 
 namespace talvorn::results {
 
+bool Merger::chute_only() const {
+    return !bib_sources_.empty() &&
+           std::all_of(bib_sources_.begin(), bib_sources_.end(),
+                       [](const Station* s) { return s->role == StationRole::Bibs; });
+}
+
 bool Merger::pair_by_place_when_counts_agree() {
-    if (bib_sources_.empty() ||
-        !std::all_of(bib_sources_.begin(), bib_sources_.end(),
-                     [](const Station* s) { return s->role == StationRole::Bibs; })) {
+    if (!chute_only()) {
         return false;
     }
-    const bool doubtful = std::any_of(times_.times.begin(), times_.times.end(),
-                                      [](const MergedTime& t) { return t.doubtful; });
-    if (doubtful || streams_.bibs.size() != times_.times.size()) {
+    std::vector<std::size_t> doubtful;
+    for (std::size_t k = 0; k < times_.times.size(); ++k) {
+        if (times_.times[k].doubtful) {
+            doubtful.push_back(k);
+        }
+    }
+    const std::size_t sure = times_.times.size() - doubtful.size();
+    const std::size_t bibs = streams_.bibs.size();
+    if (bibs < sure || bibs > times_.times.size()) {
         return false;
     }
     std::set<int> entered;
@@ -23,11 +34,72 @@ bool Merger::pair_by_place_when_counts_agree() {
             return false;  // a bib twice: one of its places is not its own
         }
     }
+    if (doubtful.empty()) {
+        included_.assign(times_.times.size(), true);
+        fill_time_stream();
+        check_ = {};
+        check_.steps = recorded_steps(streams_);
+        return true;
+    }
+    // Which doubtful presses are the runners the count asks for: the
+    // chute's queue says where it can.
+    const std::vector<bool> before = included_;
+    line_up_with_chute(true);
+    if (!bib_check_finds_nothing_sure()) {
+        chute_lineup_ = false;
+        chute_edits_.clear();
+        check_ = {};
+        included_ = before;
+        return false;
+    }
+    return true;
+}
+
+bool Merger::bib_check_finds_nothing_sure() {
+    std::vector<bool> chosen(times_.times.size(), true);
+    for (const auto& f : check_.findings) {
+        const int t = check_.steps[static_cast<std::size_t>(f.step)].time;
+        if (f.kind == timer::SlipKind::ExtraTime && t >= 0) {
+            chosen[static_cast<std::size_t>(merged_of_stream_[static_cast<std::size_t>(t)])] =
+                false;
+        }
+    }
+    included_ = chosen;
+    fill_time_stream();
+    const timer::StreamCheck check = timer::check_streams(streams_);
     included_.assign(times_.times.size(), true);
     fill_time_stream();
+    return std::none_of(check.findings.begin(), check.findings.end(),
+                        [](const timer::Finding& f) { return f.sure; });
+}
+
+void Merger::line_up_with_chute(bool every_bib) {
+    included_.assign(times_.times.size(), true);
+    fill_time_stream();
+    std::vector<ChuteTime> times;
+    for (const MergedTime& t : times_.times) {
+        times.push_back({t.stamp_us, t.doubtful, t.double_odds});
+    }
+    const ChuteLineup lineup = line_up_chute(times, streams_.bibs, every_bib,
+                                             known_ != nullptr ? &known_->chute : nullptr);
     check_ = {};
-    check_.steps = recorded_steps(streams_);
-    return true;
+    check_.steps = lineup.steps;
+    chute_edits_ = lineup.edits;
+    chute_lineup_ = true;
+    for (const ChuteEdit& e : lineup.edits) {
+        timer::Finding f;
+        f.step = e.step;
+        if (e.kind == ChuteEditKind::MissedBib) {
+            f.kind = timer::SlipKind::MissingBib;
+        } else if (e.kind == ChuteEditKind::BibWithoutTime) {
+            f.kind = timer::SlipKind::MissingTime;
+        } else if (e.kind == ChuteEditKind::TimeLeftOut) {
+            f.kind = timer::SlipKind::ExtraTime;
+        } else {
+            continue;
+        }
+        check_.findings.push_back(f);
+    }
 }
 
 }  // namespace talvorn::results

@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    p.close_gap_s = 0.3;
                                    p.primary.missed = {45};
                                },
-                               46, "the bibs show a runner here", 120, 120},
+                               46, "finish missed it", 120, 120},
                       SlipCase{"bib_missed", [](CrewPlan& p) { p.bibs_missed = {60}; }, 61,
                                "without a bib", 119, 120},
                       SlipCase{"double_without_bibs",
