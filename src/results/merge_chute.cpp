@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <set>
 
 #include "results/crew_merger.hpp"
@@ -100,6 +103,47 @@ void Merger::line_up_with_chute(bool every_bib) {
         }
         check_.findings.push_back(f);
     }
+}
+
+bool Merger::take_in_doubtful_presses_near_missing_times() {
+    constexpr int kNear = 12;
+    bool taken = false;
+    const auto last_step = static_cast<int>(check_.steps.size()) - 1;
+    auto stamp_near = [&](int from, int step_by) -> std::optional<std::int64_t> {
+        for (int k = from; k >= 0 && k <= last_step; k += step_by) {
+            if (const int t = check_.steps[static_cast<std::size_t>(k)].time; t >= 0) {
+                return stream_time(t).stamp_us;
+            }
+        }
+        return std::nullopt;
+    };
+    for (const timer::Finding& f : check_.findings) {
+        if (f.kind != timer::SlipKind::MissingTime || streams_.times.empty()) {
+            continue;
+        }
+        const std::int64_t low = stamp_near(std::max(0, f.step - kNear), -1)
+                                     .value_or(std::numeric_limits<std::int64_t>::min());
+        const std::int64_t high = stamp_near(std::min(last_step, f.step + kNear), 1)
+                                      .value_or(std::numeric_limits<std::int64_t>::max());
+        const std::int64_t here =
+            stamp_near(f.step, 1).value_or(stamp_near(f.step, -1).value_or(0));
+        std::optional<std::size_t> nearest;
+        for (std::size_t k = 0; k < times_.times.size(); ++k) {
+            const auto& t = times_.times[k];
+            if (included_[k] || !t.doubtful || t.stamp_us < low || t.stamp_us > high) {
+                continue;
+            }
+            if (!nearest ||
+                std::abs(t.stamp_us - here) < std::abs(times_.times[*nearest].stamp_us - here)) {
+                nearest = k;
+            }
+        }
+        if (nearest) {
+            included_[*nearest] = true;
+            taken = true;
+        }
+    }
+    return taken;
 }
 
 }  // namespace talvorn::results

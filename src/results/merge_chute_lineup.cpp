@@ -75,8 +75,7 @@ void estimate_service(const std::vector<timer::StreamBib>& bibs, ChutePace& pace
         }
     }
     pace.service_s = median_of(queued);
-    pace.service_spread_s =
-        std::max(kNarrowestServiceSpreadS, spread_of(queued, pace.service_s));
+    pace.service_spread_s = std::max(kNarrowestServiceSpreadS, spread_of(queued, pace.service_s));
 }
 
 // The walk from the entries the recorder was free for (far more than a
@@ -94,8 +93,8 @@ void estimate_walk(const std::vector<ChuteTime>& times, const std::vector<timer:
         }
     }
     pace.walk_s = median_of(lags);
-    pace.walk_spread_s = std::clamp(spread_of(lags, pace.walk_s), kNarrowestWalkSpreadS,
-                                    kWidestWalkSpreadS);
+    pace.walk_spread_s =
+        std::clamp(spread_of(lags, pace.walk_s), kNarrowestWalkSpreadS, kWidestWalkSpreadS);
 }
 
 // Paired as recorded, a bib let by or a double kept moves every lag after it
@@ -109,8 +108,8 @@ void first_guess_walk(const std::vector<ChuteTime>& times,
         if (times[j].optional) {
             break;  // as recorded, the pairs after it may be one out
         }
-        if (j == 0 || seconds(bibs[j].stamp_us - bibs[j - 1].stamp_us) >
-                          kFreeServices * pace.service_s) {
+        if (j == 0 ||
+            seconds(bibs[j].stamp_us - bibs[j - 1].stamp_us) > kFreeServices * pace.service_s) {
             lags.push_back(seconds(bibs[j].stamp_us - times[j].stamp_us));
         }
     }
@@ -187,9 +186,9 @@ class Scorer {
             if (s.time >= 0 && dropped[k]) {
                 total += left_out(times_[static_cast<std::size_t>(s.time)]);
             } else if (s.time >= 0 && s.bib >= 0) {
-                total += pair(queue, static_cast<std::size_t>(s.time),
-                              static_cast<std::size_t>(s.bib)) +
-                         taken_in(times_[static_cast<std::size_t>(s.time)]);
+                total +=
+                    pair(queue, static_cast<std::size_t>(s.time), static_cast<std::size_t>(s.bib)) +
+                    taken_in(times_[static_cast<std::size_t>(s.time)]);
                 queue = {bibs_[static_cast<std::size_t>(s.bib)].stamp_us, 0};
             } else if (s.time >= 0) {
                 total += kMissedBibCost + taken_in(times_[static_cast<std::size_t>(s.time)]);
@@ -234,8 +233,8 @@ void find_doubt(const Scorer& scorer, const std::vector<timer::AlignedStep>& ste
     const double best = scorer.path(steps, dropped);
     edit.doubt_first = edit.doubt_last = edit.step;
     for (const int step_by : {-1, 1}) {
-        for (int to = edit.step + step_by;
-             to >= 0 && to < static_cast<int>(steps.size()) && std::abs(to - edit.step) <= kDoubtReach;
+        for (int to = edit.step + step_by; to >= 0 && to < static_cast<int>(steps.size()) &&
+                                           std::abs(to - edit.step) <= kDoubtReach;
              to += step_by) {
             const auto& s = steps[static_cast<std::size_t>(to)];
             if (s.time < 0 || s.bib < 0 || dropped[static_cast<std::size_t>(to)]) {
@@ -254,9 +253,8 @@ namespace {
 
 // One pass of the line-up with a given pace: the cheapest path through
 // (times used, bibs used), the queue carried along each cell's best path.
-ChuteLineup one_pass(const std::vector<ChuteTime>& times,
-                     const std::vector<timer::StreamBib>& bibs, const ChutePace& pace,
-                     bool every_bib, const ChuteKnowledge* known) {
+ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<timer::StreamBib>& bibs,
+                     const ChutePace& pace, bool every_bib, const ChuteKnowledge* known) {
     ChuteLineup lineup;
     lineup.pace = pace;
     const Scorer scorer(times, bibs, lineup.pace, known);
@@ -369,7 +367,8 @@ ChuteLineup line_up_chute(const std::vector<ChuteTime>& times,
             time_of[static_cast<std::size_t>(step.bib)] = step.time;
         }
     }
-    estimate_walk(times, bibs, [&](std::size_t j) { return time_of[j]; }, pace);
+    estimate_walk(
+        times, bibs, [&](std::size_t j) { return time_of[j]; }, pace);
     return one_pass(times, bibs, pace, every_bib, known);
 }
 

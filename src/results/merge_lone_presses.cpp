@@ -33,9 +33,9 @@ double seconds(std::int64_t micros) {
 }
 
 double double_gap_density(double gap_s) {
-    constexpr double kHeight = 1.0 / ((kUsualDoubleToS - kUsualDoubleFromS) +
-                                      (kUsualDoubleFromS - kShortestDoubleS) / 2 +
-                                      (kLongestDoubleS - kUsualDoubleToS) / 2);
+    constexpr double kHeight =
+        1.0 / ((kUsualDoubleToS - kUsualDoubleFromS) + (kUsualDoubleFromS - kShortestDoubleS) / 2 +
+               (kLongestDoubleS - kUsualDoubleToS) / 2);
     if (gap_s <= kShortestDoubleS || gap_s >= kLongestDoubleS) {
         return 0;
     }
@@ -122,8 +122,7 @@ std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spre
         const double gap_s = seconds(side.own[y] - side.own[x]);
         // A press already taken for a double's second is no double's first.
         if ((!x_alone && !y_alone) || verdicts[x].kind == LoneKind::Double ||
-            verdicts[x].kind == LoneKind::Doubtful ||
-            gap_s >= kLongestDoubleS) {
+            verdicts[x].kind == LoneKind::Doubtful || gap_s >= kLongestDoubleS) {
             continue;
         }
         double odds = kDoubleRate * double_gap_density(gap_s) / (kMissRate * gaps.density(gap_s));
