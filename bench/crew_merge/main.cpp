@@ -42,6 +42,7 @@
 
 #include "results/crew_merge.hpp"
 #include "results/merge_inputs.hpp"
+#include "support/crew_simulation.hpp"
 #include "support/finish_crossings.hpp"
 #include "support/race_log.hpp"
 #include "support/slip_simulator.hpp"
@@ -52,7 +53,7 @@ namespace {
 using talvorn::results::StationRole;
 using talvorn::testing::StationJournalWriter;
 
-constexpr std::int64_t kGunUs = 600'000'000;
+constexpr std::int64_t kGunUs = talvorn::testing::kSimulatedGunUs;
 // A time is right within 0.2 s of what the primary would have read: two hands
 // pressing for one runner differ by about that, and a filled place carries
 // the backup's hand.
@@ -62,69 +63,7 @@ std::int64_t micros(double seconds) {
     return static_cast<std::int64_t>(seconds * 1e6);
 }
 
-// One timer's hand: its reaction to a crossing and how often it slips.
-struct Hand {
-    double reaction_s = 0.18;
-    double reaction_spread_s = 0.04;
-    double miss = 0.02;
-    double twice = 0.005;
-};
-
-struct Timer {
-    StationJournalWriter journal;
-    std::int64_t start_us = 0;  // true time its clock started
-    std::vector<bool> pressed;
-    std::vector<std::int64_t> press_us;
-    int doubles = 0;
-    std::vector<bool> press_is_double;  // per press in its journal: a key struck twice
-    std::vector<int> press_runner;      // per press: the runner it is for
-    talvorn::testing::StationMachine clock;
-};
-
-talvorn::testing::StationMachine machine(std::mt19937& random) {
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    return {micros(100'000.0 * unit(random)), micros(6.0 * unit(random) - 3.0)};
-}
-
-Timer press_for(const std::vector<std::int64_t>& crossings, const Hand& hand,
-                std::mt19937& random) {
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::normal_distribution<double> reaction(hand.reaction_s, hand.reaction_spread_s);
-    const auto clock = machine(random);
-    Timer timer{StationJournalWriter(clock),
-                kGunUs + micros(0.2 + 0.4 * unit(random)),
-                {},
-                {},
-                0,
-                {},
-                {},
-                clock};
-    timer.journal.start_clock(timer.start_us);
-    std::int64_t last = 0;
-    for (const std::int64_t cross : crossings) {
-        // A finger presses no quicker than 0.05 s after its last press.
-        const std::int64_t press =
-            std::max(cross + micros(std::max(0.08, reaction(random))), last + 50'000);
-        timer.press_us.push_back(press);
-        const bool missed = unit(random) < hand.miss;
-        timer.pressed.push_back(!missed);
-        if (missed) {
-            continue;
-        }
-        timer.journal.press(press);
-        timer.press_is_double.push_back(false);
-        timer.press_runner.push_back(static_cast<int>(timer.press_us.size()) - 1);
-        last = press;
-        if (unit(random) < hand.twice) {
-            last = press + micros(0.08 + 0.17 * unit(random));
-            timer.journal.press(last);
-            timer.press_is_double.push_back(true);
-            timer.press_runner.push_back(static_cast<int>(timer.press_us.size()) - 1);
-            ++timer.doubles;
-        }
-    }
-    return timer;
-}
+using Timer = talvorn::testing::SimulatedTimer;
 
 talvorn::results::Station read(const std::string& name, StationRole role, const std::string& text) {
     auto station = talvorn::results::station_from_journal({name, role, name}, text);
@@ -392,33 +331,28 @@ int main(int argc, char** argv) {
                 crossings.push_back(kGunUs + micros(c.at_s));
             }
         }
-        Timer primary = press_for(crossings, {0.16, 0.04, 0.02, 0.005}, random);
-        Timer backup = press_for(crossings, {0.22, 0.06, 0.02, 0.005}, random);
-        // The chute takes the runners in order: a walk, then a bib entered
-        // every 1.2 to 2.5 s at best; now and then one slips by unentered.
-        const auto chute_clock = machine(random);
-        StationJournalWriter chute(chute_clock, "0999");
-        std::vector<bool> entered;
-        std::vector<double> walks;  // per bib entered: its runner's walk from the primary's press
-        std::int64_t free = 0;
+        Timer primary = talvorn::testing::press_for(crossings, {0.16, 0.04, 0.02, 0.005}, random);
+        Timer backup = talvorn::testing::press_for(crossings, {0.22, 0.06, 0.02, 0.005}, random);
+        std::vector<int> bibs;
+        for (const auto& f : field) {
+            bibs.push_back(f.bib);
+        }
+        const auto chute = talvorn::testing::enter_bibs(crossings, bibs, chute_miss, random);
+        const std::vector<bool>& entered = chute.entered;
+        // Per bib entered: its runner's walk from the primary's press.
+        std::vector<double> walks;
         for (std::size_t k = 0; k < field.size(); ++k) {
-            const std::int64_t reaches = crossings[k] + micros(15 + 10 * unit(random));
-            free = std::max(free, reaches) + micros(1.2 + 1.3 * unit(random));
-            entered.push_back(unit(random) >= chute_miss);
-            if (entered.back()) {
-                walks.push_back(static_cast<double>(reaches - primary.press_us[k]) / 1e6);
-            }
-            if (misses && !entered.back()) {
+            if (entered[k]) {
+                walks.push_back(static_cast<double>(chute.reaches_us[k] - primary.press_us[k]) /
+                                1e6);
+            } else if (misses) {
                 std::printf("race %d: the chute missed place %zu's bib\n", r, k + 1);
-            }
-            if (entered.back()) {
-                chute.click(free, field[k].bib);
             }
         }
         const std::vector<talvorn::results::Station> stations = {
             read("finish", StationRole::Times, primary.journal.text()),
             read("backup", StationRole::Times, backup.journal.text()),
-            read("chute", StationRole::Bibs, chute.text())};
+            read("chute", StationRole::Bibs, chute.journal.text())};
         const Truth truth{field, primary, backup, entered, r};
         tally_times(truth, stations, nullptr, merge);
         tally_race(truth, stations, nullptr, merge, misses);
@@ -431,7 +365,7 @@ int main(int argc, char** argv) {
         // The chute's stamps reach the primary's clock through the two
         // machines' wall clocks: their error moves every walk alike.
         const double wall_error_s =
-            static_cast<double>(chute_clock.wall_offset_us - primary.clock.wall_offset_us) / 1e6;
+            static_cast<double>(chute.clock.wall_offset_us - primary.clock.wall_offset_us) / 1e6;
         for (double& walk : walks) {
             walk += wall_error_s;
         }

@@ -252,6 +252,35 @@ INSTANTIATE_TEST_SUITE_P(
                                46, "finish missed it", 120, 120},
                       SlipCase{"bib_missed", [](CrewPlan& p) { p.bibs_missed = {60}; }, 61,
                                "without a bib", 119, 120},
+                      // Twelve runners 0.3 s apart, both timers pressing twice
+                      // inside the pack: every runner's press stays.
+                      SlipCase{"pack_of_twelve_with_doubles",
+                               [](CrewPlan& p) {
+                                   for (int k = 41; k <= 51; ++k) {
+                                       p.close.insert(k);
+                                   }
+                                   p.close_gap_s = 0.3;
+                                   p.primary.doubled = {43, 47};
+                                   p.backup.doubled = {45};
+                               },
+                               45, "pressed twice", 120, 120},
+                      // A sprint finish: two runners 0.1 s apart, one timer
+                      // pressing for one of them only. The stamps cannot tell
+                      // that from a double press; the chute's count does.
+                      SlipCase{"sprint_primary_missed_one",
+                               [](CrewPlan& p) {
+                                   p.close = {41};
+                                   p.close_gap_s = 0.1;
+                                   p.primary.missed = {41};
+                               },
+                               42, "the bibs show a runner here", 120, 120},
+                      SlipCase{"sprint_backup_missed_one",
+                               [](CrewPlan& p) {
+                                   p.close = {41};
+                                   p.close_gap_s = 0.1;
+                                   p.backup.missed = {41};
+                               },
+                               42, "the bibs show a runner here", 120, 120},
                       SlipCase{"double_without_bibs",
                                [](CrewPlan& p) {
                                    p.primary.doubled = {40};
