@@ -32,7 +32,8 @@ Station station(const std::string& name, StationRole role, const std::string& te
 TEST(CrewMergeRaces, SimulatedPackRacesMergeWithinTheirOwnPlaces) {
     std::mt19937 random(1);
     for (int r = 0; r < 24; ++r) {
-        const auto field = testing::cross_country_field(random, 100 + static_cast<int>(random() % 301));
+        const auto field =
+            testing::cross_country_field(random, 100 + static_cast<int>(random() % 301));
         std::vector<std::int64_t> crossings;
         std::vector<int> bibs;
         for (const auto& c : field.runners) {
@@ -54,7 +55,6 @@ TEST(CrewMergeRaces, SimulatedPackRacesMergeWithinTheirOwnPlaces) {
             presses += s.streams.times.size();
         }
         EXPECT_LE(race.places.size(), presses + stations[2].streams.bibs.size()) << "race " << r;
-        EXPECT_GE(race.places.size(), stations[0].streams.times.size()) << "race " << r;
         for (const auto& c : race.conflicts) {
             EXPECT_GE(c.place, 0) << "race " << r << ": " << c.why;
             EXPECT_LE(c.place, static_cast<int>(race.places.size()) + 1)

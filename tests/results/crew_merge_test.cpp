@@ -281,6 +281,30 @@ INSTANTIATE_TEST_SUITE_P(
                                    p.backup.missed = {41};
                                },
                                42, "the bibs show a runner here", 120, 120},
+                      // Twenty runners 0.2 s apart queueing at the chute, both
+                      // timers missing runners and pressing twice among them.
+                      SlipCase{"pack_of_twenty_misses_and_doubles",
+                               [](CrewPlan& p) {
+                                   for (int k = 31; k <= 49; ++k) {
+                                       p.close.insert(k);
+                                   }
+                                   p.close_gap_s = 0.2;
+                                   p.primary.missed = {33, 41};
+                                   p.backup.missed = {37};
+                                   p.primary.doubled = {45};
+                                   p.backup.doubled = {35};
+                                   p.chute_service_s = 2.2;
+                               },
+                               42, "the bibs show a runner here", 120, 120},
+                      // A runner both timers missed and a double press: the
+                      // count of bibs agrees with the presses by chance.
+                      SlipCase{"both_missed_one_and_a_double",
+                               [](CrewPlan& p) {
+                                   p.primary.missed = {30};
+                                   p.backup.missed = {30};
+                                   p.primary.doubled = {80};
+                               },
+                               31, "without a time", 119, 120},
                       SlipCase{"double_without_bibs",
                                [](CrewPlan& p) {
                                    p.primary.doubled = {40};

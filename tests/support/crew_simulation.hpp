@@ -24,15 +24,15 @@ StationMachine random_machine(std::mt19937& random);
 struct SimulatedHand {
     double reaction_s = 0.18;
     double reaction_spread_s = 0.04;
-    double miss = 0.02;   // a runner not pressed for
+    double miss = 0.02;    // a runner not pressed for
     double twice = 0.005;  // a press struck twice, 0.08 to 0.25 s apart
 };
 
 struct SimulatedTimer {
     StationJournalWriter journal;
     StationMachine clock;
-    std::int64_t start_us = 0;          // true time its clock started
-    std::vector<bool> pressed;          // per runner
+    std::int64_t start_us = 0;           // true time its clock started
+    std::vector<bool> pressed;           // per runner
     std::vector<std::int64_t> press_us;  // per runner: when it pressed, or would have
     int doubles = 0;
     std::vector<bool> press_is_double;  // per press in its journal: a key struck twice
