@@ -45,16 +45,19 @@ class Merger {
     // climbs and drains in a pack by far more than one operator's hand, and
     // the check would read that as slips.
     bool pair_by_place_when_counts_agree();
-    // With chute recorders alone for the bibs: the bibs lined up with every
-    // merged time by the chute's queue (merge_chute_lineup.hpp); a doubtful
-    // press is taken in or left out as the line-up finds likelier.
+    // With chute recorders alone for the bibs and a bib for every runner:
+    // the bibs lined up with the merged times by the chute's queue
+    // (merge_chute_lineup.hpp), each doubtful press taken in or left out as
+    // the line-up finds likelier.
     bool chute_only() const;
-    void line_up_with_chute(bool every_bib);
+    void line_up_every_bib_with_chute();
     // The count may agree by chance (a runner both timers missed, and a
     // double kept): the stream check, which knows nothing of doubles, must
     // find nothing sure in the line-up the chute's queue chose.
     bool bib_check_finds_nothing_sure();
-    void tell_chute_edits();
+    // For a time the check leaves without a chute's bib: the places the bib
+    // might as well have been let by at (first, last).
+    std::pair<int, int> places_in_doubt(int step) const;
     const MergedTime& stream_time(int index) const;
     // A bib without a time: the doubtful press left outside nearest it, within
     // the check's reach of twelve places, was a runner's after all (the
@@ -107,9 +110,8 @@ class Merger {
     std::set<int> lone_bibs_kept_;    // steps the check would have dropped as extra bibs
     // The steps rejoin_cancelling_edits paired as recorded again, first and last.
     std::vector<std::pair<int, int>> rejoined_;
-    std::vector<ChuteEdit> chute_edits_;  // when the chute's line-up paired the bibs
-    bool chute_lineup_ = false;
-    bool cascade_ = false;  // the check found more than slips: paired as recorded
+    bool chute_lineup_ = false;  // the chute's line-up paired the bibs
+    bool cascade_ = false;       // the check found more than slips: paired as recorded
     MergedRace race_;
 };
 

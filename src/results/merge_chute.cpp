@@ -47,10 +47,9 @@ bool Merger::pair_by_place_when_counts_agree() {
     // Which doubtful presses are the runners the count asks for: the
     // chute's queue says where it can.
     const std::vector<bool> before = included_;
-    line_up_with_chute(true);
+    line_up_every_bib_with_chute();
     if (!bib_check_finds_nothing_sure()) {
         chute_lineup_ = false;
-        chute_edits_.clear();
         check_ = {};
         included_ = before;
         return false;
@@ -76,33 +75,43 @@ bool Merger::bib_check_finds_nothing_sure() {
                         [](const timer::Finding& f) { return f.sure; });
 }
 
-void Merger::line_up_with_chute(bool every_bib) {
+void Merger::line_up_every_bib_with_chute() {
     included_.assign(times_.times.size(), true);
     fill_time_stream();
     std::vector<ChuteTime> times;
     for (const MergedTime& t : times_.times) {
         times.push_back({t.stamp_us, t.doubtful, t.double_odds});
     }
-    const ChuteLineup lineup = line_up_chute(times, streams_.bibs, every_bib,
-                                             known_ != nullptr ? &known_->chute : nullptr);
+    const ChuteLineup lineup =
+        line_up_every_bib(times, streams_.bibs, known_ != nullptr ? &known_->chute : nullptr);
     check_ = {};
     check_.steps = lineup.steps;
-    chute_edits_ = lineup.edits;
     chute_lineup_ = true;
-    for (const ChuteEdit& e : lineup.edits) {
-        timer::Finding f;
-        f.step = e.step;
-        if (e.kind == ChuteEditKind::MissedBib) {
-            f.kind = timer::SlipKind::MissingBib;
-        } else if (e.kind == ChuteEditKind::BibWithoutTime) {
-            f.kind = timer::SlipKind::MissingTime;
-        } else if (e.kind == ChuteEditKind::TimeLeftOut) {
+    // A doubtful press left out is dropped as an extra time; what was
+    // chosen is told with the press.
+    for (const ChuteChoice& c : lineup.choices) {
+        if (!c.taken_in) {
+            timer::Finding f;
+            f.step = c.step;
             f.kind = timer::SlipKind::ExtraTime;
-        } else {
-            continue;
+            check_.findings.push_back(f);
         }
-        check_.findings.push_back(f);
     }
+}
+
+std::pair<int, int> Merger::places_in_doubt(int step) const {
+    std::vector<ChuteTime> times;
+    for (const auto& t : streams_.times) {
+        times.push_back({t.stamp_us, false, 0});
+    }
+    std::vector<bool> left_out(check_.steps.size(), false);
+    for (const auto& f : check_.findings) {
+        left_out[static_cast<std::size_t>(f.step)] =
+            f.kind == timer::SlipKind::ExtraTime || f.kind == timer::SlipKind::ExtraBib;
+    }
+    const auto [first, last] = missed_bib_doubt(times, streams_.bibs, check_.steps, left_out, step);
+    return {place_of_step_[static_cast<std::size_t>(first)],
+            place_of_step_[static_cast<std::size_t>(last)]};
 }
 
 bool Merger::take_in_doubtful_presses_near_missing_times() {

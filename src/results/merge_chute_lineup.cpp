@@ -208,7 +208,7 @@ class Scorer {
     const ChuteKnowledge* known_;
 };
 
-enum Move : std::uint8_t { kPair, kMissed, kLeftOut, kLoneBib, kStart };
+enum Move : std::uint8_t { kPair, kLeftOut, kStart };
 
 struct Cell {
     double cost = std::numeric_limits<double>::infinity();
@@ -228,33 +228,10 @@ std::vector<timer::AlignedStep> moved_miss(std::vector<timer::AlignedStep> steps
     return steps;
 }
 
-void find_doubt(const Scorer& scorer, const std::vector<timer::AlignedStep>& steps,
-                const std::vector<bool>& dropped, ChuteEdit& edit) {
-    const double best = scorer.path(steps, dropped);
-    edit.doubt_first = edit.doubt_last = edit.step;
-    for (const int step_by : {-1, 1}) {
-        for (int to = edit.step + step_by; to >= 0 && to < static_cast<int>(steps.size()) &&
-                                           std::abs(to - edit.step) <= kDoubtReach;
-             to += step_by) {
-            const auto& s = steps[static_cast<std::size_t>(to)];
-            if (s.time < 0 || s.bib < 0 || dropped[static_cast<std::size_t>(to)]) {
-                break;
-            }
-            if (scorer.path(moved_miss(steps, edit.step, to), dropped) - best < kDoubtNats) {
-                (step_by < 0 ? edit.doubt_first : edit.doubt_last) = to;
-            }
-        }
-    }
-}
-
-}  // namespace
-
-namespace {
-
 // One pass of the line-up with a given pace: the cheapest path through
 // (times used, bibs used), the queue carried along each cell's best path.
 ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<timer::StreamBib>& bibs,
-                     const ChutePace& pace, bool every_bib, const ChuteKnowledge* known) {
+                     const ChutePace& pace, const ChuteKnowledge* known) {
     ChuteLineup lineup;
     lineup.pace = pace;
     const Scorer scorer(times, bibs, lineup.pace, known);
@@ -268,80 +245,45 @@ ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<time
             to = {cost, queue, move};
         }
     };
-    for (std::size_t i = 0; i <= n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j <= m; ++j) {
             const Cell& here = at(i, j);
             if (!std::isfinite(here.cost)) {
                 continue;
             }
-            if (i < n) {
-                const ChuteTime& t = times[i];
-                if (j < m) {
-                    offer(at(i + 1, j + 1),
-                          here.cost + scorer.pair(here.queue, i, j) + Scorer::taken_in(t),
-                          {bibs[j].stamp_us, 0}, kPair);
-                }
-                if (!every_bib) {
-                    offer(at(i + 1, j), here.cost + kMissedBibCost + Scorer::taken_in(t),
-                          {here.queue.last_entry_us, here.queue.let_by + 1}, kMissed);
-                }
-                if (t.optional) {
-                    offer(at(i + 1, j), here.cost + Scorer::left_out(t), here.queue, kLeftOut);
-                }
+            const ChuteTime& t = times[i];
+            if (j < m) {
+                offer(at(i + 1, j + 1),
+                      here.cost + scorer.pair(here.queue, i, j) + Scorer::taken_in(t),
+                      {bibs[j].stamp_us, 0}, kPair);
             }
-            if (j < m && !every_bib) {
-                offer(at(i, j + 1), here.cost + kBibWithoutTimeCost, {bibs[j].stamp_us, 0},
-                      kLoneBib);
+            if (t.optional) {
+                offer(at(i + 1, j), here.cost + Scorer::left_out(t), here.queue, kLeftOut);
             }
         }
     }
     std::vector<Move> moves;
-    for (std::size_t i = n, j = m; i > 0 || j > 0;) {
+    for (std::size_t i = n, j = m; i > 0;) {
         const Move move = at(i, j).move;
-        moves.push_back(move);
-        if (move == kPair) {
-            --i;
-            --j;
-        } else if (move == kLoneBib) {
-            --j;
-        } else {
-            --i;
+        if (move == kStart) {
+            break;  // no line-up uses every bib: none is chosen
         }
+        moves.push_back(move);
+        --i;
+        j -= move == kPair ? 1 : 0;
     }
     std::reverse(moves.begin(), moves.end());
-    std::vector<bool> dropped;
     int i = 0;
     int j = 0;
     for (const Move move : moves) {
         const int step = static_cast<int>(lineup.steps.size());
-        const bool optional = move != kLoneBib && times[static_cast<std::size_t>(i)].optional;
-        switch (move) {
-            case kPair:
-                lineup.steps.push_back({i++, j++});
-                break;
-            case kMissed:
-                lineup.steps.push_back({i++, -1});
-                lineup.edits.push_back({ChuteEditKind::MissedBib, step, step, step});
-                break;
-            case kLeftOut:
-                lineup.steps.push_back({i++, -1});
-                lineup.edits.push_back({ChuteEditKind::TimeLeftOut, step, step, step});
-                break;
-            case kLoneBib:
-                lineup.steps.push_back({-1, j++});
-                lineup.edits.push_back({ChuteEditKind::BibWithoutTime, step, step, step});
-                break;
-            case kStart:
-                break;
+        if (times[static_cast<std::size_t>(i)].optional) {
+            lineup.choices.push_back({step, move == kPair});
         }
-        if (optional && move != kLeftOut) {
-            lineup.edits.push_back({ChuteEditKind::TimeTakenIn, step, step, step});
-        }
-        dropped.push_back(move == kLeftOut);
-    }
-    for (ChuteEdit& edit : lineup.edits) {
-        if (edit.kind == ChuteEditKind::MissedBib) {
-            find_doubt(scorer, lineup.steps, dropped, edit);
+        if (move == kPair) {
+            lineup.steps.push_back({i++, j++});
+        } else {
+            lineup.steps.push_back({i++, -1});
         }
     }
     return lineup;
@@ -349,9 +291,9 @@ ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<time
 
 }  // namespace
 
-ChuteLineup line_up_chute(const std::vector<ChuteTime>& times,
-                          const std::vector<timer::StreamBib>& bibs, bool every_bib,
-                          const ChuteKnowledge* known) {
+ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
+                              const std::vector<timer::StreamBib>& bibs,
+                              const ChuteKnowledge* known) {
     ChutePace pace;
     estimate_service(bibs, pace);
     if (known != nullptr && known->service_s > 0) {
@@ -359,7 +301,7 @@ ChuteLineup line_up_chute(const std::vector<ChuteTime>& times,
         pace.service_spread_s = known->service_spread_s;
     }
     first_guess_walk(times, bibs, pace);
-    const ChuteLineup first = one_pass(times, bibs, pace, every_bib, known);
+    const ChuteLineup first = one_pass(times, bibs, pace, known);
     // The walk again, from the entries as the first pass paired them.
     std::vector<int> time_of(bibs.size(), -1);
     for (const auto& step : first.steps) {
@@ -368,8 +310,41 @@ ChuteLineup line_up_chute(const std::vector<ChuteTime>& times,
         }
     }
     estimate_walk(
-        times, bibs, [&](std::size_t j) { return time_of[j]; }, pace);
-    return one_pass(times, bibs, pace, every_bib, known);
+        times, bibs, [&](std::size_t b) { return time_of[b]; }, pace);
+    return one_pass(times, bibs, pace, known);
+}
+
+std::pair<int, int> missed_bib_doubt(const std::vector<ChuteTime>& times,
+                                     const std::vector<timer::StreamBib>& bibs,
+                                     const std::vector<timer::AlignedStep>& steps,
+                                     const std::vector<bool>& left_out, int missed) {
+    ChutePace pace;
+    estimate_service(bibs, pace);
+    std::vector<int> time_of(bibs.size(), -1);
+    for (const auto& step : steps) {
+        if (step.bib >= 0 && step.time >= 0) {
+            time_of[static_cast<std::size_t>(step.bib)] = step.time;
+        }
+    }
+    estimate_walk(
+        times, bibs, [&](std::size_t b) { return time_of[b]; }, pace);
+    const Scorer scorer(times, bibs, pace, nullptr);
+    const double best = scorer.path(steps, left_out);
+    std::pair<int, int> doubt{missed, missed};
+    for (const int step_by : {-1, 1}) {
+        for (int to = missed + step_by;
+             to >= 0 && to < static_cast<int>(steps.size()) && std::abs(to - missed) <= kDoubtReach;
+             to += step_by) {
+            const auto& s = steps[static_cast<std::size_t>(to)];
+            if (s.time < 0 || s.bib < 0 || left_out[static_cast<std::size_t>(to)]) {
+                break;
+            }
+            if (scorer.path(moved_miss(steps, missed, to), left_out) - best < kDoubtNats) {
+                (step_by < 0 ? doubt.first : doubt.second) = to;
+            }
+        }
+    }
+    return doubt;
 }
 
 }  // namespace talvorn::results

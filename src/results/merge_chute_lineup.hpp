@@ -10,6 +10,7 @@
 // than the merge.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "timer/archive/stream_check.hpp"
@@ -23,20 +24,11 @@ struct ChuteTime {
     double double_odds = 0;
 };
 
-enum class ChuteEditKind : std::uint8_t {
-    MissedBib,       // a time without a bib: the chute let the runner by unentered
-    BibWithoutTime,  // a bib no time is left for
-    TimeLeftOut,     // an optional time taken for a double press
-    TimeTakenIn,     // an optional time taken for a runner
-};
-
-struct ChuteEdit {
-    ChuteEditKind kind = ChuteEditKind::MissedBib;
+// A doubtful time the line-up chose for: left out as a double, or taken
+// in as a runner.
+struct ChuteChoice {
     int step = 0;
-    // For a missed bib: the steps it might as well have been missed at
-    // (first and last), by the chute's stamps; equal to step when sure.
-    int doubt_first = 0;
-    int doubt_last = 0;
+    bool taken_in = false;
 };
 
 // The chute's pace: the walk and service (seconds), estimated from the race
@@ -58,15 +50,24 @@ struct ChuteKnowledge {
 };
 
 struct ChuteLineup {
-    std::vector<timer::AlignedStep> steps;  // time and bib indices
-    std::vector<ChuteEdit> edits;           // in step order
+    std::vector<timer::AlignedStep> steps;  // time and bib indices; a time left out stands alone
+    std::vector<ChuteChoice> choices;       // in step order
     ChutePace pace;
 };
 
-// `every_bib`: the chute entered a bib for every runner and no bib twice,
-// so only which optional times are runners is to be chosen.
-ChuteLineup line_up_chute(const std::vector<ChuteTime>& times,
-                          const std::vector<timer::StreamBib>& bibs, bool every_bib,
-                          const ChuteKnowledge* known = nullptr);
+// The chute entered a bib for every runner and no bib twice: which optional
+// times are runners, so that each bib is its place's.
+ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
+                              const std::vector<timer::StreamBib>& bibs,
+                              const ChuteKnowledge* known = nullptr);
+
+// A line-up (of whatever making) that leaves the time at `missed` without a
+// bib: the first and last steps a runner let by unentered might as well
+// have been let by at, by the chute's queue (so each bib between may be its
+// neighbour's). `missed` both ways when the stamps are sure.
+std::pair<int, int> missed_bib_doubt(const std::vector<ChuteTime>& times,
+                                     const std::vector<timer::StreamBib>& bibs,
+                                     const std::vector<timer::AlignedStep>& steps,
+                                     const std::vector<bool>& left_out, int missed);
 
 }  // namespace talvorn::results

@@ -150,8 +150,7 @@ void Merger::tell_findings() {
              "runner between: the chute's lag climbed in a pack"});
     }
     if (chute_lineup_) {
-        tell_chute_edits();
-        return;
+        return;  // its only edits are the doubtful presses, told with the presses
     }
     if (cascade_) {
         add({0, primary_.name + (bib_sources_.empty() ? "" : ", " + bib_sources_.front()->name),
@@ -206,37 +205,15 @@ void Merger::tell_findings() {
         if (lone_bibs_kept_.contains(f.step)) {
             why += "; the bib was entered only once, so it stays";
         }
+        if (f.kind == timer::SlipKind::MissingBib && chute_only()) {
+            if (const auto [first, last] = places_in_doubt(f.step); first != last) {
+                why += "; places " + std::to_string(first) + " to " + std::to_string(last) +
+                       " are in doubt: the chute's stamps fit a runner let by anywhere there, "
+                       "so each bib there may be its neighbour's";
+            }
+        }
         add({place_of_step_[static_cast<std::size_t>(f.step)], stations, recorded, took,
              "the bib check: " + why});
-    }
-}
-
-void Merger::tell_chute_edits() {
-    for (const ChuteEdit& e : chute_edits_) {
-        const auto& step = check_.steps[static_cast<std::size_t>(e.step)];
-        const int place = place_of_step_[static_cast<std::size_t>(e.step)];
-        if (e.kind == ChuteEditKind::MissedBib) {
-            const int first = place_of_step_[static_cast<std::size_t>(e.doubt_first)];
-            const int last = place_of_step_[static_cast<std::size_t>(e.doubt_last)];
-            std::string why =
-                "the chute entered no bib for this runner: its entries fit its queue best with "
-                "one let by here";
-            if (first != last) {
-                why += "; places " + std::to_string(first) + " to " + std::to_string(last) +
-                       " are in doubt: the chute's stamps fit a runner let by anywhere there, so "
-                       "each bib there may be its neighbour's";
-            }
-            add({place, primary_.name + ", " + bib_sources_.front()->name,
-                 "time " + reading_words(streams_.times[static_cast<std::size_t>(step.time)].time) +
-                     "; no bib",
-                 "the time without a bib (0000)", why});
-        } else if (e.kind == ChuteEditKind::BibWithoutTime) {
-            add({place, primary_.name + ", " + bib_station(step.bib),
-                 "bib " + bib_words(streams_.bibs[static_cast<std::size_t>(step.bib)].bib) + " (" +
-                     bib_station(step.bib) + "); no time",
-                 "the bib without a time",
-                 "no press of either timer is left for this bib: both timers missed the runner"});
-        }
     }
 }
 

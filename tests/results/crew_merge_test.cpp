@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -361,6 +362,32 @@ TEST(CrewMerge, ADoublePressKeepsItsFirstPressWhicheverTheBackupLinesUpWith) {
     EXPECT_EQ(tenths_of(race.places[40]), crew.primary_tenths[40]);
     EXPECT_TRUE(told_at(race, 42, "pressed twice"))
         << ::testing::PrintToString(conflict_lines(race));
+}
+
+// A bib let by in a pack the chute queues for: its stamps say where it was
+// let by only within a range, and the conflicts name the range.
+TEST(CrewMerge, ABibLetByInAQueueNamesThePlacesInDoubt) {
+    CrewPlan plan;
+    for (int k = 41; k <= 55; ++k) {
+        plan.close.insert(k);
+    }
+    plan.close_gap_s = 0.3;
+    plan.bibs_missed = {48};
+    const Crew crew = make_crew(plan);
+    const MergedRace race = merged(crew);
+    bool named = false;
+    for (const auto& c : race.conflicts) {
+        int first = 0;
+        int last = 0;
+        const auto at = c.why.find("; places ");
+        if (at != std::string::npos &&
+            std::sscanf(c.why.c_str() + at, "; places %d to %d are in doubt", &first, &last) == 2) {
+            EXPECT_LE(first, c.place);
+            EXPECT_GE(last, c.place);
+            named = named || (first <= 49 && 49 <= last);
+        }
+    }
+    EXPECT_TRUE(named) << ::testing::PrintToString(conflict_lines(race));
 }
 
 TEST(CrewMerge, BibsComeFromTheFullStationsClicksWithoutAChuteRecorder) {
