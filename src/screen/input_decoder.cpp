@@ -91,6 +91,10 @@ void InputDecoder::feed(std::uint8_t byte, std::int64_t stamp_us, std::vector<In
     // belongs to no sequence.
     expire(stamp_us, out);
     last_byte_stamp_us_ = stamp_us;
+    take(byte, stamp_us, out);
+}
+
+void InputDecoder::take(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out) {
     if (state_ == State::Named) {
         if (named_sequence_byte(byte, out)) {
             return;
@@ -141,36 +145,21 @@ bool InputDecoder::named_sequence_byte(std::uint8_t byte, std::vector<InputEvent
 
 void InputDecoder::feed_generic(std::uint8_t byte, std::int64_t stamp_us,
                                 std::vector<InputEvent>& out) {
-    switch (state_) {
-        case State::Ground:
-        case State::Named:
-            ground(byte, stamp_us, out);
-            return;
-        case State::Escape:
-            escape_byte(byte, stamp_us, out);
-            return;
-        case State::Csi:
-            csi_byte(byte, stamp_us, out);
-            return;
-        case State::Ss3:
-            ss3_byte(byte, stamp_us, out);
-            return;
-        case State::String:
-            string_byte(byte, stamp_us, out);
-            return;
-        case State::Sgr:
-            sgr_byte(byte, stamp_us, out);
-            return;
-        case State::X10:
-            x10_byte(byte, stamp_us, out);
-            return;
-        case State::Utf8:
-            utf8_byte(byte, stamp_us, out);
-            return;
-        case State::Tail:
-            tail_byte(byte, stamp_us, out);
-            return;
-    }
+    using Reader = void (InputDecoder::*)(std::uint8_t, std::int64_t, std::vector<InputEvent>&);
+    // One reader a state, in the order of State.
+    static constexpr std::array<Reader, kStateCount> kReaders = {
+        &InputDecoder::ground,       // Ground
+        &InputDecoder::escape_byte,  // Escape
+        &InputDecoder::ground,       // Named: no key of the terminal's own after all
+        &InputDecoder::csi_byte,     // Csi
+        &InputDecoder::ss3_byte,     // Ss3
+        &InputDecoder::string_byte,  // String
+        &InputDecoder::sgr_byte,     // Sgr
+        &InputDecoder::x10_byte,     // X10
+        &InputDecoder::utf8_byte,    // Utf8
+        &InputDecoder::tail_byte,    // Tail
+    };
+    (this->*kReaders[static_cast<std::size_t>(state_)])(byte, stamp_us, out);
 }
 
 void InputDecoder::cut(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out) {
@@ -228,26 +217,35 @@ void InputDecoder::escape_byte(std::uint8_t byte, std::int64_t stamp_us,
     }
 }
 
-void InputDecoder::csi_byte(std::uint8_t byte, std::int64_t stamp_us,
-                            std::vector<InputEvent>& out) {
-    const Step step = csi_.take(byte);
-    if (step == Step::More) {
-        if (late_) {
-            hold(byte, stamp_us);
-        }
-        return;
-    }
-    if (step == Step::Cut) {
-        if (late_) {
-            replay_held(out);
-            ground(byte, stamp_us, out);
-        } else {
-            cut(byte, stamp_us, out);
-        }
-        return;
+bool InputDecoder::sequence_done(Step step, std::uint8_t byte, std::int64_t stamp_us,
+                                 std::vector<InputEvent>& out) {
+    switch (step) {
+        case Step::More:
+            if (late_) {
+                hold(byte, stamp_us);
+            }
+            return false;
+        case Step::Cut:
+            if (late_) {
+                replay_held(out);
+                ground(byte, stamp_us, out);
+            } else {
+                cut(byte, stamp_us, out);
+            }
+            return false;
+        case Step::Done:
+            break;
     }
     held_count_ = 0;  // a sequence for sure
     state_ = State::Ground;
+    return true;
+}
+
+void InputDecoder::csi_byte(std::uint8_t byte, std::int64_t stamp_us,
+                            std::vector<InputEvent>& out) {
+    if (!sequence_done(csi_.take(byte), byte, stamp_us, out)) {
+        return;
+    }
     switch (csi_.outcome()) {
         case CsiReader::Outcome::Key:
             if (!late_) {
@@ -276,24 +274,9 @@ void InputDecoder::csi_byte(std::uint8_t byte, std::int64_t stamp_us,
 
 void InputDecoder::ss3_byte(std::uint8_t byte, std::int64_t stamp_us,
                             std::vector<InputEvent>& out) {
-    const Step step = ss3_.take(byte);
-    if (step == Step::More) {
-        if (late_) {
-            hold(byte, stamp_us);
-        }
+    if (!sequence_done(ss3_.take(byte), byte, stamp_us, out)) {
         return;
     }
-    if (step == Step::Cut) {
-        if (late_) {
-            replay_held(out);
-            ground(byte, stamp_us, out);
-        } else {
-            cut(byte, stamp_us, out);
-        }
-        return;
-    }
-    held_count_ = 0;
-    state_ = State::Ground;
     if (!late_ && ss3_.key()) {
         emit_key(*ss3_.key(), out);
     }
@@ -310,50 +293,40 @@ void InputDecoder::string_byte(std::uint8_t byte, std::int64_t stamp_us,
     if (step == Step::Cut) {
         // An ESC inside that began something else: it and this byte afresh.
         ground(kEsc, stamp_us, out);
-        if (state_ == State::Named && named_sequence_byte(byte, out)) {
-            return;
-        }
-        if (state_ == State::Named) {
-            replay_named_prefix(out);
-        }
-        feed_generic(byte, stamp_us, out);
+        take(byte, stamp_us, out);
     }
+}
+
+template <typename ReportReader>
+bool InputDecoder::report_byte(ReportReader& reader, std::uint8_t byte, std::int64_t stamp_us,
+                               std::vector<InputEvent>& out) {
+    const Step step = reader.take(byte);
+    if (step == Step::Cut) {
+        cut(byte, stamp_us, out);
+        return true;
+    }
+    if (step == Step::Done) {
+        if (const std::optional<MouseReport> report = reader.report()) {
+            emit_report(*report, out);
+        }
+        state_ = State::Ground;
+        late_ = false;
+    }
+    return false;
 }
 
 void InputDecoder::sgr_byte(std::uint8_t byte, std::int64_t stamp_us,
                             std::vector<InputEvent>& out) {
-    const Step step = sgr_.take(byte);
-    if (step == Step::More) {
-        return;
-    }
-    if (step == Step::Done) {
-        if (sgr_.report()) {
-            emit_report(*sgr_.report(), out);
-        }
-        state_ = State::Ground;
-        late_ = false;
-        return;
-    }
-    cut(byte, stamp_us, out);
-    // A byte that was a key of its own: what follows may be the report's tail.
-    if (state_ == State::Ground) {
+    // Cut short by a byte that was a key of its own: what follows may be the
+    // report's tail.
+    if (report_byte(sgr_, byte, stamp_us, out) && state_ == State::Ground) {
         watch_tail(Watch::SgrTail, 0, stamp_us);
     }
 }
 
 void InputDecoder::x10_byte(std::uint8_t byte, std::int64_t stamp_us,
                             std::vector<InputEvent>& out) {
-    const Step step = x10_.take(byte);
-    if (step == Step::More) {
-        return;
-    }
-    if (step == Step::Done) {
-        emit_report(x10_.report(), out);
-        state_ = State::Ground;
-        late_ = false;
-        return;
-    }
-    cut(byte, stamp_us, out);
+    report_byte(x10_, byte, stamp_us, out);
 }
 
 void InputDecoder::utf8_byte(std::uint8_t byte, std::int64_t stamp_us,

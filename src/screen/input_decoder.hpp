@@ -9,6 +9,7 @@
 
 #include "screen/input_decoder_keys.hpp"
 #include "screen/input_decoder_mouse.hpp"
+#include "screen/input_decoder_step.hpp"
 #include "screen/input_decoder_text.hpp"
 #include "screen/input_event.hpp"
 
@@ -97,11 +98,14 @@ class InputDecoder {
         Sgr,
         X10,
         Utf8,
-        Tail,
+        Tail,  // the last: kStateCount counts from it
     };
+    static constexpr std::size_t kStateCount = static_cast<std::size_t>(State::Tail) + 1;
     // What a byte after a sequence cut short, or after a lone Escape, may be.
     enum class Watch : std::uint8_t { None, LateSequence, SgrTail, X10Tail };
 
+    // A byte after the time has been settled: the terminal's own keys first.
+    void take(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void feed_generic(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void ground(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     bool watched_byte(std::uint8_t byte, std::int64_t stamp_us);
@@ -113,11 +117,21 @@ class InputDecoder {
     void x10_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void utf8_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void tail_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    // The step a CSI or SS3 sequence took with `byte`, carried out: true when
+    // it ended the sequence, whose outcome is then the caller's to act on.
+    bool sequence_done(Step step, std::uint8_t byte, std::int64_t stamp_us,
+                       std::vector<InputEvent>& out);
+    // A byte of a mouse report: the report read to its end is told when it
+    // says anything; true when the byte cut it short (and was decoded afresh).
+    template <typename ReportReader>
+    bool report_byte(ReportReader& reader, std::uint8_t byte, std::int64_t stamp_us,
+                     std::vector<InputEvent>& out);
 
     // The sequence so far cannot go on: drop it and decode the byte afresh.
     void cut(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     // A mouse report was cut short at stamp_us: watch for its tail.
     void watch_tail(Watch tail, int missing, std::int64_t stamp_us);
+    void drop_tail();
     void emit_report(const MouseReport& report, std::vector<InputEvent>& out);
     void emit_key(KeyInput key, std::vector<InputEvent>& out) const;
 

@@ -52,6 +52,13 @@ void InputDecoder::watch_tail(Watch tail, int missing, std::int64_t stamp_us) {
     held_count_ = 0;
 }
 
+// The cut report's tail came whole: it is dropped, and the watch is over.
+void InputDecoder::drop_tail() {
+    held_count_ = 0;
+    watch_ = Watch::None;
+    state_ = State::Ground;
+}
+
 // The first byte after a lone Escape or a report cut short: true when it was
 // taken as the start of the late rest.
 bool InputDecoder::watched_byte(std::uint8_t byte, std::int64_t stamp_us) {
@@ -88,9 +95,7 @@ bool InputDecoder::watched_byte(std::uint8_t byte, std::int64_t stamp_us) {
             hold(byte, stamp_us);
             state_ = State::Tail;
             if (static_cast<int>(held_count_) == tail_missing_) {
-                held_count_ = 0;  // the whole tail: dropped
-                watch_ = Watch::None;
-                state_ = State::Ground;
+                drop_tail();
             }
             return true;
     }
@@ -101,9 +106,7 @@ void InputDecoder::tail_byte(std::uint8_t byte, std::int64_t stamp_us,
                              std::vector<InputEvent>& out) {
     if (watch_ == Watch::SgrTail) {
         if (byte == 'M' || byte == 'm') {
-            held_count_ = 0;  // the cut report's tail: dropped
-            watch_ = Watch::None;
-            state_ = State::Ground;
+            drop_tail();
             return;
         }
         if (is_sgr_tail_byte(byte) && hold(byte, stamp_us)) {
@@ -113,9 +116,7 @@ void InputDecoder::tail_byte(std::uint8_t byte, std::int64_t stamp_us,
         const int index = 3 - tail_missing_ + static_cast<int>(held_count_);
         if (fits_x10_byte(byte, index) && hold(byte, stamp_us)) {
             if (static_cast<int>(held_count_) == tail_missing_) {
-                held_count_ = 0;
-                watch_ = Watch::None;
-                state_ = State::Ground;
+                drop_tail();
             }
             return;
         }

@@ -28,6 +28,32 @@ std::string journal_key() {
     return crew::station_journal_key("north", kStation);
 }
 
+// The station started, and in a race of its own.
+void start_race(CrewStation& station) {
+    station.start();
+    station.new_race();
+}
+
+// Runners `first` to `last` cross the line at the station, one after another.
+void finish_runners(CrewStation& station, int first, int last) {
+    for (int runner = first; runner <= last; ++runner) {
+        station.finish(runner);
+    }
+}
+
+// Waits until the station's link is `link`, then says whether it is.
+bool link_becomes(CrewStation& station, CrewLink link) {
+    return eventually([&] { return station.publisher().status().link == link; });
+}
+
+// Waits until the station is connected with nothing left to send.
+bool caught_up(CrewStation& station) {
+    return eventually([&] {
+        const crew::CrewStatus status = station.publisher().status();
+        return status.link == CrewLink::Connected && status.behind == 0;
+    });
+}
+
 // The stream holds exactly the journals' lines, in order, each once: journal
 // k of `journals` is a race of its own, numbered above the one before, its
 // lines numbered from 1.
@@ -82,6 +108,14 @@ class StationStream : public ::testing::Test {
         return stream_is_journals(read_stream(address, journal_key()), journals);
     }
     std::vector<std::vector<std::string>> journals() { return journal_files(state_.path()); }
+    // The station starts a race and runners 1 to `runners` finish: waits
+    // until the stream holds them, then says whether it does.
+    ::testing::AssertionResult race_in_step(const RedisServer& server, CrewStation& station,
+                                            int runners) {
+        start_race(station);
+        finish_runners(station, 1, runners);
+        return in_step(server, journals());
+    }
 
     TempDir state_;
 };
@@ -89,21 +123,11 @@ class StationStream : public ::testing::Test {
 TEST_F(StationStream, HoldsEveryJournalLineWhileTheStationRunsAndAcrossRaces) {
     RedisServer server;
     CrewStation station(state_.path(), settings_for(server));
-    station.start();
-    station.new_race();
-    for (int runner = 1; runner <= 60; ++runner) {
-        station.finish(runner);
-    }
-    EXPECT_TRUE(in_step(server, journals()));
-    EXPECT_TRUE(eventually([&] {
-        const crew::CrewStatus status = station.publisher().status();
-        return status.link == CrewLink::Connected && status.behind == 0;
-    }));
+    EXPECT_TRUE(race_in_step(server, station, 60));
+    EXPECT_TRUE(caught_up(station));
     station.end_race();
     station.new_race();
-    for (int runner = 1; runner <= 5; ++runner) {
-        station.finish(runner);
-    }
+    finish_runners(station, 1, 5);
     const auto files = journals();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_TRUE(in_step(server, files));
@@ -130,22 +154,14 @@ TEST_F(StationStream, CatchesUpAfterTheServerIsKilledWithOrWithoutItsAppendOnlyF
         TempDir state;
         RedisServer server(RedisServer::Options{.password = std::nullopt, .append_only = true});
         CrewStation station(state.path(), settings_for(server));
-        station.start();
-        station.new_race();
-        for (int runner = 1; runner <= 25; ++runner) {
-            station.finish(runner);
-        }
+        start_race(station);
+        finish_runners(station, 1, 25);
         ASSERT_TRUE(in_step(server, journal_files(state.path())));
         server.kill_hard();
-        for (int runner = 26; runner <= 50; ++runner) {
-            station.finish(runner);
-        }
-        EXPECT_TRUE(
-            eventually([&] { return station.publisher().status().link == CrewLink::Offline; }));
+        finish_runners(station, 26, 50);
+        EXPECT_TRUE(link_becomes(station, CrewLink::Offline));
         server.restart(/*forget=*/!keeps_its_file);
-        for (int runner = 51; runner <= 60; ++runner) {
-            station.finish(runner);
-        }
+        finish_runners(station, 51, 60);
         EXPECT_TRUE(in_step(server, journal_files(state.path())));
     }
 }
@@ -153,17 +169,10 @@ TEST_F(StationStream, CatchesUpAfterTheServerIsKilledWithOrWithoutItsAppendOnlyF
 TEST_F(StationStream, OfflineItCountsTheLinesJournalledSinceTheStreamsLastKnownLine) {
     RedisServer server;
     CrewStation station(state_.path(), settings_for(server));
-    station.start();
-    station.new_race();
-    for (int runner = 1; runner <= 20; ++runner) {
-        station.finish(runner);
-    }
-    ASSERT_TRUE(in_step(server, journals()));
+    ASSERT_TRUE(race_in_step(server, station, 20));
     ASSERT_TRUE(eventually([&] { return station.publisher().status().behind == 0; }));
     server.kill_hard();
-    for (int runner = 21; runner <= 30; ++runner) {
-        station.finish(runner);  // a SPACE, its time and a bib: three lines
-    }
+    finish_runners(station, 21, 30);  // each a SPACE, its time and a bib: three lines
     EXPECT_TRUE(eventually([&] {
         const crew::CrewStatus status = station.publisher().status();
         return status.link == CrewLink::Offline && status.behind == 30;
@@ -171,47 +180,32 @@ TEST_F(StationStream, OfflineItCountsTheLinesJournalledSinceTheStreamsLastKnownL
         << station.publisher().status().behind;
     server.restart();
     EXPECT_TRUE(in_step(server, journals()));
-    EXPECT_TRUE(eventually([&] {
-        const crew::CrewStatus status = station.publisher().status();
-        return status.link == CrewLink::Connected && status.behind == 0;
-    }));
+    EXPECT_TRUE(caught_up(station));
 }
 
 TEST_F(StationStream, OfflineBeforeItEverSawTheStreamItDoesNotGuessHowFarBehind) {
     RedisServer server;
     server.kill_hard();
     CrewStation station(state_.path(), settings_for(server));
-    station.start();
-    station.new_race();
+    start_race(station);
     station.finish(1);
-    ASSERT_TRUE(eventually([&] { return station.publisher().status().link == CrewLink::Offline; }));
+    ASSERT_TRUE(link_becomes(station, CrewLink::Offline));
     EXPECT_EQ(station.publisher().status().behind, 0u);
 }
 
 TEST_F(StationStream, ASecondStationOfTheSameNameIsToldAndSendsNothing) {
     RedisServer server;
     CrewStation first(state_.path(), settings_for(server));
-    first.start();
-    first.new_race();
-    for (int runner = 1; runner <= 10; ++runner) {
-        first.finish(runner);
-    }
-    ASSERT_TRUE(in_step(server, journals()));
+    ASSERT_TRUE(race_in_step(server, first, 10));
 
     TempDir other_state;
     CrewStation second(other_state.path(), settings_for(server));
-    second.start();
-    second.new_race();
-    for (int runner = 1; runner <= 5; ++runner) {
-        second.finish(runner);
-    }
-    EXPECT_TRUE(
-        eventually([&] { return second.publisher().status().link == CrewLink::NameInUse; }));
+    start_race(second);
+    finish_runners(second, 1, 5);
+    EXPECT_TRUE(link_becomes(second, CrewLink::NameInUse));
     // It times on; the first station's stream stays its own.
     EXPECT_EQ(journal_files(other_state.path()).front().size(), 4u + 3u * 5u);
-    for (int runner = 11; runner <= 15; ++runner) {
-        first.finish(runner);
-    }
+    finish_runners(first, 11, 15);
     EXPECT_TRUE(in_step(server, journals()));
     EXPECT_EQ(first.publisher().status().link, CrewLink::Connected);
     EXPECT_EQ(second.publisher().status().link, CrewLink::NameInUse);
@@ -220,17 +214,12 @@ TEST_F(StationStream, ASecondStationOfTheSameNameIsToldAndSendsNothing) {
 TEST_F(StationStream, CatchesUpAfterTheServerStopsAnsweringForAStretchOfRace) {
     RedisServer server;
     CrewStation station(state_.path(), settings_for(server));
-    station.start();
-    station.new_race();
-    for (int runner = 1; runner <= 20; ++runner) {
-        station.finish(runner);
-    }
-    ASSERT_TRUE(in_step(server, journals()));
+    ASSERT_TRUE(race_in_step(server, station, 20));
     server.pause();
     for (int runner = 21; runner <= 80; ++runner) {
         station.finish(runner, 200);
     }
-    EXPECT_TRUE(eventually([&] { return station.publisher().status().link == CrewLink::Offline; }));
+    EXPECT_TRUE(link_becomes(station, CrewLink::Offline));
     server.resume();
     EXPECT_TRUE(in_step(server, journals()));
 }
@@ -239,11 +228,8 @@ TEST_F(StationStream, AStationOfflineForAWholeRaceSendsItWhenTheServerComesBack)
     RedisServer server;
     server.kill_hard();
     CrewStation station(state_.path(), settings_for(server));
-    station.start();
-    station.new_race();
-    for (int runner = 1; runner <= 30; ++runner) {
-        station.finish(runner);
-    }
+    start_race(station);
+    finish_runners(station, 1, 30);
     station.end_race();
     EXPECT_EQ(station.publisher().status().link, CrewLink::Offline);
     server.restart();
@@ -255,26 +241,17 @@ TEST_F(StationStream, AStationOfflineForAWholeRaceSendsItWhenTheServerComesBack)
 TEST_F(StationStream, AStationKilledMidRaceTakesItUpAndCatchesUpUnderTheSameRace) {
     RedisServer server;
     auto station = std::make_unique<CrewStation>(state_.path(), settings_for(server));
-    station->start();
-    station->new_race();
-    for (int runner = 1; runner <= 20; ++runner) {
-        station->finish(runner);
-    }
-    ASSERT_TRUE(in_step(server, journals()));
+    ASSERT_TRUE(race_in_step(server, *station, 20));
     const std::uint64_t race =
         read_stream(settings_for(server).address, journal_key()).back().id.race;
     // Lines the stream never got: the server is stopped when the station dies.
     server.pause();
-    for (int runner = 21; runner <= 30; ++runner) {
-        station->finish(runner);
-    }
+    finish_runners(*station, 21, 30);
     station->stop();
     server.resume();
 
     station->start();  // recovers: the old journal is archived, a new one holds its lines
-    for (int runner = 31; runner <= 40; ++runner) {
-        station->finish(runner);
-    }
+    finish_runners(*station, 31, 40);
     const auto files = journals();
     ASSERT_EQ(files.size(), 2u);
     // Only the journal now unfinished is the race, under the number it had.
@@ -285,10 +262,9 @@ TEST_F(StationStream, AStationKilledMidRaceTakesItUpAndCatchesUpUnderTheSameRace
 TEST_F(StationStream, ARefusedPasswordIsShownAndTheRaceGoesOn) {
     RedisServer server(RedisServer::Options{.password = "crew-pass", .append_only = false});
     CrewStation station(state_.path(), settings_for(server), std::string("not-the-pass"));
-    station.start();
-    station.new_race();
+    start_race(station);
     station.finish(1);
-    EXPECT_TRUE(eventually([&] { return station.publisher().status().link == CrewLink::Refused; }));
+    EXPECT_TRUE(link_becomes(station, CrewLink::Refused));
     const crew::CrewStatus status = station.publisher().status();
     EXPECT_NE(status.problem.find("password"), std::string::npos) << status.problem;
     EXPECT_EQ(status.problem.find("not-the-pass"), std::string::npos);
@@ -298,8 +274,7 @@ TEST_F(StationStream, ARefusedPasswordIsShownAndTheRaceGoesOn) {
 TEST_F(StationStream, TheRightPasswordIsLetIn) {
     RedisServer server(RedisServer::Options{.password = "crew-pass", .append_only = false});
     CrewStation station(state_.path(), settings_for(server), std::string("crew-pass"));
-    station.start();
-    station.new_race();
+    start_race(station);
     station.finish(1);
     const crew::CrewAddress address = settings_for(server).address;
     EXPECT_TRUE(eventually([&] {
@@ -312,8 +287,7 @@ TEST_F(StationStream, TheJournalNeverWaitsForAServerThatStoppedAnswering) {
     crew::PublisherOptions slow = CrewStation::quick_options();
     slow.connect.command_timeout = std::chrono::minutes(10);
     CrewStation station(state_.path(), settings_for(server), std::nullopt, slow);
-    station.start();
-    station.new_race();
+    start_race(station);
     station.finish(1);
     ASSERT_TRUE(in_step(server, journals()));
     server.pause();

@@ -8,43 +8,34 @@
 #include <filesystem>
 #include <vector>
 
-#include "support/fault_injecting_file_system.hpp"
-#include "support/files.hpp"
-#include "support/paths.hpp"
+#include "support/file_folder.hpp"
 
 namespace talvorn::platform {
 namespace {
 
 using testing::directory_names;
 using testing::fail_call;
-using testing::FaultInjectingFileSystem;
 using testing::FsCall;
 using testing::read_bytes;
 using testing::short_call;
-using testing::TempDir;
 using testing::write_bytes;
+using AtomicFileWriterTest = testing::FileFolderTest;
 
-TEST(AtomicFileWriter, CreatesANewFile) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(AtomicFileWriterTest, CreatesANewFile) {
     const auto target = dir.path() / "NEW.TXT";
     EXPECT_EQ(replace_file(fs, target, "hello\r\n"), std::nullopt);
     EXPECT_EQ(read_bytes(target), "hello\r\n");
     EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"NEW.TXT"});
 }
 
-TEST(AtomicFileWriter, ReplacesTheOldFileWhole) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(AtomicFileWriterTest, ReplacesTheOldFileWhole) {
     const auto target = dir.path() / "OLD.TXT";
     write_bytes(target, "a much longer old content that must not show through");
     EXPECT_EQ(replace_file(fs, target, "new"), std::nullopt);
     EXPECT_EQ(read_bytes(target), "new");
 }
 
-TEST(AtomicFileWriter, NewFileIsNotPrivate) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(AtomicFileWriterTest, NewFileIsNotPrivate) {
     const auto target = dir.path() / "MODE.TXT";
     ASSERT_EQ(replace_file(fs, target, "x"), std::nullopt);
     struct stat st {};
@@ -53,9 +44,7 @@ TEST(AtomicFileWriter, NewFileIsNotPrivate) {
     EXPECT_NE(st.st_mode & S_IRGRP, 0u);
 }
 
-TEST(AtomicFileWriter, SymlinkUnderTheNameIsReplacedNotFollowed) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(AtomicFileWriterTest, SymlinkUnderTheNameIsReplacedNotFollowed) {
     const auto victim = dir.path() / "victim.txt";
     const auto target = dir.path() / "RESULTS.TXT";
     write_bytes(victim, "precious");
@@ -67,9 +56,7 @@ TEST(AtomicFileWriter, SymlinkUnderTheNameIsReplacedNotFollowed) {
     EXPECT_EQ(read_bytes(victim), "precious");
 }
 
-TEST(AtomicFileWriter, NoPartialContentIsVisibleBeforeCommit) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(AtomicFileWriterTest, NoPartialContentIsVisibleBeforeCommit) {
     const auto target = dir.path() / "R.TXT";
     write_bytes(target, "old");
     AtomicFileWriter writer(fs);
@@ -80,9 +67,7 @@ TEST(AtomicFileWriter, NoPartialContentIsVisibleBeforeCommit) {
     EXPECT_EQ(read_bytes(target), "new");
 }
 
-TEST(AtomicFileWriter, AbandonedWriterLeavesNothingBehind) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(AtomicFileWriterTest, AbandonedWriterLeavesNothingBehind) {
     const auto target = dir.path() / "R.TXT";
     write_bytes(target, "old");
     {
@@ -94,14 +79,12 @@ TEST(AtomicFileWriter, AbandonedWriterLeavesNothingBehind) {
     EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"R.TXT"});
 }
 
-TEST(AtomicFileWriter, ShortWritesAreCarriedOn) {
-    TempDir dir;
-    FaultInjectingFileSystem fs;
-    fs.add_fault(short_call(FsCall::Write, 1, 2));
+TEST_F(AtomicFileWriterTest, ShortWritesAreCarriedOn) {
+    faulty_fs.add_fault(short_call(FsCall::Write, 1, 2));
     const auto target = dir.path() / "R.TXT";
-    EXPECT_EQ(replace_file(fs, target, "0123456789"), std::nullopt);
+    EXPECT_EQ(replace_file(faulty_fs, target, "0123456789"), std::nullopt);
     EXPECT_EQ(read_bytes(target), "0123456789");
-    EXPECT_EQ(fs.calls(FsCall::Write), 2);
+    EXPECT_EQ(faulty_fs.calls(FsCall::Write), 2);
 }
 
 struct FailureCase {
@@ -111,17 +94,16 @@ struct FailureCase {
     const char* operation;
 };
 
-class AtomicFileWriterFailure : public ::testing::TestWithParam<FailureCase> {};
+class AtomicFileWriterFailure : public testing::FileFolderTest,
+                                public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(AtomicFileWriterFailure, OldFileSurvivesAndTempIsRemoved) {
     const FailureCase& c = GetParam();
-    TempDir dir;
-    FaultInjectingFileSystem fs;
-    fs.add_fault(fail_call(c.call, 1, c.error));
+    faulty_fs.add_fault(fail_call(c.call, 1, c.error));
     const auto target = dir.path() / "R.TXT";
     write_bytes(target, "old results");
 
-    AtomicFileWriter writer(fs);
+    AtomicFileWriter writer(faulty_fs);
     const bool done =
         writer.open(target) && writer.write("new ") && writer.write("results") && writer.commit();
     EXPECT_FALSE(done);
@@ -147,13 +129,11 @@ INSTANTIATE_TEST_SUITE_P(EachStep, AtomicFileWriterFailure,
 
 // The order that makes a commit durable: data synced before the rename, the
 // directory synced after it and before the commit reports success.
-TEST(AtomicFileWriter, SyncsTheDataRenamesThenSyncsTheDirectory) {
-    TempDir dir;
-    FaultInjectingFileSystem fs;
+TEST_F(AtomicFileWriterTest, SyncsTheDataRenamesThenSyncsTheDirectory) {
     const auto target = dir.path() / "R.TXT";
-    ASSERT_EQ(replace_file(fs, target, "lines"), std::nullopt);
+    ASSERT_EQ(replace_file(faulty_fs, target, "lines"), std::nullopt);
     std::vector<FsCall> order;
-    for (const auto& [call, path] : fs.history()) {
+    for (const auto& [call, path] : faulty_fs.history()) {
         if (call == FsCall::Sync || call == FsCall::Rename || call == FsCall::SyncDirectory) {
             order.push_back(call);
         }
@@ -164,12 +144,10 @@ TEST(AtomicFileWriter, SyncsTheDataRenamesThenSyncsTheDirectory) {
     EXPECT_EQ(order, (std::vector<FsCall>{FsCall::Sync, FsCall::Rename, FsCall::SyncDirectory}));
 }
 
-TEST(AtomicFileWriter, AFailedDirectorySyncIsAFailedCommit) {
-    TempDir dir;
-    FaultInjectingFileSystem fs;
-    fs.add_fault(fail_call(FsCall::SyncDirectory, 1, EIO));
+TEST_F(AtomicFileWriterTest, AFailedDirectorySyncIsAFailedCommit) {
+    faulty_fs.add_fault(fail_call(FsCall::SyncDirectory, 1, EIO));
     const auto target = dir.path() / "R.TXT";
-    AtomicFileWriter writer(fs);
+    AtomicFileWriter writer(faulty_fs);
     ASSERT_TRUE(writer.open(target));
     ASSERT_TRUE(writer.write("lines"));
     EXPECT_FALSE(writer.commit());
@@ -180,13 +158,11 @@ TEST(AtomicFileWriter, AFailedDirectorySyncIsAFailedCommit) {
     EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"R.TXT"});
 }
 
-TEST(AtomicFileWriter, TheSecondWriteFailing) {
-    TempDir dir;
-    FaultInjectingFileSystem fs;
-    fs.add_fault(fail_call(FsCall::Write, 2, ENOSPC));
+TEST_F(AtomicFileWriterTest, TheSecondWriteFailing) {
+    faulty_fs.add_fault(fail_call(FsCall::Write, 2, ENOSPC));
     const auto target = dir.path() / "R.TXT";
     write_bytes(target, "old");
-    AtomicFileWriter writer(fs);
+    AtomicFileWriter writer(faulty_fs);
     ASSERT_TRUE(writer.open(target));
     EXPECT_TRUE(writer.write("first"));
     EXPECT_FALSE(writer.write("second"));
@@ -195,9 +171,7 @@ TEST(AtomicFileWriter, TheSecondWriteFailing) {
     EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"R.TXT"});
 }
 
-TEST(AtomicFileWriter, TargetThatIsADirectoryIsLeftAlone) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(AtomicFileWriterTest, TargetThatIsADirectoryIsLeftAlone) {
     const auto target = dir.path() / "RESULTS";
     std::filesystem::create_directory(target);
     write_bytes(target / "inside.txt", "kept");
@@ -208,9 +182,7 @@ TEST(AtomicFileWriter, TargetThatIsADirectoryIsLeftAlone) {
     EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"RESULTS"});
 }
 
-TEST(AtomicFileWriter, MissingDirectoryFailsWithItsReason) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(AtomicFileWriterTest, MissingDirectoryFailsWithItsReason) {
     const auto error = replace_file(fs, dir.path() / "no-such-dir" / "R.TXT", "x");
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->error_number, ENOENT);
@@ -220,7 +192,7 @@ TEST(AtomicFileWriter, MissingDirectoryFailsWithItsReason) {
 // A new file that must not take the place of one already there: also a file
 // made under the name between the look and the commit, on file systems with
 // hard links and (by their look-then-rename) on those without.
-TEST(AtomicFileWriter, ANewFileNeverReplacesOneUnderItsName) {
+TEST_F(AtomicFileWriterTest, ANewFileNeverReplacesOneUnderItsName) {
     struct Case {
         const char* what;
         bool links_refused;
@@ -233,13 +205,12 @@ TEST(AtomicFileWriter, ANewFileNeverReplacesOneUnderItsName) {
         {"no hard links, a file made while writing", true, true},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        FaultInjectingFileSystem fs;
+        testing::FileFolder folder;
         if (c.links_refused) {
-            fs.add_fault(fail_call(FsCall::Link, 0, EPERM));
+            folder.faulty_fs.add_fault(fail_call(FsCall::Link, 0, EPERM));
         }
-        const auto target = dir.path() / "EXPORT.TXT";
-        AtomicFileWriter writer(fs);
+        const auto target = folder.dir.path() / "EXPORT.TXT";
+        AtomicFileWriter writer(folder.faulty_fs);
         ASSERT_TRUE(writer.open(target)) << c.what;
         ASSERT_TRUE(writer.write("new")) << c.what;
         if (c.made_meanwhile) {
@@ -251,17 +222,16 @@ TEST(AtomicFileWriter, ANewFileNeverReplacesOneUnderItsName) {
             ASSERT_TRUE(writer.error()) << c.what;
             EXPECT_EQ(writer.error()->error_number, EEXIST) << c.what;
         }
-        EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"EXPORT.TXT"}) << c.what;
+        EXPECT_EQ(directory_names(folder.dir.path()), std::set<std::string>{"EXPORT.TXT"})
+            << c.what;
     }
 }
 
-TEST(AtomicFileWriter, ANewFileIsSyncedLinkedInThenItsDirectorySynced) {
-    TempDir dir;
-    FaultInjectingFileSystem fs;
+TEST_F(AtomicFileWriterTest, ANewFileIsSyncedLinkedInThenItsDirectorySynced) {
     const auto target = dir.path() / "EXPORT.TXT";
-    ASSERT_EQ(replace_file(fs, target, "new", ExistingFile::Keep), std::nullopt);
+    ASSERT_EQ(replace_file(faulty_fs, target, "new", ExistingFile::Keep), std::nullopt);
     std::vector<FsCall> order;
-    for (const auto& [call, path] : fs.history()) {
+    for (const auto& [call, path] : faulty_fs.history()) {
         if (call == FsCall::Sync || call == FsCall::Link || call == FsCall::Rename ||
             call == FsCall::SyncDirectory) {
             order.push_back(call);

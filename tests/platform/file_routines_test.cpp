@@ -3,25 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fault_injecting_file_system.hpp"
-#include "support/files.hpp"
-#include "support/paths.hpp"
+#include "support/file_folder.hpp"
 
 namespace talvorn::platform {
 namespace {
 
 using testing::directory_names;
 using testing::fail_call;
-using testing::FaultInjectingFileSystem;
 using testing::FsCall;
 using testing::read_bytes;
-using testing::short_call;
-using testing::TempDir;
 using testing::write_bytes;
+using CheckFileExist = testing::FileFolderTest;
+using CopyFile = testing::FileFolderTest;
+using DeleteFile = testing::FileFolderTest;
 
-TEST(CheckFileExist, SizeOfAFileAndZeroWhenMissing) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(CheckFileExist, SizeOfAFileAndZeroWhenMissing) {
     write_bytes(dir.path() / "TVCTL.DAT", std::string(128, 'x'));
     write_bytes(dir.path() / "EMPTY.DAT", "");
 
@@ -39,9 +35,7 @@ TEST(CheckFileExist, SizeOfAFileAndZeroWhenMissing) {
     EXPECT_EQ(missing.size, 0u);
 }
 
-TEST(CopyFile, CopiesTheBytes) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(CopyFile, CopiesTheBytes) {
     std::string big;
     for (int i = 0; i < 5000; ++i) {
         big += std::to_string(i) + "\r\n";
@@ -52,30 +46,28 @@ TEST(CopyFile, CopiesTheBytes) {
     EXPECT_EQ(read_bytes(dir.path() / "to.txt"), big);
 }
 
-TEST(CopyFile, FailedCopyLeavesTheDestinationWhole) {
+TEST_F(CopyFile, FailedCopyLeavesTheDestinationWhole) {
     struct Case {
         const char* name;
         FsCall call;
     };
     for (const Case c : {Case{"read", FsCall::Read}, Case{"write", FsCall::Write},
                          Case{"rename", FsCall::Rename}}) {
-        TempDir dir;
-        FaultInjectingFileSystem fs;
-        fs.add_fault(fail_call(c.call, 1, EIO));
-        write_bytes(dir.path() / "from.txt", "new lines");
-        write_bytes(dir.path() / "to.txt", "old lines");
-        const auto error = copy_file(fs, dir.path() / "from.txt", dir.path() / "to.txt");
+        testing::FileFolder folder;
+        folder.faulty_fs.add_fault(fail_call(c.call, 1, EIO));
+        write_bytes(folder.dir.path() / "from.txt", "new lines");
+        write_bytes(folder.dir.path() / "to.txt", "old lines");
+        const auto error = copy_file(folder.faulty_fs, folder.dir.path() / "from.txt",
+                                     folder.dir.path() / "to.txt");
         ASSERT_TRUE(error.has_value()) << c.name;
         EXPECT_EQ(error->error_number, EIO) << c.name;
-        EXPECT_EQ(read_bytes(dir.path() / "to.txt"), "old lines") << c.name;
-        EXPECT_EQ(directory_names(dir.path()), (std::set<std::string>{"from.txt", "to.txt"}))
+        EXPECT_EQ(read_bytes(folder.dir.path() / "to.txt"), "old lines") << c.name;
+        EXPECT_EQ(directory_names(folder.dir.path()), (std::set<std::string>{"from.txt", "to.txt"}))
             << c.name;
     }
 }
 
-TEST(CopyFile, MissingSourceOrDestinationDirectory) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(CopyFile, MissingSourceOrDestinationDirectory) {
     auto error = copy_file(fs, dir.path() / "none.txt", dir.path() / "to.txt");
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->error_number, ENOENT);
@@ -87,9 +79,7 @@ TEST(CopyFile, MissingSourceOrDestinationDirectory) {
     EXPECT_EQ(error->error_number, ENOENT);
 }
 
-TEST(CopyFile, ADirectoryIsNotCopied) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(CopyFile, ADirectoryIsNotCopied) {
     std::filesystem::create_directory(dir.path() / "sub");
     const auto error = copy_file(fs, dir.path() / "sub", dir.path() / "to.txt");
     ASSERT_TRUE(error.has_value());
@@ -97,9 +87,7 @@ TEST(CopyFile, ADirectoryIsNotCopied) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "to.txt"));
 }
 
-TEST(DeleteFile, RemovesTheFileOrSaysWhy) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(DeleteFile, RemovesTheFileOrSaysWhy) {
     write_bytes(dir.path() / "TEMPTV.TXT", "x");
     EXPECT_EQ(delete_file(fs, dir.path() / "TEMPTV.TXT"), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "TEMPTV.TXT"));

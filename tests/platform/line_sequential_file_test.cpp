@@ -3,21 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fault_injecting_file_system.hpp"
-#include "support/files.hpp"
-#include "support/paths.hpp"
+#include "support/file_folder.hpp"
 
 namespace talvorn::platform {
 namespace {
 
 using testing::directory_names;
 using testing::fail_call;
-using testing::FaultInjectingFileSystem;
 using testing::FsCall;
 using testing::read_bytes;
 using testing::short_call;
-using testing::TempDir;
 using testing::write_bytes;
+using LineSequentialFileTest = testing::FileFolderTest;
+using WriteLineSequentialFile = testing::FileFolderTest;
 
 TEST(LineSequentialRecord, TrailingBlanksDroppedAndCrLfAdded) {
     struct Case {
@@ -37,9 +35,7 @@ TEST(LineSequentialRecord, TrailingBlanksDroppedAndCrLfAdded) {
     }
 }
 
-TEST(LineSequentialFile, WritesOneLinePerRecord) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(LineSequentialFileTest, WritesOneLinePerRecord) {
     const auto path = dir.path() / "GEREPORT.TXT";
     LineSequentialFile file(fs);
     ASSERT_TRUE(file.open_output(path).ok());
@@ -50,9 +46,7 @@ TEST(LineSequentialFile, WritesOneLinePerRecord) {
     EXPECT_EQ(read_bytes(path), "first\r\n\r\nthird\r\n");
 }
 
-TEST(LineSequentialFile, AFileWithNoRecordsIsEmpty) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(LineSequentialFileTest, AFileWithNoRecordsIsEmpty) {
     const auto path = dir.path() / "EMPTY.TXT";
     write_bytes(path, "old");
     LineSequentialFile file(fs);
@@ -61,9 +55,7 @@ TEST(LineSequentialFile, AFileWithNoRecordsIsEmpty) {
     EXPECT_EQ(read_bytes(path), "");
 }
 
-TEST(LineSequentialFile, StatusesOutsideAnOpenFile) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(LineSequentialFileTest, StatusesOutsideAnOpenFile) {
     LineSequentialFile file(fs);
     EXPECT_EQ(file.write("x"), file_status::kNotOpen);
     EXPECT_EQ(file.close(), file_status::kNotOpen);
@@ -71,19 +63,18 @@ TEST(LineSequentialFile, StatusesOutsideAnOpenFile) {
     EXPECT_EQ(file.open_output(dir.path() / "B.TXT"), file_status::kAlreadyOpen);
 }
 
-TEST(LineSequentialFile, FailedWriteGivesItsStatusAndKeepsTheOldFile) {
+TEST_F(LineSequentialFileTest, FailedWriteGivesItsStatusAndKeepsTheOldFile) {
     struct Case {
         int error;
         std::string_view status;
     };
     const Case cases[] = {{ENOSPC, "34"}, {EDQUOT, "34"}, {EIO, "30"}, {EROFS, "37"}};
     for (const auto& c : cases) {
-        TempDir dir;
-        FaultInjectingFileSystem fs;
-        fs.add_fault(fail_call(FsCall::Write, 2, c.error));
-        const auto path = dir.path() / "JUNK.TXT";
+        testing::FileFolder folder;
+        folder.faulty_fs.add_fault(fail_call(FsCall::Write, 2, c.error));
+        const auto path = folder.dir.path() / "JUNK.TXT";
         write_bytes(path, "old\r\n");
-        LineSequentialFile file(fs);
+        LineSequentialFile file(folder.faulty_fs);
         ASSERT_TRUE(file.open_output(path).ok());
         EXPECT_TRUE(file.write("one").ok());
         const FileStatus failed = file.write("two");
@@ -91,26 +82,22 @@ TEST(LineSequentialFile, FailedWriteGivesItsStatusAndKeepsTheOldFile) {
         EXPECT_EQ(failed.error_number(), c.error);
         EXPECT_FALSE(file.close().ok());
         EXPECT_EQ(read_bytes(path), "old\r\n");
-        EXPECT_EQ(directory_names(dir.path()), std::set<std::string>{"JUNK.TXT"});
+        EXPECT_EQ(directory_names(folder.dir.path()), std::set<std::string>{"JUNK.TXT"});
     }
 }
 
-TEST(LineSequentialFile, OpenFailures) {
-    TempDir dir;
-    FaultInjectingFileSystem fs;
-    fs.add_fault(fail_call(FsCall::CreateTemp, 1, EACCES));
-    LineSequentialFile file(fs);
+TEST_F(LineSequentialFileTest, OpenFailures) {
+    faulty_fs.add_fault(fail_call(FsCall::CreateTemp, 1, EACCES));
+    LineSequentialFile file(faulty_fs);
     EXPECT_EQ(file.open_output(dir.path() / "R.TXT"), file_status::kNoPermission);
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(file.open_output(dir.path() / "missing" / "R.TXT"), file_status::kIoError);
 }
 
-TEST(LineSequentialFile, FailedCloseIsReported) {
-    TempDir dir;
-    FaultInjectingFileSystem fs;
-    fs.add_fault(fail_call(FsCall::Close, 1, EIO));
+TEST_F(LineSequentialFileTest, FailedCloseIsReported) {
+    faulty_fs.add_fault(fail_call(FsCall::Close, 1, EIO));
     const auto path = dir.path() / "R.TXT";
-    LineSequentialFile file(fs);
+    LineSequentialFile file(faulty_fs);
     ASSERT_TRUE(file.open_output(path).ok());
     ASSERT_TRUE(file.write("line").ok());
     EXPECT_EQ(file.close(), file_status::kIoError);
@@ -119,25 +106,21 @@ TEST(LineSequentialFile, FailedCloseIsReported) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(WriteLineSequentialFile, WholeFileInOneGo) {
-    TempDir dir;
-    FaultInjectingFileSystem fs;
+TEST_F(WriteLineSequentialFile, WholeFileInOneGo) {
     const auto path = dir.path() / "TALVORN.TXT";
     const std::vector<std::string> records = {"0027     12 04.5", "0000     13 00.2  ", ""};
-    EXPECT_EQ(write_line_sequential_file(fs, path, records), std::nullopt);
+    EXPECT_EQ(write_line_sequential_file(faulty_fs, path, records), std::nullopt);
     EXPECT_EQ(read_bytes(path), "0027     12 04.5\r\n0000     13 00.2\r\n\r\n");
-    EXPECT_EQ(fs.calls(FsCall::Write), 1);
-    EXPECT_EQ(fs.calls(FsCall::Sync), 1);
+    EXPECT_EQ(faulty_fs.calls(FsCall::Write), 1);
+    EXPECT_EQ(faulty_fs.calls(FsCall::Sync), 1);
 }
 
-TEST(WriteLineSequentialFile, FailureKeepsTheOldFile) {
-    TempDir dir;
-    FaultInjectingFileSystem fs;
-    fs.add_fault(short_call(FsCall::Write, 1, 5));
-    fs.add_fault(fail_call(FsCall::Write, 2, ENOSPC));
+TEST_F(WriteLineSequentialFile, FailureKeepsTheOldFile) {
+    faulty_fs.add_fault(short_call(FsCall::Write, 1, 5));
+    faulty_fs.add_fault(fail_call(FsCall::Write, 2, ENOSPC));
     const auto path = dir.path() / "TALVORN.TXT";
     write_bytes(path, "old\r\n");
-    const auto error = write_line_sequential_file(fs, path, {"one", "two"});
+    const auto error = write_line_sequential_file(faulty_fs, path, {"one", "two"});
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->error_number, ENOSPC);
     EXPECT_EQ(read_bytes(path), "old\r\n");

@@ -3,25 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fault_injecting_file_system.hpp"
-#include "support/files.hpp"
-#include "support/paths.hpp"
+#include "support/file_folder.hpp"
 
 namespace talvorn::platform {
 namespace {
 
 using testing::directory_names;
 using testing::fail_call;
-using testing::FaultInjectingFileSystem;
 using testing::FsCall;
 using testing::read_bytes;
 using testing::short_call;
-using testing::TempDir;
 using testing::write_bytes;
+using RecordFileTest = testing::FileFolderTest;
 
-TEST(RecordFile, RecordsAreStoredAtTheirFixedLength) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(RecordFileTest, RecordsAreStoredAtTheirFixedLength) {
     const auto path = dir.path() / "QEL145N.DAT";
     RecordFile file(fs, 6);
     ASSERT_TRUE(file.open_output(path).ok());
@@ -32,9 +27,7 @@ TEST(RecordFile, RecordsAreStoredAtTheirFixedLength) {
     EXPECT_EQ(read_bytes(path), "ab    exactl      ");
 }
 
-TEST(RecordFile, ReadsBackInOrderThenEndOfFileEveryTime) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(RecordFileTest, ReadsBackInOrderThenEndOfFileEveryTime) {
     const auto path = dir.path() / "QEL145N.DAT";
     RecordFile file(fs, 4);
     ASSERT_TRUE(file.open_output(path).ok());
@@ -56,9 +49,7 @@ TEST(RecordFile, ReadsBackInOrderThenEndOfFileEveryTime) {
     }
 }
 
-TEST(RecordFile, APieceAfterTheLastWholeRecordReadsAsTheEnd) {
-    TempDir dir;
-    PosixFileSystem fs;
+TEST_F(RecordFileTest, APieceAfterTheLastWholeRecordReadsAsTheEnd) {
     const auto path = dir.path() / "S.DAT";
     write_bytes(path, "abcdefgh12");
     RecordFile file(fs, 4);
@@ -70,41 +61,35 @@ TEST(RecordFile, APieceAfterTheLastWholeRecordReadsAsTheEnd) {
     EXPECT_EQ(file.read_next(record), file_status::kEndOfFile);
 }
 
-TEST(RecordFile, ShortReadsAreJoinedIntoOneRecord) {
-    TempDir dir;
-    FaultInjectingFileSystem fs;
-    fs.add_fault(short_call(FsCall::Read, 0, 3));
+TEST_F(RecordFileTest, ShortReadsAreJoinedIntoOneRecord) {
+    faulty_fs.add_fault(short_call(FsCall::Read, 0, 3));
     const auto path = dir.path() / "S.DAT";
     write_bytes(path, "0123456789");
-    RecordFile file(fs, 10);
+    RecordFile file(faulty_fs, 10);
     ASSERT_TRUE(file.open_input(path).ok());
     std::string record;
     ASSERT_TRUE(file.read_next(record).ok());
     EXPECT_EQ(record, "0123456789");
 }
 
-TEST(RecordFile, OpenAndReadFailures) {
-    TempDir dir;
-    FaultInjectingFileSystem fs;
-    RecordFile file(fs, 4);
+TEST_F(RecordFileTest, OpenAndReadFailures) {
+    RecordFile file(faulty_fs, 4);
     EXPECT_EQ(file.open_input(dir.path() / "none.dat"), file_status::kFileMissing);
     std::string record;
     EXPECT_EQ(file.read_next(record), file_status::kNotOpen);
 
     write_bytes(dir.path() / "s.dat", "abcd");
-    fs.add_fault(fail_call(FsCall::Read, 1, EIO));
+    faulty_fs.add_fault(fail_call(FsCall::Read, 1, EIO));
     ASSERT_TRUE(file.open_input(dir.path() / "s.dat").ok());
     EXPECT_EQ(file.read_next(record), file_status::kIoError);
     EXPECT_EQ(file.open_output(dir.path() / "t.dat"), file_status::kAlreadyOpen);
 }
 
-TEST(RecordFile, FailedWriteKeepsTheEarlierSpool) {
-    TempDir dir;
-    FaultInjectingFileSystem fs;
-    fs.add_fault(fail_call(FsCall::Write, 2, ENOSPC));
+TEST_F(RecordFileTest, FailedWriteKeepsTheEarlierSpool) {
+    faulty_fs.add_fault(fail_call(FsCall::Write, 2, ENOSPC));
     const auto path = dir.path() / "QEL145N.DAT";
     write_bytes(path, "OLD1OLD2");
-    RecordFile file(fs, 4);
+    RecordFile file(faulty_fs, 4);
     ASSERT_TRUE(file.open_output(path).ok());
     EXPECT_TRUE(file.write("new1").ok());
     EXPECT_EQ(file.write("new2"), file_status::kOutOfSpace);

@@ -3,14 +3,8 @@
 // rename, as the timer saves it, rewrites the page; SIGTERM and SIGINT end it
 // with the page whole. Every wait is on inotify events or the program's
 // messages, bounded, never on time alone.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/inotify.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -18,122 +12,26 @@
 
 #include "support/files.hpp"
 #include "support/paths.hpp"
-
-extern char** environ;
+#include "support/spawned_program.hpp"
 
 namespace talvorn::results {
 namespace {
 
 using testing::directory_names;
 using testing::read_bytes;
+using testing::RenameWatch;
 using testing::TempDir;
 using testing::write_bytes;
-using Clock = std::chrono::steady_clock;
 
 constexpr auto kLimit = std::chrono::seconds(20);
 
-// Sees files of a directory appear under their names (renamed there or closed).
-class DirectoryEvents {
+// The results program with its standard error on a pipe.
+class Program : public testing::SpawnedProgram {
   public:
-    explicit DirectoryEvents(const std::filesystem::path& dir) {
-        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    explicit Program(std::vector<std::string> words)
+        : SpawnedProgram(TALVORN_RESULTS_BINARY, std::move(words)) {
+        EXPECT_TRUE(started());
     }
-    ~DirectoryEvents() { close(fd_); }
-
-    // True when `name` was renamed into place before the limit.
-    bool wait_for_rename(const std::string& name) {
-        const auto deadline = Clock::now() + kLimit;
-        alignas(inotify_event) char buffer[8192];
-        while (Clock::now() < deadline) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd fds{fd_, POLLIN, 0};
-            if (poll(&fds, 1, static_cast<int>(left.count()) + 1) <= 0) {
-                continue;
-            }
-            const ssize_t got = read(fd_, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
-// The program with its standard error on a pipe.
-class Program {
-  public:
-    explicit Program(std::vector<std::string> words) {
-        int pipe_fds[2];
-        EXPECT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
-        err_ = pipe_fds[0];
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        words.insert(words.begin(), TALVORN_RESULTS_BINARY);
-        std::vector<char*> argv;
-        for (auto& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipe_fds[1]);
-    }
-    ~Program() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(err_);
-    }
-
-    // True when standard error has shown `text` before the limit.
-    bool wait_for_message(const std::string& text) {
-        const auto deadline = Clock::now() + kLimit;
-        while (Clock::now() < deadline && messages_.find(text) == std::string::npos) {
-            pollfd fds{err_, POLLIN, 0};
-            if (poll(&fds, 1, 100) > 0) {
-                char buffer[1024];
-                const ssize_t got = read(err_, buffer, sizeof buffer);
-                if (got <= 0) {
-                    break;
-                }
-                messages_.append(buffer, static_cast<std::size_t>(got));
-            }
-        }
-        return messages_.find(text) != std::string::npos;
-    }
-
-    // Everything read from standard error so far.
-    const std::string& messages() const { return messages_; }
-
-    // Sends `signal` and returns the exit status (-1 when killed by a signal).
-    int stop(int signal) {
-        kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        char buffer[1024];
-        for (ssize_t got; (got = read(err_, buffer, sizeof buffer)) > 0;) {
-            messages_.append(buffer, static_cast<std::size_t>(got));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int err_ = -1;
-    std::string messages_;
 };
 
 const char* const kEntries =
@@ -175,22 +73,22 @@ TEST(WatchMode, EachReplacementRewritesThePageAndSigtermEndsIt) {
     const auto page = dir.path() / "live.html";
     write_bytes(dir.path() / "entries.csv", kEntries);
     write_bytes(race, race_of(1));
-    DirectoryEvents events(dir.path());
+    RenameWatch events(dir.path());
     Program program({"--entries", (dir.path() / "entries.csv").string(), "--teams", "2", "--watch",
                      "-o", page.string(), race.string()});
-    ASSERT_TRUE(events.wait_for_rename("live.html")) << "no first page";
+    ASSERT_TRUE(events.wait_for_rename("live.html", kLimit)) << "no first page";
     expect_page_of(page, 1);
     for (int finishes = 2; finishes <= 5; ++finishes) {
         replace(race, race_of(finishes));
-        ASSERT_TRUE(events.wait_for_rename("live.html")) << "no page for " << finishes;
+        ASSERT_TRUE(events.wait_for_rename("live.html", kLimit)) << "no page for " << finishes;
         expect_page_of(page, finishes);
     }
     // A bad file during the race: said once, the last good page stays.
     replace(race, "0006     16 00.0\r\nnot a results line\r\n");
-    ASSERT_TRUE(program.wait_for_message(race.string() + ":2: not a results line"));
+    ASSERT_TRUE(program.wait_for_message(race.string() + ":2: not a results line", kLimit));
     expect_page_of(page, 5);
     replace(race, race_of(6));
-    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    ASSERT_TRUE(events.wait_for_rename("live.html", kLimit));
     expect_page_of(page, 6);
 
     EXPECT_EQ(program.stop(SIGTERM), 0);
@@ -204,13 +102,14 @@ TEST(WatchMode, StartedBeforeTheFirstSaveItWaits) {
     const auto race = dir.path() / "RACE.TXT";
     const auto page = dir.path() / "live.html";
     write_bytes(dir.path() / "entries.csv", kEntries);
-    DirectoryEvents events(dir.path());
+    RenameWatch events(dir.path());
     Program program({"--entries", (dir.path() / "entries.csv").string(), "--watch", "-o",
                      page.string(), race.string()});
-    ASSERT_TRUE(program.wait_for_message(race.string() + ": not saved yet; waiting for it\n"));
+    ASSERT_TRUE(
+        program.wait_for_message(race.string() + ": not saved yet; waiting for it\n", kLimit));
     EXPECT_FALSE(std::filesystem::exists(page));
     replace(race, race_of(2));
-    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    ASSERT_TRUE(events.wait_for_rename("live.html", kLimit));
     expect_page_of(page, 2);
     EXPECT_EQ(program.stop(SIGTERM), 0);
     EXPECT_EQ(program.messages(),
@@ -224,13 +123,13 @@ TEST(WatchMode, AWarningIsToldOnceHoweverManySavesRepeatIt) {
     write_bytes(dir.path() / "entries.csv", kEntries);
     const std::string twice = race_of(2) + "0001     13 00.0\r\n";
     write_bytes(race, twice);
-    DirectoryEvents events(dir.path());
+    RenameWatch events(dir.path());
     Program program({"--entries", (dir.path() / "entries.csv").string(), "--watch", "-o",
                      page.string(), race.string()});
-    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    ASSERT_TRUE(events.wait_for_rename("live.html", kLimit));
     for (int save = 0; save < 3; ++save) {
         replace(race, twice + "0004     14 00.0\r\n");
-        ASSERT_TRUE(events.wait_for_rename("live.html"));
+        ASSERT_TRUE(events.wait_for_rename("live.html", kLimit));
     }
     EXPECT_EQ(program.stop(SIGTERM), 0);
     EXPECT_EQ(program.messages(), "talvorn-results: warning: " + race.string() +
@@ -247,10 +146,10 @@ TEST(WatchMode, TheLivePageReloadsItselfUntilFinalAndFollowsTheEntriesAndAmendme
     write_bytes(entries, kEntries);
     write_bytes(amend, "");
     write_bytes(race, race_of(2) + "0007     17 00.0\r\n");
-    DirectoryEvents events(dir.path());
+    RenameWatch events(dir.path());
     Program program({"--entries", entries.string(), "--amend", amend.string(), "--watch", "-o",
                      page.string(), race.string()});
-    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    ASSERT_TRUE(events.wait_for_rename("live.html", kLimit));
     std::string html = read_bytes(page);
     EXPECT_NE(html.find("<meta http-equiv=\"refresh\" content=\"10\">"), std::string::npos);
     const auto at = html.find("Provisional - updated ");
@@ -261,23 +160,23 @@ TEST(WatchMode, TheLivePageReloadsItselfUntilFinalAndFollowsTheEntriesAndAmendme
     EXPECT_NE(html.find("not entered"), std::string::npos);
     // A late entry for bib 7, then an amendment: each shows at once.
     replace(entries, std::string(kEntries) + "7,Late Runner,B\n");
-    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    ASSERT_TRUE(events.wait_for_rename("live.html", kLimit));
     EXPECT_NE(read_bytes(page).find("Late Runner"), std::string::npos);
     replace(amend, "1,DQ,cut the course\n");
-    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    ASSERT_TRUE(events.wait_for_rename("live.html", kLimit));
     html = read_bytes(page);
     EXPECT_NE(html.find("DQ: cut the course"), std::string::npos);
     // A slip in the entry list is told; the page goes on with the last good list.
     replace(entries, std::string(kEntries) + "7,Late Runner,B\nx,Bad Bib,B\n");
-    ASSERT_TRUE(program.wait_for_message(entries.string() + ":9: bib \"x\""));
+    ASSERT_TRUE(program.wait_for_message(entries.string() + ":9: bib \"x\"", kLimit));
     // That replacement rewrites the page too: its rename is taken here, or it
     // would stand for the page of the next results file.
-    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    ASSERT_TRUE(events.wait_for_rename("live.html", kLimit));
     html = read_bytes(page);
     EXPECT_NE(html.find("Late Runner"), std::string::npos);
     EXPECT_EQ(html.find("Bad Bib"), std::string::npos);
     replace(race, race_of(3) + "0007     17 00.0\r\n");
-    ASSERT_TRUE(events.wait_for_rename("live.html"));
+    ASSERT_TRUE(events.wait_for_rename("live.html", kLimit));
     html = read_bytes(page);
     EXPECT_NE(html.find("Late Runner"), std::string::npos);
     // Placed now, not only entered: the page is the new results file's.
@@ -287,10 +186,10 @@ TEST(WatchMode, TheLivePageReloadsItselfUntilFinalAndFollowsTheEntriesAndAmendme
     // A watcher of its own: a rename the first run made late must not stand
     // for the second run's page.
     write_bytes(entries, kEntries);
-    DirectoryEvents final_events(dir.path());
+    RenameWatch final_events(dir.path());
     Program final_page(
         {"--entries", entries.string(), "--watch", "--final", "-o", page.string(), race.string()});
-    ASSERT_TRUE(final_events.wait_for_rename("live.html"));
+    ASSERT_TRUE(final_events.wait_for_rename("live.html", kLimit));
     html = read_bytes(page);
     EXPECT_EQ(html.find("http-equiv"), std::string::npos);
     EXPECT_EQ(html.find("Provisional"), std::string::npos);
@@ -302,10 +201,10 @@ TEST(WatchMode, SigintEndsItToo) {
     const auto race = dir.path() / "RACE.TXT";
     write_bytes(dir.path() / "entries.csv", kEntries);
     write_bytes(race, race_of(2));
-    DirectoryEvents events(dir.path());
+    RenameWatch events(dir.path());
     Program program({"--entries", (dir.path() / "entries.csv").string(), "--watch", "-o",
                      (dir.path() / "live.csv").string(), race.string()});
-    ASSERT_TRUE(events.wait_for_rename("live.csv"));
+    ASSERT_TRUE(events.wait_for_rename("live.csv", kLimit));
     EXPECT_EQ(program.stop(SIGINT), 0);
     EXPECT_EQ(
         read_bytes(dir.path() / "live.csv"),

@@ -346,7 +346,10 @@ INSTANTIATE_TEST_SUITE_P(
              {"Escape", "char 91", "char 65"}},
         Case{"a key between ends the watch",
              at(0, "\x1b") + at(200, "a[A"),
-             {"Escape", "char 97", "char 91", "char 65"}}),
+             {"Escape", "char 97", "char 91", "char 65"}},
+        Case{"after a late click the next key counts",
+             at(0, "\x1b") + at(200, "[<0;1;1M") + at(300, "\x1b[A"),
+             {"Escape", "Up"}}),
     case_name);
 
 // After a mouse report is cut short, digits and semicolons ending in M or m
@@ -370,7 +373,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"an X10 report's whole tail", at(0, "\x1b[M") + at(300, " *%"), {}},
                     Case{"spaces after a cut X10 report are SPACEs",
                          at(0, "\x1b[M") + at(300, "   "),
-                         {"char 32", "char 32", "char 32"}}),
+                         {"char 32", "char 32", "char 32"}},
+                    Case{"once the tail came, typing is typing",
+                         at(0, "\x1b[<0;30") + at(300, ";16M") + at(400, "2M"),
+                         {"char 50", "char 77"}},
+                    Case{"once an X10 tail came, typing is typing",
+                         at(0, "\x1b[M") + at(300, " *%") + at(400, "abc"),
+                         {"char 97", "char 98", "char 99"}}),
     case_name);
 
 // Sequences decoded whole, so that none swallows a key or leaks one.

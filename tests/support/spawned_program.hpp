@@ -19,6 +19,8 @@ class SpawnedProgram {
     SpawnedProgram(const SpawnedProgram&) = delete;
     SpawnedProgram& operator=(const SpawnedProgram&) = delete;
 
+    // True from a start with standard error on the pipe until stop().
+    bool started() const { return pid_ > 0 && err_ >= 0; }
     // True when standard error has shown `text` within `limit`.
     bool wait_for_message(const std::string& text, std::chrono::milliseconds limit);
     const std::string& messages() const { return messages_; }
