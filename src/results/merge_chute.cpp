@@ -28,7 +28,10 @@ bool Merger::pair_by_place_when_counts_agree() {
     }
     const std::size_t sure = times_.times.size() - doubtful.size();
     const std::size_t bibs = streams_.bibs.size();
-    if (bibs < sure || bibs > times_.times.size()) {
+    // Fewer bibs than sure times: the chute let runners by unentered, and its
+    // queue says where (a service for each, entered or not).
+    const bool misses = bibs < sure;
+    if ((bibs < sure && !misses) || bibs > times_.times.size()) {
         return false;
     }
     std::set<int> entered;
@@ -37,7 +40,7 @@ bool Merger::pair_by_place_when_counts_agree() {
             return false;  // a bib twice: one of its places is not its own
         }
     }
-    if (doubtful.empty()) {
+    if (doubtful.empty() && !misses) {
         included_.assign(times_.times.size(), true);
         fill_time_stream();
         check_ = {};
@@ -47,7 +50,10 @@ bool Merger::pair_by_place_when_counts_agree() {
     // Which doubtful presses are the runners the count asks for: the
     // chute's queue says where it can.
     const std::vector<bool> before = included_;
-    line_up_every_bib_with_chute();
+    line_up_every_bib_with_chute(misses);
+    if (misses) {
+        return true;
+    }
     if (!bib_check_finds_nothing_sure()) {
         chute_lineup_ = false;
         check_ = {};
@@ -75,20 +81,26 @@ bool Merger::bib_check_finds_nothing_sure() {
                         [](const timer::Finding& f) { return f.sure; });
 }
 
-void Merger::line_up_every_bib_with_chute() {
+void Merger::line_up_every_bib_with_chute(bool misses) {
     included_.assign(times_.times.size(), true);
     fill_time_stream();
     std::vector<ChuteTime> times;
     for (const MergedTime& t : times_.times) {
         times.push_back({t.stamp_us, t.doubtful, t.double_odds});
     }
-    const ChuteLineup lineup =
-        line_up_every_bib(times, streams_.bibs, known_ != nullptr ? &known_->chute : nullptr);
+    const ChuteLineup lineup = line_up_every_bib(
+        times, streams_.bibs, known_ != nullptr ? &known_->chute : nullptr, misses);
     check_ = {};
     check_.steps = lineup.steps;
     chute_lineup_ = true;
     // A doubtful press left out is dropped as an extra time; what was
     // chosen is told with the press.
+    for (const int step : lineup.missed) {
+        timer::Finding f;
+        f.step = step;
+        f.kind = timer::SlipKind::MissingBib;
+        check_.findings.push_back(f);
+    }
     for (const ChuteChoice& c : lineup.choices) {
         if (!c.taken_in) {
             timer::Finding f;
@@ -97,6 +109,8 @@ void Merger::line_up_every_bib_with_chute() {
             check_.findings.push_back(f);
         }
     }
+    std::sort(check_.findings.begin(), check_.findings.end(),
+              [](const timer::Finding& a, const timer::Finding& b) { return a.step < b.step; });
 }
 
 std::pair<int, int> Merger::places_in_doubt(int step) const {

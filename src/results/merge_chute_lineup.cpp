@@ -208,7 +208,7 @@ class Scorer {
     const ChuteKnowledge* known_;
 };
 
-enum Move : std::uint8_t { kPair, kLeftOut, kStart };
+enum Move : std::uint8_t { kPair, kLeftOut, kMissed, kStart };
 
 struct Cell {
     double cost = std::numeric_limits<double>::infinity();
@@ -231,7 +231,7 @@ std::vector<timer::AlignedStep> moved_miss(std::vector<timer::AlignedStep> steps
 // One pass of the line-up with a given pace: the cheapest path through
 // (times used, bibs used), the queue carried along each cell's best path.
 ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<timer::StreamBib>& bibs,
-                     const ChutePace& pace, const ChuteKnowledge* known) {
+                     const ChutePace& pace, const ChuteKnowledge* known, bool misses) {
     ChuteLineup lineup;
     lineup.pace = pace;
     const Scorer scorer(times, bibs, lineup.pace, known);
@@ -260,6 +260,10 @@ ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<time
             if (t.optional) {
                 offer(at(i + 1, j), here.cost + Scorer::left_out(t), here.queue, kLeftOut);
             }
+            if (misses) {
+                offer(at(i + 1, j), here.cost + kMissedBibCost + Scorer::taken_in(t),
+                      {here.queue.last_entry_us, here.queue.let_by + 1}, kMissed);
+            }
         }
     }
     std::vector<Move> moves;
@@ -278,7 +282,10 @@ ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<time
     for (const Move move : moves) {
         const int step = static_cast<int>(lineup.steps.size());
         if (times[static_cast<std::size_t>(i)].optional) {
-            lineup.choices.push_back({step, move == kPair});
+            lineup.choices.push_back({step, move != kLeftOut});
+        }
+        if (move == kMissed) {
+            lineup.missed.push_back(step);
         }
         if (move == kPair) {
             lineup.steps.push_back({i++, j++});
@@ -293,7 +300,7 @@ ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<time
 
 ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
                               const std::vector<timer::StreamBib>& bibs,
-                              const ChuteKnowledge* known) {
+                              const ChuteKnowledge* known, bool misses) {
     ChutePace pace;
     estimate_service(bibs, pace);
     if (known != nullptr && known->service_s > 0) {
@@ -301,7 +308,7 @@ ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
         pace.service_spread_s = known->service_spread_s;
     }
     first_guess_walk(times, bibs, pace);
-    const ChuteLineup first = one_pass(times, bibs, pace, known);
+    const ChuteLineup first = one_pass(times, bibs, pace, known, misses);
     // The walk again, from the entries as the first pass paired them.
     std::vector<int> time_of(bibs.size(), -1);
     for (const auto& step : first.steps) {
@@ -311,7 +318,7 @@ ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
     }
     estimate_walk(
         times, bibs, [&](std::size_t b) { return time_of[b]; }, pace);
-    return one_pass(times, bibs, pace, known);
+    return one_pass(times, bibs, pace, known, misses);
 }
 
 std::pair<int, int> missed_bib_doubt(const std::vector<ChuteTime>& times,

@@ -52,14 +52,17 @@ struct ChuteKnowledge {
 struct ChuteLineup {
     std::vector<timer::AlignedStep> steps;  // time and bib indices; a time left out stands alone
     std::vector<ChuteChoice> choices;       // in step order
+    std::vector<int> missed;                // steps of times the chute let by unentered
     ChutePace pace;
 };
 
 // The chute entered a bib for every runner and no bib twice: which optional
 // times are runners, so that each bib is its place's.
+// `misses`: the chute let some runners by unentered (fewer bibs than times),
+// each a time without a bib.
 ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
                               const std::vector<timer::StreamBib>& bibs,
-                              const ChuteKnowledge* known = nullptr);
+                              const ChuteKnowledge* known = nullptr, bool misses = false);
 
 // A line-up (of whatever making) that leaves the time at `missed` without a
 // bib: the first and last steps a runner let by unentered might as well

@@ -150,7 +150,8 @@ void Merger::tell_findings() {
              "runner between: the chute's lag climbed in a pack"});
     }
     if (chute_lineup_) {
-        return;  // its only edits are the doubtful presses, told with the presses
+        tell_bibs_let_by();  // its other edits are the doubtful presses, told with the presses
+        return;
     }
     if (cascade_) {
         add({0, primary_.name + (bib_sources_.empty() ? "" : ", " + bib_sources_.front()->name),
@@ -206,14 +207,37 @@ void Merger::tell_findings() {
             why += "; the bib was entered only once, so it stays";
         }
         if (f.kind == timer::SlipKind::MissingBib && chute_only()) {
-            if (const auto [first, last] = places_in_doubt(f.step); first != last) {
-                why += "; places " + std::to_string(first) + " to " + std::to_string(last) +
-                       " are in doubt: the chute's stamps fit a runner let by anywhere there, "
-                       "so each bib there may be its neighbour's";
-            }
+            why += doubt_words(f.step);
         }
         add({place_of_step_[static_cast<std::size_t>(f.step)], stations, recorded, took,
              "the bib check: " + why});
+    }
+}
+
+std::string Merger::doubt_words(int step) const {
+    const auto [first, last] = places_in_doubt(step);
+    if (first == last) {
+        return "";
+    }
+    return "; places " + std::to_string(first) + " to " + std::to_string(last) +
+           " are in doubt: the chute's stamps fit a runner let by anywhere there, so each bib "
+           "there may be its neighbour's";
+}
+
+void Merger::tell_bibs_let_by() {
+    for (const timer::Finding& f : check_.findings) {
+        if (f.kind != timer::SlipKind::MissingBib) {
+            continue;
+        }
+        const auto& step = check_.steps[static_cast<std::size_t>(f.step)];
+        add({place_of_step_[static_cast<std::size_t>(f.step)],
+             primary_.name + ", " + bib_sources_.front()->name,
+             "time " + reading_words(streams_.times[static_cast<std::size_t>(step.time)].time) +
+                 "; no bib",
+             "the time without a bib (0000)",
+             "the chute entered fewer bibs than the timers have runners, and its queue fits "
+             "one let by here best" +
+                 doubt_words(f.step)});
     }
 }
 

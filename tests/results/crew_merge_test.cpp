@@ -235,13 +235,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    p.chute_service_s = 0.9;
                                },
                                42, "the bibs show a runner here", 120, 120},
+                      // Which of two runners 0.2 s apart the chute let by its
+                      // stamps cannot say: both places are named in doubt.
                       SlipCase{"bib_missed_of_two_runners_that_close",
                                [](CrewPlan& p) {
                                    p.close = {41};
                                    p.bibs_missed = {41};
                                    p.chute_service_s = 0.9;
                                },
-                               42, "both timers pressed for it", 119, 120},
+                               41, "places 41 to 42 are in doubt", 118, 120},
                       SlipCase{"a_pack_queues_at_the_chute",
                                [](CrewPlan& p) {
                                    for (int k = 40; k < 56; ++k) {
@@ -364,9 +366,10 @@ TEST(CrewMerge, ADoublePressKeepsItsFirstPressWhicheverTheBackupLinesUpWith) {
         << ::testing::PrintToString(conflict_lines(race));
 }
 
-// A bib let by in a pack the chute queues for: its stamps say where it was
-// let by only within a range, and the conflicts name the range.
-TEST(CrewMerge, ABibLetByInAQueueNamesThePlacesInDoubt) {
+// A bib let by in a pack the chute queues for: each runner takes the
+// recorder a service, so the gap it leaves in the chute's entries says where
+// it was let by; where it cannot say, the conflict names the places in doubt.
+TEST(CrewMerge, ABibLetByInAQueueIsPlacedByTheQueueOrNamesThePlacesInDoubt) {
     CrewPlan plan;
     for (int k = 41; k <= 55; ++k) {
         plan.close.insert(k);
@@ -375,17 +378,23 @@ TEST(CrewMerge, ABibLetByInAQueueNamesThePlacesInDoubt) {
     plan.bibs_missed = {48};
     const Crew crew = make_crew(plan);
     const MergedRace race = merged(crew);
+    EXPECT_EQ(right_places(crew, race), 119);
     bool named = false;
     for (const auto& c : race.conflicts) {
-        int first = 0;
-        int last = 0;
+        if (c.took != "the time without a bib (0000)") {
+            continue;
+        }
+        int first = c.place;
+        int last = c.place;
         const auto at = c.why.find("; places ");
-        if (at != std::string::npos &&
-            std::sscanf(c.why.c_str() + at, "; places %d to %d are in doubt", &first, &last) == 2) {
+        if (at != std::string::npos) {
+            ASSERT_EQ(
+                std::sscanf(c.why.c_str() + at, "; places %d to %d are in doubt", &first, &last),
+                2);
             EXPECT_LE(first, c.place);
             EXPECT_GE(last, c.place);
-            named = named || (first <= 49 && 49 <= last);
         }
+        named = named || (first <= 49 && 49 <= last);
     }
     EXPECT_TRUE(named) << ::testing::PrintToString(conflict_lines(race));
 }
