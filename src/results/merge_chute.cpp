@@ -10,6 +10,13 @@
 
 namespace talvorn::results {
 
+namespace {
+
+// The share of entries the recorder was free for above which the chute kept up.
+constexpr double kKeptUpShare = 0.5;
+
+}  // namespace
+
 bool Merger::chute_only() const {
     return !bib_sources_.empty() &&
            std::all_of(bib_sources_.begin(), bib_sources_.end(),
@@ -77,8 +84,12 @@ bool Merger::bib_check_finds_nothing_sure() {
     const timer::StreamCheck check = timer::check_streams(streams_);
     included_.assign(times_.times.size(), true);
     fill_time_stream();
+    // Where the recorder mostly kept up, the check's model of one hand holds
+    // and any finding overrules the count; where the chute queued, only a
+    // sure one does.
+    const bool kept_up = free_share(streams_.bibs) >= kKeptUpShare;
     return std::none_of(check.findings.begin(), check.findings.end(),
-                        [](const timer::Finding& f) { return f.sure; });
+                        [&](const timer::Finding& f) { return f.sure || kept_up; });
 }
 
 void Merger::line_up_every_bib_with_chute(bool misses) {

@@ -84,9 +84,11 @@ template <typename TimeOf>
 void estimate_walk(const std::vector<ChuteTime>& times, const std::vector<timer::StreamBib>& bibs,
                    TimeOf time_of, ChutePace& pace) {
     std::vector<double> lags;
+    int frees = 0;
     for (std::size_t j = 0; j < bibs.size(); ++j) {
         const bool free = j == 0 || seconds(bibs[j].stamp_us - bibs[j - 1].stamp_us) >
                                         kFreeServices * pace.service_s;
+        frees += free ? 1 : 0;
         const int t = time_of(j);
         if (free && t >= 0) {
             lags.push_back(seconds(bibs[j].stamp_us - times[static_cast<std::size_t>(t)].stamp_us));
@@ -95,6 +97,8 @@ void estimate_walk(const std::vector<ChuteTime>& times, const std::vector<timer:
     pace.walk_s = median_of(lags);
     pace.walk_spread_s =
         std::clamp(spread_of(lags, pace.walk_s), kNarrowestWalkSpreadS, kWidestWalkSpreadS);
+    pace.free_share =
+        bibs.empty() ? 1 : static_cast<double>(frees) / static_cast<double>(bibs.size());
 }
 
 // Paired as recorded, a bib let by or a double kept moves every lag after it
@@ -297,6 +301,14 @@ ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<time
 }
 
 }  // namespace
+
+double free_share(const std::vector<timer::StreamBib>& bibs) {
+    ChutePace pace;
+    estimate_service(bibs, pace);
+    estimate_walk(
+        {}, bibs, [](std::size_t) { return -1; }, pace);
+    return pace.free_share;
+}
 
 ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
                               const std::vector<timer::StreamBib>& bibs,

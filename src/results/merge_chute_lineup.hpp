@@ -38,6 +38,7 @@ struct ChutePace {
     double walk_spread_s = 0;
     double service_s = 0;  // per runner, mean
     double service_spread_s = 0;
+    double free_share = 0;  // of the entries, those the recorder was free for
 };
 
 // What is known instead of estimated, for measuring what the stamps allow:
@@ -55,6 +56,10 @@ struct ChuteLineup {
     std::vector<int> missed;                // steps of times the chute let by unentered
     ChutePace pace;
 };
+
+// The share of the chute's entries the recorder was free for (far more than
+// a service after the entry before).
+double free_share(const std::vector<timer::StreamBib>& bibs);
 
 // The chute entered a bib for every runner and no bib twice: which optional
 // times are runners, so that each bib is its place's.

@@ -18,7 +18,7 @@ constexpr double kDoubleRate = 0.005;
 constexpr double kShortestDoubleS = 0.05;
 constexpr double kUsualDoubleFromS = 0.08;
 constexpr double kUsualDoubleToS = 0.25;
-constexpr double kLongestDoubleS = 0.35;
+constexpr double kLongestDoubleS = 0.30;
 // Odds at which a lone press is taken for a double, or for a runner.
 constexpr double kSureOdds = 4.0;
 // The race's own gaps between runners are counted within this of a gap.
