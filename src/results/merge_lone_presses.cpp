@@ -13,7 +13,7 @@ constexpr double kMicrosPerSecond = 1e6;
 // How often a hand misses a runner, and strikes the key twice.
 constexpr double kMissRate = 0.02;
 constexpr double kDoubleRate = 0.005;
-// A key struck twice: never under 0.05 s or over 0.35 s apart, most often
+// A key struck twice: never under 0.05 s or over 0.30 s apart, most often
 // 0.08 to 0.25 s; the density rises and falls linearly at the edges.
 constexpr double kShortestDoubleS = 0.05;
 constexpr double kUsualDoubleFromS = 0.08;

@@ -44,7 +44,7 @@ struct StreamSide {
 
 // Judges each lone press of `side.own` as a runner the other timer missed or
 // a double press, by how likely each is: a double's second press comes
-// 0.05 to 0.35 s after its first, most often 0.08 to 0.25 s, and the other
+// 0.05 to 0.30 s after its first, most often 0.08 to 0.25 s, and the other
 // timer's press then fits the first; a runner's comes at one of the race's
 // own gaps between runners. A key is struck twice about a quarter as often
 // as a hand misses a runner. A double whose second press was paired gives
