@@ -19,8 +19,11 @@ constexpr double kShortestDoubleS = 0.05;
 constexpr double kUsualDoubleFromS = 0.08;
 constexpr double kUsualDoubleToS = 0.25;
 constexpr double kLongestDoubleS = 0.30;
-// Odds at which a lone press is taken for a double, or for a runner.
+// Odds at which a lone press is taken for a double, or for a runner; the
+// doubt between is left to the bibs' count, and a runner is only taken
+// sure at 16 to 1 (a sure runner never waits for the count).
 constexpr double kSureOdds = 4.0;
+constexpr double kSureRunnerOdds = 1.0 / 16;
 // The race's own gaps between runners are counted within this of a gap.
 constexpr double kGapWindowS = 0.04;
 // Runners this close the race never showed may still come: per second.
@@ -138,7 +141,7 @@ std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spre
             repair_double(side, x, y);
             continue;
         }
-        if (odds <= 1 / kSureOdds) {
+        if (odds <= kSureRunnerOdds) {
             mark(verdicts[y_alone ? y : x], LoneKind::Runner, odds, gap_s);
             continue;
         }
