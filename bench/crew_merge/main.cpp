@@ -16,6 +16,17 @@
 //   crew_merge_recorded              runners pressed by a timer and entered at the chute
 //   crew_merge_right_percent         of those, places whose bib and time are right
 //   crew_merge_ms_mean / _max        time per merge (journals read, merged, checked)
+//   crew_merge_time_merge_...        the time merge alone, without bibs (each
+//                                    doubtful press kept or left out by its odds):
+//     _doubles_left_out / _kept      planted doubles left out, kept as times
+//     _runners_lost                  runners whose every press was left out
+//     _doubtful                      lone presses the stamps could not judge
+// and every figure again as crew_merge_oracle_...: the same merge told what
+// the streams cannot say: the clock offset (machines' monotonic clocks and the
+// hands' median difference in the race), which presses were a key struck
+// twice, and, for the chute, each entered runner's walk to the recorder (on
+// the primary's clock through the machines' wall clocks) and the service's
+// mean and spread (1.85 s, 0.375 s), but not each service.
 //
 // --model road: fields built from road and trail finish logs instead of the
 // cross-country model's packs (the default);
