@@ -50,7 +50,7 @@ class Merger {
     // (merge_chute_lineup.hpp), each doubtful press taken in or left out as
     // the line-up finds likelier.
     bool chute_only() const;
-    void line_up_every_bib_with_chute(bool misses);
+    void line_up_every_bib_with_chute(ChuteGaps gaps);
     // The count may agree by chance (a runner both timers missed, and a
     // double kept): the stream check, which knows nothing of doubles, must
     // find nothing sure in the line-up the chute's queue chose.
@@ -58,7 +58,8 @@ class Merger {
     // For a time the check leaves without a chute's bib: the places the bib
     // might as well have been let by at (first, last).
     std::pair<int, int> places_in_doubt(int step) const;
-    std::string doubt_words(int step) const;
+    // `what`: what each place in doubt may have of its neighbour's.
+    std::string doubt_words(int step, const std::string& what) const;
     void tell_bibs_let_by();
     const MergedTime& stream_time(int index) const;
     // A bib without a time: the doubtful press left outside nearest it, within

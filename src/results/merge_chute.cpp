@@ -36,18 +36,18 @@ bool Merger::pair_by_place_when_counts_agree() {
     const std::size_t sure = times_.times.size() - doubtful.size();
     const std::size_t bibs = streams_.bibs.size();
     // Fewer bibs than sure times: the chute let runners by unentered, and its
-    // queue says where (a service for each, entered or not).
-    const bool misses = bibs < sure;
-    if ((bibs < sure && !misses) || bibs > times_.times.size()) {
-        return false;
-    }
+    // queue says where (a service for each, entered or not). More bibs than
+    // times: the timers missed runners, and the queue says where too.
+    ChuteGaps gaps;
+    gaps.times_without_bibs = bibs < sure;
+    gaps.bibs_without_times = bibs > times_.times.size();
     std::set<int> entered;
     for (const auto& b : streams_.bibs) {
         if (b.bib != timer::kUnknownRunnerBib && !entered.insert(b.bib).second) {
             return false;  // a bib twice: one of its places is not its own
         }
     }
-    if (doubtful.empty() && !misses) {
+    if (doubtful.empty() && !gaps.times_without_bibs && !gaps.bibs_without_times) {
         included_.assign(times_.times.size(), true);
         fill_time_stream();
         check_ = {};
@@ -57,8 +57,8 @@ bool Merger::pair_by_place_when_counts_agree() {
     // Which doubtful presses are the runners the count asks for: the
     // chute's queue says where it can.
     const std::vector<bool> before = included_;
-    line_up_every_bib_with_chute(misses);
-    if (misses) {
+    line_up_every_bib_with_chute(gaps);
+    if (gaps.times_without_bibs || gaps.bibs_without_times) {
         return true;
     }
     if (!bib_check_finds_nothing_sure()) {
@@ -92,15 +92,15 @@ bool Merger::bib_check_finds_nothing_sure() {
                         [&](const timer::Finding& f) { return f.sure || kept_up; });
 }
 
-void Merger::line_up_every_bib_with_chute(bool misses) {
+void Merger::line_up_every_bib_with_chute(ChuteGaps gaps) {
     included_.assign(times_.times.size(), true);
     fill_time_stream();
     std::vector<ChuteTime> times;
     for (const MergedTime& t : times_.times) {
         times.push_back({t.stamp_us, t.doubtful, t.double_odds});
     }
-    const ChuteLineup lineup = line_up_every_bib(
-        times, streams_.bibs, known_ != nullptr ? &known_->chute : nullptr, misses);
+    const ChuteLineup lineup =
+        line_up_every_bib(times, streams_.bibs, known_ != nullptr ? &known_->chute : nullptr, gaps);
     check_ = {};
     check_.steps = lineup.steps;
     chute_lineup_ = true;
@@ -110,6 +110,12 @@ void Merger::line_up_every_bib_with_chute(bool misses) {
         timer::Finding f;
         f.step = step;
         f.kind = timer::SlipKind::MissingBib;
+        check_.findings.push_back(f);
+    }
+    for (const int step : lineup.without_time) {
+        timer::Finding f;
+        f.step = step;
+        f.kind = timer::SlipKind::MissingTime;
         check_.findings.push_back(f);
     }
     for (const ChuteChoice& c : lineup.choices) {

@@ -12,6 +12,13 @@ namespace talvorn::results {
 
 namespace {
 
+// What the places in doubt around a runner the chute let by, or a runner both
+// timers missed, may each have of their neighbour's.
+constexpr const char* kBibDoubt =
+    "a runner let by anywhere there, so each bib there may be its neighbour's";
+constexpr const char* kTimeDoubt =
+    "the runner the timers missed anywhere there, so each time there may be its neighbour's";
+
 std::string reading_words(const timer::ClockReading& reading) {
     return timer::reading_text(reading);
 }
@@ -207,29 +214,39 @@ void Merger::tell_findings() {
             why += "; the bib was entered only once, so it stays";
         }
         if (f.kind == timer::SlipKind::MissingBib && chute_only()) {
-            why += doubt_words(f.step);
+            why += doubt_words(f.step, kBibDoubt);
         }
         add({place_of_step_[static_cast<std::size_t>(f.step)], stations, recorded, took,
              "the bib check: " + why});
     }
 }
 
-std::string Merger::doubt_words(int step) const {
+std::string Merger::doubt_words(int step, const std::string& what) const {
     const auto [first, last] = places_in_doubt(step);
     if (first == last) {
         return "";
     }
     return "; places " + std::to_string(first) + " to " + std::to_string(last) +
-           " are in doubt: the chute's stamps fit a runner let by anywhere there, so each bib "
-           "there may be its neighbour's";
+           " are in doubt: the chute's stamps fit " + what;
 }
 
 void Merger::tell_bibs_let_by() {
     for (const timer::Finding& f : check_.findings) {
+        const auto& step = check_.steps[static_cast<std::size_t>(f.step)];
+        if (f.kind == timer::SlipKind::MissingTime) {
+            const auto& bib = streams_.bibs[static_cast<std::size_t>(step.bib)];
+            add({place_of_step_[static_cast<std::size_t>(f.step)],
+                 primary_.name + ", " + bib_station(step.bib),
+                 "no time; bib " + bib_words(bib.bib) + " (" + bib_station(step.bib) + ")",
+                 "the bib without a time",
+                 "the chute entered more bibs than the timers have runners: the timers "
+                 "missed one, and the chute's queue fits it here best" +
+                     doubt_words(f.step, kTimeDoubt)});
+            continue;
+        }
         if (f.kind != timer::SlipKind::MissingBib) {
             continue;
         }
-        const auto& step = check_.steps[static_cast<std::size_t>(f.step)];
         add({place_of_step_[static_cast<std::size_t>(f.step)],
              primary_.name + ", " + bib_sources_.front()->name,
              "time " + reading_words(streams_.times[static_cast<std::size_t>(step.time)].time) +
@@ -237,7 +254,7 @@ void Merger::tell_bibs_let_by() {
              "the time without a bib (0000)",
              "the chute entered fewer bibs than the timers have runners, and its queue fits "
              "one let by here best" +
-                 doubt_words(f.step)});
+                 doubt_words(f.step, kBibDoubt)});
     }
 }
 
