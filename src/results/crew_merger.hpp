@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "results/crew_merge.hpp"
+#include "results/merge_check_edits.hpp"
 #include "results/merge_inputs.hpp"
 #include "results/merge_times.hpp"
 #include "timer/archive/stream_check.hpp"
@@ -75,12 +76,6 @@ class Merger {
     // Likewise a bib the check would drop as an extra bib stays, without a
     // time, when it was entered only once: dropping it would lose the runner.
     void keep_what_the_crew_confirms();
-    // A bib left alone and a time left alone (not a doubtful press) within
-    // twelve places: with two timers a runner is all but never missed by
-    // both, so two edits that part and rejoin the streams are the chute's lag
-    // climbing in a pack, not slips. The places between are paired as
-    // recorded again.
-    void rejoin_cancelling_edits();
     // Which merged place each step, time and bib of the check's line-up became.
     void map_places();
     int place_of_merged(int merged) const;
@@ -104,15 +99,11 @@ class Merger {
     TimeMerge times_;
     std::vector<SourcedBib> bibs_;
     timer::RaceStreams streams_;
-    timer::StreamCheck check_;
+    CheckEdits edits_;                // the check's, as the merge amends them
     std::vector<int> place_of_time_;  // per merged time: its place, negative when left out
     std::vector<bool> included_;      // per merged time: in the stream the check reads
     std::vector<int> merged_of_stream_;
     std::vector<int> place_of_step_;
-    std::set<int> both_timers_kept_;  // steps the check would have dropped as extra times
-    std::set<int> lone_bibs_kept_;    // steps the check would have dropped as extra bibs
-    // The steps rejoin_cancelling_edits paired as recorded again, first and last.
-    std::vector<std::pair<int, int>> rejoined_;
     bool chute_lineup_ = false;  // the chute's line-up paired the bibs
     bool cascade_ = false;       // the check found more than slips: paired as recorded
     MergedRace race_;

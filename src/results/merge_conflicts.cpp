@@ -145,7 +145,7 @@ std::string Merger::bib_station(int bib_index) const {
 }
 
 void Merger::tell_findings() {
-    for (const auto& [first, last] : rejoined_) {
+    for (const auto& [first, last] : edits_.rejoined) {
         add({place_of_step_[static_cast<std::size_t>(first)],
              primary_.name + ", " + backup_->name +
                  (bib_sources_.empty() ? "" : ", " + bib_sources_.front()->name),
@@ -169,8 +169,8 @@ void Merger::tell_findings() {
              "bibs against the chute by hand"});
         return;
     }
-    for (const timer::Finding& f : check_.findings) {
-        const auto& step = check_.steps[static_cast<std::size_t>(f.step)];
+    for (const timer::Finding& f : edits_.check.findings) {
+        const auto& step = edits_.check.steps[static_cast<std::size_t>(f.step)];
         std::string recorded;
         std::string stations = primary_.name;
         if (step.time >= 0) {
@@ -203,14 +203,14 @@ void Merger::tell_findings() {
                 took = "the bib left out";
                 break;
         }
-        std::string why = timer::finding_line(f, check_);
+        std::string why = timer::finding_line(f, edits_.check);
         if (const auto colon = why.find(": "); colon != std::string::npos) {
             why = why.substr(colon + 2);
         }
-        if (both_timers_kept_.contains(f.step)) {
+        if (edits_.both_timers_kept.contains(f.step)) {
             why += "; both timers pressed for it, so it is no double press";
         }
-        if (lone_bibs_kept_.contains(f.step)) {
+        if (edits_.lone_bibs_kept.contains(f.step)) {
             why += "; the bib was entered only once, so it stays";
         }
         if (f.kind == timer::SlipKind::MissingBib && chute_only()) {
@@ -231,8 +231,8 @@ std::string Merger::doubt_words(int step, const std::string& what) const {
 }
 
 void Merger::tell_bibs_let_by() {
-    for (const timer::Finding& f : check_.findings) {
-        const auto& step = check_.steps[static_cast<std::size_t>(f.step)];
+    for (const timer::Finding& f : edits_.check.findings) {
+        const auto& step = edits_.check.steps[static_cast<std::size_t>(f.step)];
         if (f.kind == timer::SlipKind::MissingTime) {
             const auto& bib = streams_.bibs[static_cast<std::size_t>(step.bib)];
             add({place_of_step_[static_cast<std::size_t>(f.step)],
