@@ -2,6 +2,7 @@
 #include "stream_check/judges.hpp"
 
 #include <chrono>
+#include <cstdio>
 
 #include "stream_check/todays_check.hpp"
 #include "timer/archive/check_command.hpp"
@@ -51,7 +52,9 @@ Verdict judged_now(const BenchRace& race, const timer::OperatorKnowledge* known)
         timed(v.ms, [&] { return timer::check_streams(*race.streams, known); });
     for (const timer::Finding& f : check.findings) {
         v.findings.push_back({f.kind, f.place, f.sure});
-        v.lines.push_back(timer::finding_line(f, check));
+        char support[40];
+        std::snprintf(support, sizeof support, " [support %.1f]", f.support);
+        v.lines.push_back(timer::finding_line(f, check) + support);
     }
     v.more_than_slips = check.more_than_slips;
     if (known == nullptr) {

@@ -12,14 +12,18 @@
 // Prints one "name value" line per figure; --table FILE writes the targets
 // table; --misses prints, for the program's check (or the judge --misses-by
 // names: today, check, oracle), each single-slip race whose slip is not named
-// sure and each sound race with a sure finding; --worse prints each race
+// sure, each sound race with a sure finding and each lone double SPACE
+// given more than one finding; --worse prints each race
 // that judge's --repair leaves with fewer right pairs than it had;
 // --dump prints every race's findings by every judge, so that two builds can
-// be shown to agree.
+// be shown to agree; --baseline prints how far the check's baseline of the
+// lag is from the simulated operator's, on the oracle's line-up; --trace N
+// prints race N's line-ups by the check and the oracle, entry by entry.
 //
 //   talvorn_stream_check_bench --logs DIR [--races N] [--doubles N] [--seed S]
 //                              [--model cross-country|road] [--table FILE]
 //                              [--misses | --misses-by JUDGE] [--worse] [--dump]
+//                              [--baseline] [--trace N]
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "stream_check/baseline_error.hpp"
 #include "stream_check/bench_races.hpp"
 #include "stream_check/judges.hpp"
 #include "stream_check/report.hpp"
@@ -49,6 +54,8 @@ struct Options {
     bool worse = false;
     Judge misses_by = Judge::Check;
     bool dump = false;
+    bool baseline = false;
+    int trace = -1;
 };
 
 void show_race(const char* model, int number, const BenchRace& race, Judge judge,
@@ -100,6 +107,7 @@ ModelFigures run_model(Model model, const Options& o,
                        const std::vector<std::vector<talvorn::testing::LoggedFinish>>& logs) {
     ModelFigures figures;
     figures.model = model;
+    BaselineError baseline_error;
     RaceMaker maker;
     maker.model = model;
     maker.road_logs = logs;
@@ -111,6 +119,12 @@ ModelFigures run_model(Model model, const Options& o,
                 break;  // a run of two races at the very end: its second is not counted
             }
             figures.not_written_back += race.streams && !race.written_back ? 1 : 0;
+            if (o.baseline && model == Model::CrossCountry) {
+                baseline_error.add(race);
+            }
+            if (number == o.trace) {
+                trace_race(stdout, race);
+            }
             if (model == Model::CrossCountry) {
                 figures.baseline_lags_s.insert(figures.baseline_lags_s.end(),
                                                race.known.baseline_lag_s.begin(),
@@ -127,6 +141,9 @@ ModelFigures run_model(Model model, const Options& o,
             }
             ++number;
         }
+    }
+    if (o.baseline && model == Model::CrossCountry) {
+        baseline_error.print(stdout, "stream_check_xc_check_");
     }
     figures.gap_share_within_1s = maker.gap_share_within_1s_sum / std::max(1, maker.fields);
     if (model == Model::CrossCountry) {
@@ -147,6 +164,9 @@ ModelFigures run_model(Model model, const Options& o,
                     d.findings_max = std::max(d.findings_max, static_cast<int>(v.findings.size()));
                     d.sure_sum += sure;
                     d.sure_max = std::max(d.sure_max, sure);
+                    if (o.misses && judge == o.misses_by && v.findings.size() > 1) {
+                        show_race("double-space", k, race, judge, v);
+                    }
                 }
                 ++k;
             }
@@ -186,12 +206,16 @@ int main(int argc, char** argv) {
             o.worse = true;
         } else if (arg == "--dump") {
             o.dump = true;
+        } else if (arg == "--baseline") {
+            o.baseline = true;
+        } else if (arg == "--trace" && more) {
+            o.trace = std::atoi(argv[++i]);
         } else {
             std::fprintf(
                 stderr,
                 "usage: %s --logs DIR [--races N] [--doubles N] [--seed S] "
                 "[--model cross-country|road] [--table FILE] [--misses | --misses-by JUDGE] "
-                "[--worse] [--dump]\n",
+                "[--worse] [--dump] [--baseline] [--trace N]\n",
                 argv[0]);
             return 2;
         }

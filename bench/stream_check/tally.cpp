@@ -116,6 +116,7 @@ void Tally::add(const BenchRace& race, const Verdict& v) {
         }
         single_right_after += right_after / whole;
         single_right_before += right_before / whole;
+        (named_sure ? single_lost_named : single_lost_unnamed) += 1 - right_after / whole;
     } else if (race.slips.size() >= 2) {
         ++multi;
         bool all = true;
@@ -152,6 +153,8 @@ void Tally::print(std::FILE* out, const std::string& p) const {
     line("single_first_within_one_percent", percent(single_first_within_one, single));
     line("single_right_after_percent", percent(single_right_after, single));
     line("single_right_before_percent", percent(single_right_before, single));
+    line("single_lost_where_named_percent", percent(single_lost_named, single));
+    line("single_lost_where_not_named_percent", percent(single_lost_unnamed, single));
     line("multi", multi);
     line("multi_all_named_percent", percent(multi_all_named, multi));
     line("multi_slips_named_percent", percent(multi_slips_named, multi_slips));

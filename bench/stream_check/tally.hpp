@@ -40,6 +40,10 @@ struct Tally {
     int single_first_within_one = 0;
     double single_right_after = 0;  // sums of shares, for the mean
     double single_right_before = 0;
+    // The pairs still wrong after --repair, as shares of their races summed:
+    // in races whose slip was named sure, and in the others.
+    double single_lost_named = 0;
+    double single_lost_unnamed = 0;
     int multi = 0;
     int multi_all_named = 0;
     int multi_slips = 0;

@@ -34,6 +34,15 @@ FreeLags free_lags(double seconds, double every, double tremor, Baseline baselin
     return lags;
 }
 
+// Every lag read as a free click's.
+std::vector<double> read_free(const FreeLags& lags, double fallback_s) {
+    std::vector<LagReading> readings;
+    for (const double lag : lags.lag_s) {
+        readings.push_back({true, lag});
+    }
+    return smoothed_baseline(lags.at_s, readings, fallback_s);
+}
+
 double worst_miss(const std::vector<double>& read, const std::vector<double>& at,
                   double (*truth)(double)) {
     double worst = 0;
@@ -63,8 +72,7 @@ TEST(StreamCheckBaseline, TheBaselineFollowsItsDriftAndNotItsTremorOrItsOutliers
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const FreeLags lags = free_lags(180, 2.0, c.tremor, c.truth);
-        const std::vector<double> read = smoothed_free_lags(lags.at_s, lags.lag_s, lags.at_s, 3.0);
-        EXPECT_LT(worst_miss(read, lags.at_s, c.truth), c.within);
+        EXPECT_LT(worst_miss(read_free(lags, 3.0), lags.at_s, c.truth), c.within);
     }
 }
 
@@ -74,19 +82,20 @@ TEST(StreamCheckBaseline, AFreeLagFarOffTheLineIsNotTheBaseline) {
     FreeLags lags = free_lags(60, 1.5, 0.02, [](double) { return 3.0; });
     lags.lag_s[20] = 5.0;
     lags.lag_s[21] = 1.0;
-    const std::vector<double> read = smoothed_free_lags(lags.at_s, lags.lag_s, lags.at_s, 2.0);
+    const std::vector<double> read = read_free(lags, 2.0);
     for (std::size_t k = 18; k <= 23; ++k) {
         EXPECT_NEAR(read[k], 3.0, 0.1) << "click " << k;
     }
 }
 
 TEST(StreamCheckBaseline, ClicksBetweenFreeOnesAndWithNoneFreeAreRead) {
-    // Busy clicks in a pack between free clicks take the line between them;
-    // with no free click at all, the fallback.
-    const FreeLags lags{{0, 2, 10, 12}, {3.0, 3.0, 4.0, 4.0}};
-    const std::vector<double> read = smoothed_free_lags(lags.at_s, lags.lag_s, {6.0}, 9.0);
-    EXPECT_NEAR(read[0], 3.5, 0.15);
-    EXPECT_EQ(smoothed_free_lags({}, {}, {1.0, 2.0}, 2.5), (std::vector<double>{2.5, 2.5}));
+    // A click that says nothing, between free ones, takes the line between
+    // them; with no free click at all, the fallback.
+    const std::vector<double> at{0, 2, 6, 10, 12};
+    const std::vector<LagReading> readings{{true, 3.0}, {true, 3.0}, {}, {true, 4.0}, {true, 4.0}};
+    EXPECT_NEAR(smoothed_baseline(at, readings, 9.0)[2], 3.5, 0.15);
+    EXPECT_EQ(smoothed_baseline({1.0, 2.0}, {{}, {false, 1.0}}, 2.5),
+              (std::vector<double>{2.5, 2.5}));
 }
 
 TEST(StreamCheckSure, APartingEditIsSureFromLittleAnExcursionFromMuchAndInsideOnlyASureOne) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,6 +46,48 @@ TEST(StreamCheckFields, SoundSimulatedRacesGiveNoSureFinding) {
             }
         }
         EXPECT_EQ(sure, "") << "seed " << seed;
+    }
+}
+
+TEST(StreamCheckFields, ASlipInASimulatedRaceIsNamedSureWithinAPlace) {
+    // Seeds of the simulator's races with one slip each, on operators whose
+    // hand queues through the dense middle so that most lags stand well
+    // above the baseline: a first idea of the lag taken from the middle of
+    // them pairs the first line-up a runner off; taken from their low end,
+    // where the free clicks are (over the whole race for the first three,
+    // along it for the last two, whose baseline drifts far), it finds each
+    // slip.
+    struct Case {
+        unsigned seed;
+        OperatorSlip slip;
+    };
+    const Case kCases[] = {
+        {88, OperatorSlip::WrongThenRight}, {142, OperatorSlip::MissedClick},
+        {224, OperatorSlip::StrayClick},    {177, OperatorSlip::WrongThenRight},
+        {326, OperatorSlip::MissedSpace},
+    };
+    JournalledRaces journal;
+    for (const Case& c : kCases) {
+        std::mt19937 random(c.seed);
+        const CrossingField field = cross_country_field(random);
+        const OperatorTraits traits = random_operator(random);
+        const std::vector<PlannedSlip> slips = random_slips(field, 1, random);
+        ASSERT_EQ(slips.size(), 1u);
+        ASSERT_EQ(slips[0].slip, c.slip) << "seed " << c.seed;
+        const std::int64_t start = journal.next_start_us();
+        const OperatorRun run = operate(field, traits, slips, {}, start);
+        const WrittenRace written =
+            journal.write(run, field.entries, start, JournalledRaces::Ending::Restart);
+        const SlipInRace want = slip_in_race(slips[0], written);
+        const timer::StreamCheck check = timer::check_streams(written.streams);
+        std::string found;
+        bool named = false;
+        for (const timer::Finding& f : check.findings) {
+            found += timer::finding_headline(f, written.streams) + "\n";
+            named = named || (f.sure && std::abs(f.place - want.place) <= 1);
+        }
+        EXPECT_TRUE(named) << "seed " << c.seed << ", slip at place " << want.place << "\n"
+                           << found;
     }
 }
 

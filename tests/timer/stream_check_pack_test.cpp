@@ -253,6 +253,39 @@ TEST(StreamCheckPacks, SlipsInsidePacksAreNamedSureNearTheirPlaceAndRepaired) {
     }
 }
 
+TEST(StreamCheckPacks, ASureSlipInsideAPackIsSureOfItsPlaceToo) {
+    // Six runners 0.4 s apart reach a hand that needs 0.9 s a click: every
+    // click of the pack waits on the hand, so the streams say that a slip
+    // is in the pack better than they say where. A finding whose place does
+    // not explain the race clearly better than the places beside it is
+    // uncertain, and the repair leaves it.
+    std::vector<double> field;
+    add_runners(field, 30, 4.0);
+    add_runners(field, 5, 0.4);
+    add_runners(field, 30, 4.0);
+    struct Case {
+        const char* what;
+        std::pair<int, Slip> slip;
+        std::uint32_t seed;
+    };
+    const Case kCases[] = {
+        {"a missed SPACE at the pack's head", {29, Slip::MissedSpace}, 1},
+        {"a missed click in the pack's middle", {32, Slip::MissedClick}, 7},
+    };
+    for (const Case& c : kCases) {
+        const Simulated sim = simulate({field, steady, 0.9, {c.slip}, c.seed});
+        const StreamCheck check = check_streams(sim.streams);
+        SCOPED_TRACE(std::string(c.what) + "\n" + described(check, sim.streams));
+        for (const Finding& f : check.findings) {
+            if (f.sure) {
+                EXPECT_LE(std::abs(f.place - (c.slip.first + 1)), 1);
+            }
+        }
+        EXPECT_GE(right_pairs(sim, repaired_places(sim.streams, check)),
+                  right_pairs(sim, places_as_recorded(sim.streams)));
+    }
+}
+
 TEST(StreamCheckPacks, AWrongBibPutRightOnTheCellBesideItIsAnExtraBib) {
     std::vector<double> crosses;
     add_runners(crosses, 60, 4.0);

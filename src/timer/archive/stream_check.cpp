@@ -27,12 +27,19 @@ constexpr double kDoubleHint = 1.5;
 constexpr double kStrayClickS = 2.0;
 constexpr double kStrayHint = 3.0;
 // Line-ups from each start: the model from the pairs, then the pairs from
-// the model, until they settle.
+// the model, until they settle. A start whose first refined line-up explains
+// the race this much worse than a start already settled does not catch up.
 constexpr int kRefinements = 3;
+constexpr double kHopelessBy = 100;
+// The share of lags below the first idea taken from their low end, over
+// the race, and over a stretch of this many entries either side of each.
+constexpr double kLowLagShare = 0.02;
+constexpr std::size_t kLowStretch = 40;
+constexpr double kLowStretchShare = 0.1;
 // How much better the edited line-up must explain the race for a repair to
 // be trusted: chosen on simulated races so that sound ones are almost never
 // flagged (they hold no edit that parts the streams for good).
-constexpr SureSupport kSureSupport{1.0, 16.0};
+constexpr SureSupport kSureSupport{2.0, 20.0};
 // And by how much its place must win over the places beside it.
 constexpr double kPlaceMargin = 1.0;
 // An operator slips a few times in a race, not at every fifteenth entry:
@@ -98,6 +105,48 @@ std::optional<double> offset_lag(const RaceStreams& s, int offset) {
     return lags.empty() ? std::nullopt : std::optional<double>(median_of(lags));
 }
 
+// The low end of the lags as recorded. A queued hand only makes a lag
+// longer, and in the dense middle of a race most clicks wait on it, so the
+// middle of the lags stands above the baseline; the free clicks' lags, the
+// baseline's own, are at the low end.
+double low_lag(const RaceStreams& s) {
+    std::vector<double> lags;
+    const std::size_t n = std::min(s.times.size(), s.bibs.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        lags.push_back(lag_s(s, static_cast<int>(i), static_cast<int>(i)));
+    }
+    if (lags.empty()) {
+        return 0;
+    }
+    std::sort(lags.begin(), lags.end());
+    return lags[static_cast<std::size_t>(kLowLagShare * static_cast<double>(lags.size() - 1))];
+}
+
+// The same about each click: the low end of the recorded lags within a
+// stretch of the race either side of it, a first idea of a baseline that
+// drifts.
+std::vector<double> low_lags_along(const RaceStreams& s) {
+    const std::size_t n = std::min(s.times.size(), s.bibs.size());
+    std::vector<double> lags;
+    for (std::size_t i = 0; i < n; ++i) {
+        lags.push_back(lag_s(s, static_cast<int>(i), static_cast<int>(i)));
+    }
+    std::vector<double> out(s.bibs.size(), 0);
+    std::vector<double> window;
+    for (std::size_t j = 0; j < out.size() && n > 0; ++j) {
+        const std::size_t at = std::min(j, n - 1);
+        const std::size_t first = at > kLowStretch ? at - kLowStretch : 0;
+        const std::size_t end = std::min(n, at + kLowStretch + 1);
+        window.assign(lags.begin() + static_cast<std::ptrdiff_t>(first),
+                      lags.begin() + static_cast<std::ptrdiff_t>(end));
+        const auto k =
+            static_cast<std::ptrdiff_t>(kLowStretchShare * static_cast<double>(window.size() - 1));
+        std::nth_element(window.begin(), window.begin() + k, window.end());
+        out[j] = window[static_cast<std::size_t>(k)];
+    }
+    return out;
+}
+
 // A click on a cell beside the one clicked just before or after it, within
 // a second or two: a hand that slipped, likelier than a runner.
 bool beside_its_neighbour(const RaceStreams& s, std::size_t j) {
@@ -124,10 +173,22 @@ EditCosts edit_costs(const RaceStreams& s, const StreamSeconds& secs) {
     return edits;
 }
 
+bool same_steps(const std::vector<AlignedStep>& a, const std::vector<AlignedStep>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const AlignedStep& x, const AlignedStep& y) {
+                          return x.time == y.time && x.bib == y.bib;
+                      });
+}
+
 // The model and the line-up from one first idea of the lag, each made from
-// the other in turn.
-LinedUp line_up_from(const RaceStreams& s, const StreamSeconds& secs, const EditCosts& edits,
-                     double lag, const OperatorKnowledge* known, AlignTable& table) {
+// the other in turn. Once a start's line-up is one another start already
+// reached, the rest follows from it alone: that start has nothing new to
+// show, and is left (none); so is one already far worse than `to_beat`.
+std::optional<LinedUp> line_up_from(const RaceStreams& s, const StreamSeconds& secs,
+                                    const EditCosts& edits, const std::vector<double>& lag,
+                                    const OperatorKnowledge* known, AlignTable& table,
+                                    std::vector<std::vector<AlignedStep>>& reached,
+                                    double to_beat) {
     LinedUp out;
     out.model = first_model(s, secs, lag, known);
     out.alignment = align(secs, out.model, edits, table);
@@ -136,6 +197,17 @@ LinedUp line_up_from(const RaceStreams& s, const StreamSeconds& secs, const Edit
         Alignment alignment = align(secs, model, edits, table);
         out.model = std::move(model);
         out.alignment = std::move(alignment);
+        if (k == 0) {
+            for (const std::vector<AlignedStep>& steps : reached) {
+                if (same_steps(steps, out.alignment.steps)) {
+                    return std::nullopt;
+                }
+            }
+            reached.push_back(out.alignment.steps);
+            if (out.alignment.cost > to_beat + kHopelessBy) {
+                return std::nullopt;
+            }
+        }
     }
     return out;
 }
@@ -207,22 +279,30 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
     const StreamSeconds secs = seconds_of(streams);
     const EditCosts edits = edit_costs(streams, secs);
     // The first idea of the lag may sit on a shifted stretch (a short race of
-    // evenly spaced runners): each stretch's lag is tried, and the line-up
-    // that explains the race best wins.
-    std::vector<double> starts{first_guess(streams)};
+    // evenly spaced runners) or above the baseline (a hand queued through
+    // the dense middle): each stretch's lag, the lags' low end and their low
+    // end along the race are tried, and the line-up that explains the race
+    // best wins.
+    const std::size_t clicks = streams.bibs.size();
+    std::vector<std::vector<double>> starts{std::vector<double>(clicks, first_guess(streams))};
     for (int offset = -2; offset <= 2; ++offset) {
         if (const auto lag = offset_lag(streams, offset)) {
-            starts.push_back(*lag);
+            starts.emplace_back(clicks, *lag);
         }
     }
-    if (known && known->baseline_lag_s.size() == streams.bibs.size()) {
+    starts.emplace_back(clicks, low_lag(streams));
+    starts.push_back(low_lags_along(streams));
+    if (known && known->baseline_lag_s.size() == clicks) {
         starts.resize(1);  // the baseline is known: no start to choose
     }
     AlignTable table;
     std::optional<LinedUp> best;
-    for (const double lag : starts) {
-        LinedUp tried = line_up_from(streams, secs, edits, lag, known, table);
-        if (!best || tried.alignment.cost < best->alignment.cost - 1e-9) {
+    std::vector<std::vector<AlignedStep>> reached;
+    for (const std::vector<double>& lag : starts) {
+        std::optional<LinedUp> tried =
+            line_up_from(streams, secs, edits, lag, known, table, reached,
+                         best ? best->alignment.cost : std::numeric_limits<double>::infinity());
+        if (tried && (!best || tried->alignment.cost < best->alignment.cost - 1e-9)) {
             best = std::move(tried);
         }
     }

@@ -4,60 +4,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace talvorn::timer {
 namespace {
 
-// The baseline moves a few tenths in five seconds: a line through the free
-// lags within about a second explains it, and where the hand was busy for
-// longer (a pack) the line reaches to the nearest few free clicks either side
-// (this many more than the nearest for a steady hand, up to the most for a
-// shaky one, whose lags need more of them to say the baseline as well).
-constexpr double kLeastReachS = 1.0;
-constexpr double kNearestSteady = 2;
-constexpr double kNearestShaky = 30;
+// The baseline's own walk, as a variance per second: a few tenths in five
+// seconds. A stiffer walk cannot follow an operator who catches up; a looser
+// one follows the lags of a stretch paired one runner off.
+constexpr double kWalkPerS = 0.3 * 0.3 / 5.0;
+// The tremor of free lags, read from the steps between consecutive ones (the
+// baseline hardly moves between them): never finer than a hand's. A shaky
+// hand's lags say the baseline only from many of them, so its walk is taken
+// as stiffer, by the square of how much shakier than a steady hand it is.
+constexpr double kLeastTremorS = 0.1;
 constexpr double kSteadyTremorS = 0.2;
-constexpr double kReaches = 3.0;  // lags further than this many reaches weigh nothing
-constexpr double kDrawEvery = 0.25;
-// A free lag this far off the line is not the baseline (a click that waited
-// on a slow page turn, or one paired with another runner's time): the line
-// is drawn again without it, each time a little tighter.
-constexpr double kTrimS = 0.4;
-constexpr int kFits = 3;
-
-// Too few free clicks to tell a tremor: taken as a steady hand's.
 constexpr std::size_t kFewestSteps = 8;
 constexpr double kMedianToDeviation = 0.6745;
+// A free lag further than this many deviations (and at least this far)
+// from what the others say is not the baseline's.
+constexpr double kOffBy = 3.0;
+constexpr double kLeastOffS = 0.4;
+constexpr int kPasses = 6;
+constexpr double kUnknownVariance = 1e4;
 
-struct Line {
-    double at_moment = 0;
-    double slope = 0;
-};
-
-// The distance from `at` of the free moment `nearest` places beyond the nearest.
-double reach_s(const std::vector<double>& free_s, double at, std::size_t nearest) {
-    auto after = static_cast<std::size_t>(std::lower_bound(free_s.begin(), free_s.end(), at) -
-                                          free_s.begin());
-    std::size_t before = after;  // free_s[before - 1] is the next one back
-    double distance = 0;
-    for (std::size_t taken = 0; taken <= nearest; ++taken) {
-        const bool back = before > 0;
-        const bool ahead = after < free_s.size();
-        if (!back && !ahead) {
-            break;
-        }
-        if (back && (!ahead || at - free_s[before - 1] <= free_s[after] - at)) {
-            distance = at - free_s[--before];
-        } else {
-            distance = free_s[after++] - at;
-        }
-    }
-    return std::max(kLeastReachS, distance);
-}
-
-// The tremor of the free lags: from one free click to the next the
-// baseline hardly moves, so their differences are the tremor's (a robust
-// spread, scaled to a deviation of one lag).
 double tremor_s(const std::vector<double>& lags) {
     std::vector<double> steps;
     for (std::size_t k = 1; k < lags.size(); ++k) {
@@ -71,96 +41,104 @@ double tremor_s(const std::vector<double>& lags) {
     return *middle / (kMedianToDeviation * std::sqrt(2.0));
 }
 
-// A steady hand's lags say the baseline from a few; a shaky one's need
-// more of them, as the square of the tremor, to say it as well.
-std::size_t nearest_for(double tremor) {
-    const double ratio = tremor / kSteadyTremorS;
-    return static_cast<std::size_t>(
-        std::clamp(kNearestSteady * ratio * ratio, kNearestSteady, kNearestShaky));
-}
+struct Smoothed {
+    std::vector<double> at;
+    std::vector<double> variance;
+};
 
-// The line through the free lags about `at` (weighted by their distance in
-// reaches), drawn again without those far off it: its height at `at`.
-double line_at(const std::vector<double>& free_s, const std::vector<double>& free_lag_s, double at,
-               double reach, double fallback_s, std::vector<double>& weight) {
-    const auto first = static_cast<std::size_t>(
-        std::lower_bound(free_s.begin(), free_s.end(), at - kReaches * reach) - free_s.begin());
-    auto end = first;
-    while (end < free_s.size() && free_s[end] <= at + kReaches * reach) {
-        ++end;
-    }
-    weight.clear();
-    for (std::size_t k = first; k < end; ++k) {
-        const double u = (free_s[k] - at) / reach;
-        weight.push_back(std::exp(-0.5 * u * u));
-    }
-    Line line{fallback_s, 0};
-    bool fitted = false;
-    for (int fit = 0; fit < kFits; ++fit) {
-        // Weighted least squares of lag on the moment's distance from `at`.
-        double sw = 0;
-        double sx = 0;
-        double sy = 0;
-        double sxx = 0;
-        double sxy = 0;
-        const double trim = kTrimS * static_cast<double>(kFits - fit);
-        for (std::size_t k = first; k < end; ++k) {
-            const double dt = free_s[k] - at;
-            if (fitted && std::fabs(free_lag_s[k] - (line.at_moment + line.slope * dt)) > trim) {
-                continue;
-            }
-            const double w = weight[k - first];
-            sw += w;
-            sx += w * dt;
-            sy += w * free_lag_s[k];
-            sxx += w * dt * dt;
-            sxy += w * dt * free_lag_s[k];
+// A random walk read through noisy readings (an infinite variance where a
+// click is not read): forward through the race, then back.
+Smoothed smooth(const std::vector<double>& at_s, const std::vector<double>& value,
+                const std::vector<double>& noise, double walk_per_s, double fallback_s) {
+    const std::size_t n = at_s.size();
+    std::vector<double> x(n);
+    std::vector<double> p(n);
+    double xk = fallback_s;
+    double pk = kUnknownVariance;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k > 0) {
+            pk += walk_per_s * std::max(0.0, at_s[k] - at_s[k - 1]);
         }
-        if (sw <= 0) {
-            break;
+        if (std::isfinite(noise[k])) {
+            const double gain = pk / (pk + noise[k]);
+            xk += gain * (value[k] - xk);
+            pk *= 1 - gain;
         }
-        const double mean_dt = sx / sw;
-        const double mean_lag = sy / sw;
-        const double spread = sxx / sw - mean_dt * mean_dt;
-        line.slope = spread > 1e-9 ? (sxy / sw - mean_dt * mean_lag) / spread : 0.0;
-        line.at_moment = mean_lag - line.slope * mean_dt;
-        fitted = true;
+        x[k] = xk;
+        p[k] = pk;
     }
-    return line.at_moment;
+    Smoothed out{x, p};
+    for (std::size_t k = n - 1; n > 0 && k-- > 0;) {
+        const double predicted = p[k] + walk_per_s * std::max(0.0, at_s[k + 1] - at_s[k]);
+        const double c = p[k] / predicted;
+        out.at[k] = x[k] + c * (out.at[k + 1] - x[k]);
+        out.variance[k] = p[k] + c * c * (out.variance[k + 1] - predicted);
+    }
+    return out;
 }
 
 }  // namespace
 
-std::vector<double> smoothed_free_lags(const std::vector<double>& free_s,
-                                       const std::vector<double>& free_lag_s,
-                                       const std::vector<double>& at_s, double fallback_s) {
-    std::vector<double> baseline(at_s.size(), fallback_s);
-    if (free_s.empty()) {
-        return baseline;
-    }
-    const std::size_t nearest = nearest_for(tremor_s(free_lag_s));
-    std::vector<double> weight;
-    // Where the reach is long (a shaky hand, a thin field) the line is drawn
-    // at moments a share of it apart and read in between in straight lines.
-    std::size_t drawn = 0;
-    double drawn_at = 0;
-    double drawn_reach = 0;
-    for (std::size_t j = 0; j < at_s.size(); ++j) {
-        const bool last = j + 1 == at_s.size();
-        if (j > 0 && !last && at_s[j] - drawn_at < kDrawEvery * drawn_reach) {
-            continue;
+double free_lag_tremor_s(const std::vector<LagReading>& readings) {
+    std::vector<double> free_lags;
+    for (const LagReading& r : readings) {
+        if (r.free) {
+            free_lags.push_back(r.lag_s);
         }
-        const double reach = reach_s(free_s, at_s[j], nearest);
-        baseline[j] = line_at(free_s, free_lag_s, at_s[j], reach, fallback_s, weight);
-        for (std::size_t k = drawn + 1; k < j; ++k) {
-            const double share = (at_s[k] - drawn_at) / std::max(1e-9, at_s[j] - drawn_at);
-            baseline[k] = baseline[drawn] + share * (baseline[j] - baseline[drawn]);
-        }
-        drawn = j;
-        drawn_at = at_s[j];
-        drawn_reach = reach;
     }
-    return baseline;
+    return std::max(kLeastTremorS, tremor_s(free_lags));
+}
+
+std::vector<double> smoothed_baseline(const std::vector<double>& at_s,
+                                      const std::vector<LagReading>& readings, double fallback_s) {
+    const std::size_t n = at_s.size();
+    std::vector<double> free_lags;
+    std::vector<double> value(n, 0);
+    std::vector<bool> taken(n, false);
+    for (std::size_t k = 0; k < n; ++k) {
+        value[k] = readings[k].lag_s;
+        taken[k] = readings[k].free;
+        if (taken[k]) {
+            free_lags.push_back(readings[k].lag_s);
+        }
+    }
+    if (free_lags.empty()) {
+        return std::vector<double>(n, fallback_s);
+    }
+    const double tremor = free_lag_tremor_s(readings);
+    const double r = tremor * tremor;
+    const double steady = std::min(1.0, kSteadyTremorS / tremor);
+    const double walk = kWalkPerS * steady * steady;
+    std::vector<double> noise(n);
+    Smoothed s;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (std::size_t k = 0; k < n; ++k) {
+            noise[k] = taken[k] ? r : std::numeric_limits<double>::infinity();
+        }
+        s = smooth(at_s, value, noise, walk, fallback_s);
+        bool changed = false;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!readings[k].free) {
+                continue;
+            }
+            // What the other lags say here: the smoothed baseline with this
+            // lag's own share taken out.
+            double others = s.at[k];
+            double others_variance = s.variance[k];
+            if (taken[k] && s.variance[k] < r) {
+                others_variance = 1 / (1 / s.variance[k] - 1 / r);
+                others = others_variance * (s.at[k] / s.variance[k] - value[k] / r);
+            }
+            const double reach = std::max(kLeastOffS, kOffBy * std::sqrt(others_variance + r));
+            const bool take = std::fabs(value[k] - others) <= reach;
+            changed = changed || take != taken[k];
+            taken[k] = take;
+        }
+        if (!changed) {
+            break;
+        }
+    }
+    return s.at;
 }
 
 }  // namespace talvorn::timer

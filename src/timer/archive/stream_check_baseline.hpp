@@ -5,14 +5,26 @@
 
 namespace talvorn::timer {
 
-// The lag's baseline at each of `at_s` (click moments, in order), read from
-// the lags of the clicks the hand was free for (`free_s` their moments, in
-// order, `free_lag_s` their lags). A free click's lag is the baseline and a
-// tremor; the baseline drifts smoothly, so each moment takes a straight line
-// through the free lags nearest it in time, those far off the line left out.
-// Where no click was free, `fallback_s`.
-std::vector<double> smoothed_free_lags(const std::vector<double>& free_s,
-                                       const std::vector<double>& free_lag_s,
-                                       const std::vector<double>& at_s, double fallback_s);
+// What one click says of the lag's baseline at its moment: a click the hand
+// was free for came at the baseline and a tremor; one the hand was queued
+// for came when the hand allowed and says nothing of it.
+struct LagReading {
+    bool free = false;
+    double lag_s = 0;
+};
+
+// The baseline at each click moment `at_s` (in order), from what each click
+// says (same index). The baseline walks slowly, so a smoother run forward and
+// back along the race weighs each free lag by how near it lies, and a free
+// lag far off what the others say (a click that waited on a slow page turn,
+// one paired with another runner's time) is left out. Where no click was
+// free, `fallback_s`.
+std::vector<double> smoothed_baseline(const std::vector<double>& at_s,
+                                      const std::vector<LagReading>& readings, double fallback_s);
+
+// The tremor of the free lags: how far one free click's lag falls from the
+// baseline, read from the steps between consecutive ones (the baseline
+// hardly moves between them), never finer than a hand's.
+double free_lag_tremor_s(const std::vector<LagReading>& readings);
 
 }  // namespace talvorn::timer

@@ -79,10 +79,16 @@ double estimated_service_s(const StreamSeconds& secs) {
     return quantile(std::move(gaps), kServiceQuantile);
 }
 
-std::vector<double> smoothed_baseline(const StreamSeconds& secs,
-                                      const std::vector<AlignedStep>& steps,
-                                      const OperatorModel& before) {
-    std::vector<double> free_s;
+// The baseline from the pairs of a line-up, and the tremor of the free lags
+// it was read from.
+struct ReadBaseline {
+    std::vector<double> at;
+    double tremor_s = 0;
+};
+
+ReadBaseline baseline_along(const StreamSeconds& secs, const std::vector<AlignedStep>& steps,
+                            const OperatorModel& before) {
+    std::vector<LagReading> readings(secs.click_s.size());
     std::vector<double> free_lag_s;
     for (const AlignedStep& step : steps) {
         if (step.time < 0 || step.bib < 0) {
@@ -92,20 +98,20 @@ std::vector<double> smoothed_baseline(const StreamSeconds& secs,
         const double margin = kFreeMarginS + (secs.page_turned[j] ? kSlowPageTurnS : 0.0);
         const double lag = secs.click_s[j] - secs.time_s[static_cast<std::size_t>(step.time)];
         if (secs.click_s[j] - hand_free_s(secs, before, step.bib) > margin) {
-            free_s.push_back(secs.click_s[j]);
+            readings[j] = {true, lag};
             free_lag_s.push_back(lag);
         }
     }
-    if (free_s.empty()) {
-        return before.baseline_s;
+    if (free_lag_s.empty()) {
+        return {before.baseline_s, 0};
     }
     const double race_median = std::max(kLeastLagS, quantile(free_lag_s, 0.5));
-    std::vector<double> baseline =
-        smoothed_free_lags(free_s, free_lag_s, secs.click_s, race_median);
-    for (double& lag : baseline) {
+    ReadBaseline out{smoothed_baseline(secs.click_s, readings, race_median),
+                     free_lag_tremor_s(readings)};
+    for (double& lag : out.at) {
         lag = std::max(kLeastLagS, lag);
     }
-    return baseline;
+    return out;
 }
 
 void settle_noise(const StreamSeconds& secs, const std::vector<AlignedStep>& steps,
@@ -159,12 +165,21 @@ StreamSeconds seconds_of(const RaceStreams& streams) {
 
 OperatorModel first_model(const RaceStreams& streams, const StreamSeconds& secs, double lag_s,
                           const OperatorKnowledge* known) {
+    return first_model(streams, secs, std::vector<double>(streams.bibs.size(), lag_s), known);
+}
+
+OperatorModel first_model(const RaceStreams& streams, const StreamSeconds& secs,
+                          std::vector<double> lag_s, const OperatorKnowledge* known) {
     OperatorModel model;
     model.service_s = known && known->service_s > 0 ? known->service_s : estimated_service_s(secs);
     if (known && known->baseline_lag_s.size() == streams.bibs.size()) {
         model.baseline_s = known->baseline_lag_s;
     } else {
-        model.baseline_s.assign(streams.bibs.size(), std::max(kLeastLagS, lag_s));
+        model.baseline_s = std::move(lag_s);
+        model.baseline_s.resize(streams.bibs.size(), kLeastLagS);
+        for (double& lag : model.baseline_s) {
+            lag = std::max(kLeastLagS, lag);
+        }
     }
     // Loose, so that a lag that drifts from the first idea costs less; the
     // line-ups after it tighten the noise.
@@ -177,10 +192,16 @@ OperatorModel first_model(const RaceStreams& streams, const StreamSeconds& secs,
 OperatorModel refined_model(const StreamSeconds& secs, const std::vector<AlignedStep>& steps,
                             const OperatorModel& before, const OperatorKnowledge* known) {
     OperatorModel model = before;
+    double tremor_s = 0;
     if (!known || known->baseline_lag_s.size() != secs.click_s.size()) {
-        model.baseline_s = smoothed_baseline(secs, steps, before);
+        ReadBaseline read = baseline_along(secs, steps, before);
+        model.baseline_s = std::move(read.at);
+        tremor_s = read.tremor_s;
     }
     settle_noise(secs, steps, model);
+    // The baseline was smoothed through the free lags, so they fall nearer
+    // it than their own tremor: early clicks are no rarer than that.
+    model.early_s = std::max(model.early_s, tremor_s);
     settle_costs(model);
     return model;
 }

@@ -40,6 +40,10 @@ StreamSeconds seconds_of(const RaceStreams& streams);
 // from the click gaps, and a loose noise.
 OperatorModel first_model(const RaceStreams& streams, const StreamSeconds& secs, double lag_s,
                           const OperatorKnowledge* known);
+// The same from a first idea of the lag at each click (same index as
+// RaceStreams::bibs).
+OperatorModel first_model(const RaceStreams& streams, const StreamSeconds& secs,
+                          std::vector<double> lag_s, const OperatorKnowledge* known);
 
 // The model again from the pairs of a line-up: the baseline from the pairs
 // whose click the hand was free for, smoothed along the race; the noise from
