@@ -14,9 +14,9 @@
 namespace talvorn::results {
 
 struct CheckEdits {
-    timer::StreamCheck check;         // its findings in step order
-    std::set<int> both_timers_kept;   // steps the check would have dropped as extra times
-    std::set<int> lone_bibs_kept;     // steps the check would have dropped as extra bibs
+    timer::StreamCheck check;                   // its findings in step order
+    std::set<int> both_timers_kept;             // steps the check would have dropped as extra times
+    std::set<int> lone_bibs_kept;               // steps the check would have dropped as extra bibs
     std::vector<std::pair<int, int>> rejoined;  // steps paired as recorded again, first and last
 };
 
