@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/space_trace.hpp"
 #include "pty/pty_child.hpp"
@@ -83,20 +86,34 @@ void measure_fdatasync_baseline(const std::filesystem::path& directory, int coun
         throw std::runtime_error("cannot open " + path.string());
     }
     const std::string line(48, 'a');
-    std::vector<double> ms;
-    for (int i = 0; i < count; ++i) {
+    auto append_and_sync = [&] {
         const std::int64_t before = now_us();
         if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
             ::fdatasync(fd) != 0) {
             ::close(fd);
             throw std::runtime_error("cannot append and fdatasync " + path.string());
         }
-        ms.push_back(ms_between(before, now_us()));
+        return ms_between(before, now_us());
+    };
+    // Back to back, the disk and the processor are kept busy; a SPACE's sync
+    // comes after a pause, like the echo baseline's, and costs more for it.
+    std::vector<double> back_to_back;
+    for (int i = 0; i < count; ++i) {
+        back_to_back.push_back(append_and_sync());
+    }
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::int64_t> pause(kPauseMinUs, kPauseMaxUs);
+    std::vector<double> paused;
+    for (int i = 0; i < count; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        paused.push_back(append_and_sync());
     }
     ::close(fd);
     std::filesystem::remove(path);
-    out["baseline_fdatasync_ms_median"] = middle(ms);
-    out["baseline_fdatasync_ms_p99"] = percentile(ms, 99);
+    out["baseline_fdatasync_ms_median"] = middle(paused);
+    out["baseline_fdatasync_ms_p99"] = percentile(paused, 99);
+    out["baseline_fdatasync_back_to_back_ms_median"] = middle(back_to_back);
+    out["baseline_fdatasync_back_to_back_ms_p99"] = percentile(back_to_back, 99);
 }
 
 }  // namespace talvorn::bench

@@ -29,8 +29,13 @@ struct PressSeen {
 void add_space_stages(const std::filesystem::path& trace, const std::vector<PressSeen>& presses,
                       Figures& out);
 
-// One append and fdatasync of a journal-sized line, `count` times, in a file
-// of `directory` (the timer's file system): median and p99.
+// Pauses between the presses, and before each paused append of the baseline.
+inline constexpr std::int64_t kPauseMinUs = 3'000;
+inline constexpr std::int64_t kPauseMaxUs = 97'000;
+
+// One append and fdatasync of a journal-sized line, `count` times after a
+// pause as between presses and `count` times back to back, in a file of
+// `directory` (the timer's file system): median and p99 of each.
 void measure_fdatasync_baseline(const std::filesystem::path& directory, int count, Figures& out);
 
 }  // namespace talvorn::bench

@@ -51,11 +51,15 @@ bool AtomicFileWriter::write(std::string_view bytes) {
 }
 
 std::uint64_t AtomicFileWriter::write_room(std::uint64_t count) {
-    static const std::string zeros(64 * 1024, '\0');
+    static const std::string zeros(kRoomPiece, '\0');
     std::uint64_t done = 0;
     while (!error_ && is_open() && done < count) {
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(count - done, zeros.size()));
+        // The odd piece first, so that room ending on a page boundary is
+        // written in whole pages.
+        const std::uint64_t left = count - done;
+        const std::size_t n = static_cast<std::size_t>(
+            left % kRoomPiece != 0 && done == 0 ? left % kRoomPiece
+                                                : std::min<std::uint64_t>(left, kRoomPiece));
         auto written = fs_.write(handle_, zeros.data(), n);
         if (!written.ok() || written.value == 0) {
             break;

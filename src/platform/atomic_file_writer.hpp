@@ -43,8 +43,11 @@ class AtomicFileWriter {
     bool commit_as_new();
     // Appends up to `count` zero bytes, as far as the disk takes them: room for
     // later writes in place, not contents, so a refusal is no failure of the
-    // file. Returns how many were written.
+    // file. Returns how many were written. They go a page at a time, so that
+    // the page cache keeps them in single pages and a later write in place
+    // dirties only the pages it touches (not a large folio of up to 64 KiB).
     std::uint64_t write_room(std::uint64_t count);
+    static constexpr std::size_t kRoomPiece = 4096;
     // Like commit(), but the new file stays open under its new name: its
     // handle is handed over (the caller closes it). -1 on failure.
     FileHandle commit_keeping_open();

@@ -76,12 +76,13 @@ bool JournalStore::write_all_at(FileHandle handle, std::string_view data, std::u
 
 // Really written zeros, not a hole or a fallocate'd range: either would leave the
 // file system something to note at the first write into it, which the sync would
-// flush. Returns how far the zeros reached (`to` when all were written).
+// flush. A page at a time (kZeroPiece). Returns how far the zeros reached (`to`
+// when all were written).
 std::uint64_t JournalStore::write_zeros(FileHandle handle, std::uint64_t from, std::uint64_t to) {
-    static const std::string zeros(kZeroChunk, '\0');
+    static const std::string zeros(kZeroPiece, '\0');
     while (from < to) {
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kZeroChunk));
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(to - from, kZeroPiece - from % kZeroPiece));
         const auto written = fs_.write_at(handle, zeros.data(), n, from);
         if (!written.ok() || written.value == 0) {
             break;
@@ -151,9 +152,21 @@ JournalStatus JournalStore::append(std::string_view lines) {
     if (fd_ < 0) {
         return JournalStatus::NotOpen;
     }
+    const JournalStatus written = write_in_place(lines);
+    // Whether the file has lost its name (the folder removed mid-race) is
+    // asked after the write and its sync, not before: one call less between a
+    // SPACE and its frame, and still before the caller shows the lines as
+    // recorded. The race so far and the lines then go to a new journal.
     if (journal_unlinked()) {
         return make_again(lines);
     }
+    if (written == JournalStatus::Ok) {
+        good_size_ += lines.size();
+    }
+    return written;
+}
+
+JournalStatus JournalStore::write_in_place(std::string_view lines) {
     if (dirty_end_ > good_size_) {
         // Blank out what a failed append left, so no piece of it reads as text.
         const std::uint64_t blank_end = std::min(dirty_end_, allocated_);
@@ -185,7 +198,6 @@ JournalStatus JournalStore::append(std::string_view lines) {
         dirty_end_ = end;
         return JournalStatus::SyncFailed;
     }
-    good_size_ = end;
     return JournalStatus::Ok;
 }
 

@@ -168,6 +168,9 @@ class JournalStore {
     JournalStatus relock_locked(std::int64_t wall_clock_ms);
     void remove_stale_temporaries();
     bool journal_unlinked();
+    // The lines written at the end of the text and synced; the text's size
+    // is the caller's to move on.
+    JournalStatus write_in_place(std::string_view lines);
     // The open journal's file has lost its name: the race so far and `lines`
     // become a new journal in a directory made again.
     JournalStatus make_again(std::string_view lines);

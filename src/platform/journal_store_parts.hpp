@@ -16,6 +16,12 @@ namespace talvorn::platform::journal_store_parts {
 
 inline constexpr int kNameAttempts = 1000;
 inline constexpr std::size_t kZeroChunk = 64 * 1024;
+// The journal's zeros are written a page at a time, on page boundaries: the
+// page cache then holds them in single pages, and an append dirties (and its
+// sync writes) only the page or two its line touches. Written in larger
+// pieces, a kernel that caches files in large folios kept them in folios of
+// up to 64 KiB, and every sync of one line wrote its whole folio.
+inline constexpr std::size_t kZeroPiece = 4096;
 
 inline bool name_exists(FileSystem& files, const std::filesystem::path& path) {
     return files.lstat(path.string()).ok();

@@ -47,12 +47,19 @@ class CrewDesk {
         }
         connect();
         sync();
-        if (copies_.empty()) {
+        int status = 1;
+        if (!copies_.empty()) {
+            status = produce(true);
+        } else if (options_.watch && connection_) {
+            // A watching desk may be started before the crew: it waits for its stations.
+            services_.err << kProgram << "crew " << address_.crew
+                          << " has no station yet: waiting for its stations\n";
+            services_.err.flush();
+        } else {
             return fail(connection_ ? "crew " + address_.crew + " has no station yet"
                                     : "no copy of crew " + address_.crew + " in " + folder_ +
                                           "/ to work from");
         }
-        int status = produce(true);
         if (!options_.watch) {
             return status;
         }
@@ -159,6 +166,10 @@ class CrewDesk {
             }
             connect();
             return reader_ != nullptr;
+        }
+        if (copies_.empty()) {
+            // No stream to wait on yet: look for stations now and then.
+            return !stop.wait_for(std::chrono::milliseconds(kWaitMs));
         }
         std::vector<std::pair<std::string, std::optional<crew::EntryId>>> last;
         for (const auto& [name, copy] : copies_) {

@@ -95,6 +95,7 @@ MergedRace Merger::run() {
         backup_ ? backup_->wall_minus_stamp_us - primary_.wall_minus_stamp_us : 0;
     TimeMergeRules rules;
     rules.keep_doubtful = !bib_sources_.empty();
+    rules.known = known_ != nullptr ? &known_->presses : nullptr;
     times_ = merge_times(primary_.streams.times, backup_ ? &backup_->streams.times : nullptr,
                          coarse, rules);
     race_.matched = times_.matched;
@@ -113,11 +114,11 @@ MergedRace Merger::run() {
             place_of_time_.push_back(static_cast<int>(k) + 1);
         }
     } else {
-        // A doubtful press waits outside until the bibs ask for a runner
-        // near it: the other timer's one press says a double is likelier.
+        // A doubtful press starts as whichever of a double and a runner is
+        // likelier; the bibs may say otherwise.
         included_.assign(times_.times.size(), true);
         for (std::size_t k = 0; k < times_.times.size(); ++k) {
-            included_[k] = !times_.times[k].doubtful;
+            included_[k] = !times_.times[k].doubtful || times_.times[k].double_odds <= 1;
         }
         if (!pair_by_place_when_counts_agree()) {
             check_race();
@@ -194,47 +195,6 @@ void Merger::check_race() {
 const MergedTime& Merger::stream_time(int index) const {
     return times_
         .times[static_cast<std::size_t>(merged_of_stream_[static_cast<std::size_t>(index)])];
-}
-
-bool Merger::take_in_doubtful_presses_near_missing_times() {
-    constexpr int kNear = 12;
-    bool taken = false;
-    const auto last_step = static_cast<int>(check_.steps.size()) - 1;
-    auto stamp_near = [&](int from, int step_by) -> std::optional<std::int64_t> {
-        for (int k = from; k >= 0 && k <= last_step; k += step_by) {
-            if (const int t = check_.steps[static_cast<std::size_t>(k)].time; t >= 0) {
-                return stream_time(t).stamp_us;
-            }
-        }
-        return std::nullopt;
-    };
-    for (const timer::Finding& f : check_.findings) {
-        if (f.kind != timer::SlipKind::MissingTime || streams_.times.empty()) {
-            continue;
-        }
-        const std::int64_t low = stamp_near(std::max(0, f.step - kNear), -1)
-                                     .value_or(std::numeric_limits<std::int64_t>::min());
-        const std::int64_t high = stamp_near(std::min(last_step, f.step + kNear), 1)
-                                      .value_or(std::numeric_limits<std::int64_t>::max());
-        const std::int64_t here =
-            stamp_near(f.step, 1).value_or(stamp_near(f.step, -1).value_or(0));
-        std::optional<std::size_t> nearest;
-        for (std::size_t k = 0; k < times_.times.size(); ++k) {
-            const auto& t = times_.times[k];
-            if (included_[k] || !t.doubtful || t.stamp_us < low || t.stamp_us > high) {
-                continue;
-            }
-            if (!nearest ||
-                std::abs(t.stamp_us - here) < std::abs(times_.times[*nearest].stamp_us - here)) {
-                nearest = k;
-            }
-        }
-        if (nearest) {
-            included_[*nearest] = true;
-            taken = true;
-        }
-    }
-    return taken;
 }
 
 void Merger::build_bib_stream() {
@@ -409,7 +369,8 @@ int Merger::place_at_stamp(std::int64_t stamp) const {
 }
 
 std::variant<MergedRace, std::string> merge_stations(const std::vector<Station>& stations,
-                                                     const std::optional<std::string>& primary) {
+                                                     const std::optional<std::string>& primary,
+                                                     const MergeKnowledge* known) {
     std::vector<const Station*> timers = timers_by_start(stations);
     if (timers.empty()) {
         return std::string("no full or times station among the journals: the merge needs a timer");
@@ -437,7 +398,7 @@ std::variant<MergedRace, std::string> merge_stations(const std::vector<Station>&
         }
     }
     const Station* backup = timers.size() > 1 ? timers[1] : nullptr;
-    MergedRace race = Merger(*timers[0], backup, bib_sources).run();
+    MergedRace race = Merger(*timers[0], backup, bib_sources, known).run();
     for (std::size_t k = 2; k < timers.size(); ++k) {
         race.conflicts.insert(race.conflicts.begin(),
                               {0, timers[k]->name, "a third timer's presses", "nothing of them",

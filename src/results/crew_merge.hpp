@@ -6,7 +6,9 @@
 #include <variant>
 #include <vector>
 
+#include "results/merge_chute_lineup.hpp"
 #include "results/merge_inputs.hpp"
+#include "results/merge_times.hpp"
 #include "timer/model/finish_table.hpp"
 #include "timer/model/race_settings.hpp"
 
@@ -40,8 +42,15 @@ struct MergedRace {
 // from the bibs stations in the order of their stamps (else from the full
 // station's clicks), paired with the times by place and checked with the
 // stream check. A message when the stations cannot be merged at all.
+// `known` (for measuring how far the stamps let the merge go) tells the
+// merge what it would otherwise read from the stamps.
+struct MergeKnowledge {
+    KnownPresses presses;  // the primary's and the backup's
+    ChuteKnowledge chute;  // per bib in stamp order
+};
 std::variant<MergedRace, std::string> merge_stations(const std::vector<Station>& stations,
-                                                     const std::optional<std::string>& primary);
+                                                     const std::optional<std::string>& primary,
+                                                     const MergeKnowledge* known = nullptr);
 
 // The merged results file: one 16-character line per place, CR LF ended, as
 // the timer writes it.

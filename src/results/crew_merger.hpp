@@ -27,8 +27,9 @@ struct SourcedBib {
 
 class Merger {
   public:
-    Merger(const Station& primary, const Station* backup, std::vector<const Station*> bib_sources)
-        : primary_(primary), backup_(backup), bib_sources_(std::move(bib_sources)) {}
+    Merger(const Station& primary, const Station* backup, std::vector<const Station*> bib_sources,
+           const MergeKnowledge* known)
+        : primary_(primary), backup_(backup), bib_sources_(std::move(bib_sources)), known_(known) {}
 
     MergedRace run();
 
@@ -38,11 +39,27 @@ class Merger {
     void fill_time_stream();
     void check_race();
     // Chute recorders enter the runners in the order they leave the chute,
-    // which is the finish order: when they entered exactly as many bibs as
-    // the timers have presses, none of them doubtful, and no bib twice, each
-    // bib is its place's. The chute's lag climbs and drains in a pack by far more
-    // than one operator's hand, and the check would read that as slips.
+    // which is the finish order: when they entered as many bibs as the
+    // timers have presses, counting only the doubtful presses the count
+    // asks for, and no bib twice, each bib is its place's. The chute's lag
+    // climbs and drains in a pack by far more than one operator's hand, and
+    // the check would read that as slips.
     bool pair_by_place_when_counts_agree();
+    // With chute recorders alone for the bibs and a bib for every runner:
+    // the bibs lined up with the merged times by the chute's queue
+    // (merge_chute_lineup.hpp), each doubtful press taken in or left out as
+    // the line-up finds likelier.
+    bool chute_only() const;
+    void line_up_every_bib_with_chute(bool misses);
+    // The count may agree by chance (a runner both timers missed, and a
+    // double kept): the stream check, which knows nothing of doubles, must
+    // find nothing sure in the line-up the chute's queue chose.
+    bool bib_check_finds_nothing_sure();
+    // For a time the check leaves without a chute's bib: the places the bib
+    // might as well have been let by at (first, last).
+    std::pair<int, int> places_in_doubt(int step) const;
+    std::string doubt_words(int step) const;
+    void tell_bibs_let_by();
     const MergedTime& stream_time(int index) const;
     // A bib without a time: the doubtful press left outside nearest it, within
     // the check's reach of twelve places, was a runner's after all (the
@@ -71,6 +88,9 @@ class Merger {
     int place_at_stamp(std::int64_t stamp) const;
     std::string pair_names() const;
     void tell_presses();
+    std::string kept_because() const;
+    std::string double_why(const PressNote& n, bool kept, const std::string& pressed,
+                           const std::string& other) const;
     std::string bib_station(int bib_index) const;
     void tell_findings();
     void tell_duplicate_bibs();
@@ -79,6 +99,7 @@ class Merger {
     const Station& primary_;
     const Station* backup_;
     std::vector<const Station*> bib_sources_;
+    const MergeKnowledge* known_;
     TimeMerge times_;
     std::vector<SourcedBib> bibs_;
     timer::RaceStreams streams_;
@@ -91,7 +112,8 @@ class Merger {
     std::set<int> lone_bibs_kept_;    // steps the check would have dropped as extra bibs
     // The steps rejoin_cancelling_edits paired as recorded again, first and last.
     std::vector<std::pair<int, int>> rejoined_;
-    bool cascade_ = false;  // the check found more than slips: paired as recorded
+    bool chute_lineup_ = false;  // the chute's line-up paired the bibs
+    bool cascade_ = false;       // the check found more than slips: paired as recorded
     MergedRace race_;
 };
 

@@ -1,20 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <set>
 
 #include "results/crew_merger.hpp"
+#include "results/merge_chute_lineup.hpp"
 
 namespace talvorn::results {
 
+namespace {
+
+// The share of entries the recorder was free for above which the chute kept up.
+constexpr double kKeptUpShare = 0.5;
+
+}  // namespace
+
+bool Merger::chute_only() const {
+    return !bib_sources_.empty() &&
+           std::all_of(bib_sources_.begin(), bib_sources_.end(),
+                       [](const Station* s) { return s->role == StationRole::Bibs; });
+}
+
 bool Merger::pair_by_place_when_counts_agree() {
-    if (bib_sources_.empty() ||
-        !std::all_of(bib_sources_.begin(), bib_sources_.end(),
-                     [](const Station* s) { return s->role == StationRole::Bibs; })) {
+    if (!chute_only()) {
         return false;
     }
-    const bool doubtful = std::any_of(times_.times.begin(), times_.times.end(),
-                                      [](const MergedTime& t) { return t.doubtful; });
-    if (doubtful || streams_.bibs.size() != times_.times.size()) {
+    std::vector<std::size_t> doubtful;
+    for (std::size_t k = 0; k < times_.times.size(); ++k) {
+        if (times_.times[k].doubtful) {
+            doubtful.push_back(k);
+        }
+    }
+    const std::size_t sure = times_.times.size() - doubtful.size();
+    const std::size_t bibs = streams_.bibs.size();
+    // Fewer bibs than sure times: the chute let runners by unentered, and its
+    // queue says where (a service for each, entered or not).
+    const bool misses = bibs < sure;
+    if ((bibs < sure && !misses) || bibs > times_.times.size()) {
         return false;
     }
     std::set<int> entered;
@@ -23,11 +47,137 @@ bool Merger::pair_by_place_when_counts_agree() {
             return false;  // a bib twice: one of its places is not its own
         }
     }
+    if (doubtful.empty() && !misses) {
+        included_.assign(times_.times.size(), true);
+        fill_time_stream();
+        check_ = {};
+        check_.steps = recorded_steps(streams_);
+        return true;
+    }
+    // Which doubtful presses are the runners the count asks for: the
+    // chute's queue says where it can.
+    const std::vector<bool> before = included_;
+    line_up_every_bib_with_chute(misses);
+    if (misses) {
+        return true;
+    }
+    if (!bib_check_finds_nothing_sure()) {
+        chute_lineup_ = false;
+        check_ = {};
+        included_ = before;
+        return false;
+    }
+    return true;
+}
+
+bool Merger::bib_check_finds_nothing_sure() {
+    std::vector<bool> chosen(times_.times.size(), true);
+    for (const auto& f : check_.findings) {
+        const int t = check_.steps[static_cast<std::size_t>(f.step)].time;
+        if (f.kind == timer::SlipKind::ExtraTime && t >= 0) {
+            chosen[static_cast<std::size_t>(merged_of_stream_[static_cast<std::size_t>(t)])] =
+                false;
+        }
+    }
+    included_ = chosen;
+    fill_time_stream();
+    const timer::StreamCheck check = timer::check_streams(streams_);
     included_.assign(times_.times.size(), true);
     fill_time_stream();
+    // Where the recorder mostly kept up, the check's model of one hand holds
+    // and any finding overrules the count; where the chute queued, only a
+    // sure one does.
+    const bool kept_up = free_share(streams_.bibs) >= kKeptUpShare;
+    return std::none_of(check.findings.begin(), check.findings.end(),
+                        [&](const timer::Finding& f) { return f.sure || kept_up; });
+}
+
+void Merger::line_up_every_bib_with_chute(bool misses) {
+    included_.assign(times_.times.size(), true);
+    fill_time_stream();
+    std::vector<ChuteTime> times;
+    for (const MergedTime& t : times_.times) {
+        times.push_back({t.stamp_us, t.doubtful, t.double_odds});
+    }
+    const ChuteLineup lineup = line_up_every_bib(
+        times, streams_.bibs, known_ != nullptr ? &known_->chute : nullptr, misses);
     check_ = {};
-    check_.steps = recorded_steps(streams_);
-    return true;
+    check_.steps = lineup.steps;
+    chute_lineup_ = true;
+    // A doubtful press left out is dropped as an extra time; what was
+    // chosen is told with the press.
+    for (const int step : lineup.missed) {
+        timer::Finding f;
+        f.step = step;
+        f.kind = timer::SlipKind::MissingBib;
+        check_.findings.push_back(f);
+    }
+    for (const ChuteChoice& c : lineup.choices) {
+        if (!c.taken_in) {
+            timer::Finding f;
+            f.step = c.step;
+            f.kind = timer::SlipKind::ExtraTime;
+            check_.findings.push_back(f);
+        }
+    }
+    std::sort(check_.findings.begin(), check_.findings.end(),
+              [](const timer::Finding& a, const timer::Finding& b) { return a.step < b.step; });
+}
+
+std::pair<int, int> Merger::places_in_doubt(int step) const {
+    std::vector<ChuteTime> times;
+    for (const auto& t : streams_.times) {
+        times.push_back({t.stamp_us, false, 0});
+    }
+    std::vector<bool> left_out(check_.steps.size(), false);
+    for (const auto& f : check_.findings) {
+        left_out[static_cast<std::size_t>(f.step)] =
+            f.kind == timer::SlipKind::ExtraTime || f.kind == timer::SlipKind::ExtraBib;
+    }
+    const auto [first, last] = missed_bib_doubt(times, streams_.bibs, check_.steps, left_out, step);
+    return {place_of_step_[static_cast<std::size_t>(first)],
+            place_of_step_[static_cast<std::size_t>(last)]};
+}
+
+bool Merger::take_in_doubtful_presses_near_missing_times() {
+    constexpr int kNear = 12;
+    bool taken = false;
+    const auto last_step = static_cast<int>(check_.steps.size()) - 1;
+    auto stamp_near = [&](int from, int step_by) -> std::optional<std::int64_t> {
+        for (int k = from; k >= 0 && k <= last_step; k += step_by) {
+            if (const int t = check_.steps[static_cast<std::size_t>(k)].time; t >= 0) {
+                return stream_time(t).stamp_us;
+            }
+        }
+        return std::nullopt;
+    };
+    for (const timer::Finding& f : check_.findings) {
+        if (f.kind != timer::SlipKind::MissingTime || streams_.times.empty()) {
+            continue;
+        }
+        const std::int64_t low = stamp_near(std::max(0, f.step - kNear), -1)
+                                     .value_or(std::numeric_limits<std::int64_t>::min());
+        const std::int64_t high = stamp_near(std::min(last_step, f.step + kNear), 1)
+                                      .value_or(std::numeric_limits<std::int64_t>::max());
+        const std::int64_t here =
+            stamp_near(f.step, 1).value_or(stamp_near(f.step, -1).value_or(0));
+        std::optional<std::size_t> nearest;
+        for (std::size_t k = 0; k < times_.times.size(); ++k) {
+            const auto& t = times_.times[k];
+            if (included_[k] || !t.doubtful || t.stamp_us < low || t.stamp_us > high) {
+                continue;
+            }
+            if (!nearest ||
+                std::abs(t.stamp_us - here) < std::abs(times_.times[*nearest].stamp_us - here)) {
+                nearest = k;
+            }
+        }
+        if (nearest) {
+            included_[*nearest] = true;
+            taken = true;
+        }
+    }
+    return taken;
 }
 
 }  // namespace talvorn::results

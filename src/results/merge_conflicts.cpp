@@ -34,6 +34,31 @@ std::string Merger::pair_names() const {
     return primary_.name + ", " + backup_->name;
 }
 
+std::string Merger::kept_because() const {
+    return bib_sources_.empty() ? "a runner the other timer missed is likelier than a double press"
+                                : "the bibs show a runner here";
+}
+
+// Why a press one timer alone has, near a press of its own, was kept or left out.
+std::string Merger::double_why(const PressNote& n, bool kept, const std::string& pressed,
+                               const std::string& other) const {
+    const std::string either =
+        pressed + " pressed twice, or two runners came that close and " + other + " missed one";
+    if (kept) {
+        return either;
+    }
+    if (!n.doubtful) {
+        return pressed + " pressed twice (a double press): " + other + " has one press";
+    }
+    return bib_sources_.empty()
+               ? pressed +
+                     " pressed twice (a double press), likelier than two runners that "
+                     "close with " +
+                     other + " missing one"
+               : pressed + " pressed twice (a double press), or two runners came that close and " +
+                     other + " missed one: the bibs show no runner here";
+}
+
 void Merger::tell_presses() {
     const auto& ptimes = primary_.streams.times;
     const auto& btimes = backup_ ? backup_->streams.times : ptimes;
@@ -70,11 +95,8 @@ void Merger::tell_presses() {
                 add({place, pair_names(),
                      p + " " + p_time + " " + seconds_words(n.gap_s) +
                          " from its press before or after; " + b + " one press",
-                     kept ? p_time + ", kept: the bibs show a runner here"
-                          : "nothing: the press is left out",
-                     kept ? p + " pressed twice, or two runners came that close and " + b +
-                                " missed one"
-                          : p + " pressed twice (a double press): " + b + " has one press"});
+                     kept ? p_time + ", kept: " + kept_because() : "nothing: the press is left out",
+                     double_why(n, kept, p, b)});
                 break;
             }
             case PressNoteKind::BackupDouble: {
@@ -91,10 +113,9 @@ void Merger::tell_presses() {
                      p + " one press; " + b + " " + b_time + " " + seconds_words(n.gap_s) +
                          " from its press before or after",
                      kept ? on_primary + ", " + b + "'s press on " + p +
-                                "'s clock: the bibs show a runner here"
+                                "'s clock: " + kept_because()
                           : "nothing: " + b + "'s second press is left out",
-                     kept ? p + " missed a runner who came that close, or " + b + " pressed twice"
-                          : b + " pressed twice (a double press): " + p + " has one press"});
+                     double_why(n, kept, b, p)});
                 break;
             }
             case PressNoteKind::TimesDiffer:
@@ -127,6 +148,10 @@ void Merger::tell_findings() {
              "the places between paired as recorded",
              "the bib check parted and rejoined the streams, but a timer pressed for every "
              "runner between: the chute's lag climbed in a pack"});
+    }
+    if (chute_lineup_) {
+        tell_bibs_let_by();  // its other edits are the doubtful presses, told with the presses
+        return;
     }
     if (cascade_) {
         add({0, primary_.name + (bib_sources_.empty() ? "" : ", " + bib_sources_.front()->name),
@@ -181,8 +206,38 @@ void Merger::tell_findings() {
         if (lone_bibs_kept_.contains(f.step)) {
             why += "; the bib was entered only once, so it stays";
         }
+        if (f.kind == timer::SlipKind::MissingBib && chute_only()) {
+            why += doubt_words(f.step);
+        }
         add({place_of_step_[static_cast<std::size_t>(f.step)], stations, recorded, took,
              "the bib check: " + why});
+    }
+}
+
+std::string Merger::doubt_words(int step) const {
+    const auto [first, last] = places_in_doubt(step);
+    if (first == last) {
+        return "";
+    }
+    return "; places " + std::to_string(first) + " to " + std::to_string(last) +
+           " are in doubt: the chute's stamps fit a runner let by anywhere there, so each bib "
+           "there may be its neighbour's";
+}
+
+void Merger::tell_bibs_let_by() {
+    for (const timer::Finding& f : check_.findings) {
+        if (f.kind != timer::SlipKind::MissingBib) {
+            continue;
+        }
+        const auto& step = check_.steps[static_cast<std::size_t>(f.step)];
+        add({place_of_step_[static_cast<std::size_t>(f.step)],
+             primary_.name + ", " + bib_sources_.front()->name,
+             "time " + reading_words(streams_.times[static_cast<std::size_t>(step.time)].time) +
+                 "; no bib",
+             "the time without a bib (0000)",
+             "the chute entered fewer bibs than the timers have runners, and its queue fits "
+             "one let by here best" +
+                 doubt_words(f.step)});
     }
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/merge_times.hpp"
 
+#include "results/merge_lone_presses.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,8 +22,6 @@ constexpr std::int64_t kNarrowestToleranceUs = 150'000;
 constexpr double kToleranceSpreads = 6.0;
 // The window in which the densest lot of press differences is sought.
 constexpr std::int64_t kOffsetWindowUs = 300'000;
-// A key struck twice: the stream check's own bound.
-constexpr std::int64_t kDoublePressUs = 350'000;
 // A matched pair further apart than this many spreads is told, not just taken.
 constexpr double kDifferSpreads = 5.0;
 constexpr double kDifferFloorS = 0.2;
@@ -80,16 +80,17 @@ double spread_of(const std::vector<std::int64_t>& values, std::int64_t centre) {
     return 1.4826 * seconds(median_of(deviations));
 }
 
-struct Pairing {
-    std::vector<int> backup_of;   // per primary press: its backup press, -1 none
-    std::vector<int> primary_of;  // per backup press: its primary press, -1 none
-};
-
 // The monotone pairing of the two streams with the least cost: a pair costs
 // its difference in tolerances, a press left alone costs one.
+// Presses known to be a key struck twice pair with nothing.
 Pairing align(const std::vector<timer::StreamTime>& primary,
               const std::vector<timer::StreamTime>& backup, std::int64_t offset,
-              std::int64_t tolerance_us) {
+              std::int64_t tolerance_us, const KnownPresses* known) {
+    auto pairs = [&](std::size_t i, std::size_t j) {
+        return known == nullptr ||
+               ((i >= known->primary_doubles.size() || !known->primary_doubles[i]) &&
+                (j >= known->backup_doubles.size() || !known->backup_doubles[j]));
+    };
     const std::size_t n = primary.size();
     const std::size_t m = backup.size();
     enum Move : std::uint8_t { Pair, SkipPrimary, SkipBackup };
@@ -113,7 +114,7 @@ Pairing align(const std::vector<timer::StreamTime>& primary,
             const std::int64_t residual =
                 primary[i - 1].stamp_us - (backup[j - 1].stamp_us + offset);
             const std::int64_t distance = residual < 0 ? -residual : residual;
-            if (distance <= tolerance_us) {
+            if (distance <= tolerance_us && pairs(i - 1, j - 1)) {
                 const double cost = previous[j - 1] + static_cast<double>(distance) /
                                                           static_cast<double>(tolerance_us);
                 if (cost < best) {
@@ -158,42 +159,6 @@ std::vector<std::int64_t> residuals(const std::vector<timer::StreamTime>& primar
     return out;
 }
 
-// A double press's first press is the runner's: when the backup's press was
-// paired with the second, it goes to the first, and the second is left alone.
-void keep_first_of_doubles(const std::vector<timer::StreamTime>& primary, Pairing& pairing) {
-    for (std::size_t i = 0; i + 1 < primary.size(); ++i) {
-        const int partner = pairing.backup_of[i + 1];
-        if (pairing.backup_of[i] < 0 && partner >= 0 &&
-            primary[i + 1].stamp_us - primary[i].stamp_us < kDoublePressUs &&
-            (i == 0 || pairing.backup_of[i - 1] >= 0 ||
-             primary[i].stamp_us - primary[i - 1].stamp_us >= kDoublePressUs)) {
-            pairing.backup_of[i] = partner;
-            pairing.backup_of[i + 1] = -1;
-            pairing.primary_of[static_cast<std::size_t>(partner)] = static_cast<int>(i);
-        }
-    }
-}
-
-// The gap from a press to a neighbour of its own stream that the other timer
-// also has, when under a double press's; none otherwise.
-std::optional<std::int64_t> double_gap(const std::vector<timer::StreamTime>& stream,
-                                       const std::vector<int>& partner, std::size_t index) {
-    std::optional<std::int64_t> gap;
-    if (index > 0 && partner[index - 1] >= 0) {
-        gap = stream[index].stamp_us - stream[index - 1].stamp_us;
-    }
-    if (index + 1 < stream.size() && partner[index + 1] >= 0) {
-        const std::int64_t after = stream[index + 1].stamp_us - stream[index].stamp_us;
-        if (!gap || after < *gap) {
-            gap = after;
-        }
-    }
-    if (gap && *gap < kDoublePressUs) {
-        return gap;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<timer::ClockReading> reading_at(const std::vector<timer::StreamTime>& primary,
@@ -224,53 +189,94 @@ std::optional<timer::ClockReading> reading_at(const std::vector<timer::StreamTim
 
 namespace {
 
-void add_primary(TimeMerge& merge, const std::vector<timer::StreamTime>& primary,
-                 const std::vector<timer::StreamTime>& backup, const Pairing& pairing,
-                 std::size_t i, std::int64_t offset, double differ_s, const TimeMergeRules& rules) {
-    const auto& p = primary[i];
+struct Walk {
+    TimeMerge& merge;
+    const std::vector<timer::StreamTime>& primary;
+    const std::vector<timer::StreamTime>& backup;
+    const Pairing& pairing;
+    const std::vector<PressVerdict>& primary_verdicts;
+    const std::vector<PressVerdict>& backup_verdicts;
+    std::int64_t offset;
+    double differ_s;
+    const TimeMergeRules& rules;
+};
+
+// A lone press the stamps call a double, or one they cannot tell from a
+// runner: its note, and whether (and how) it goes among the merged times.
+struct LoneOutcome {
+    bool kept = false;
+    bool doubtful = false;
+};
+
+LoneOutcome lone_outcome(const PressVerdict& verdict, const TimeMergeRules& rules) {
+    if (rules.keep_doubtful && (rules.known == nullptr || verdict.kind == LoneKind::Doubtful)) {
+        // Even a sure double by the stamps waits for the bibs: a runner
+        // dropped is worse than a double kept, and the bibs' count tells.
+        return {true, true};
+    }
+    if (verdict.kind == LoneKind::Double) {
+        return {};
+    }
+    return {verdict.double_odds <= 1, false};
+}
+
+void add_primary(const Walk& w, std::size_t i) {
+    const auto& p = w.primary[i];
     const int index = static_cast<int>(i);
+    TimeMerge& merge = w.merge;
     const int merged = static_cast<int>(merge.times.size());
-    if (const int partner = pairing.backup_of[i]; partner >= 0) {
-        const auto& b = backup[static_cast<std::size_t>(partner)];
-        merge.times.push_back({p.time, p.stamp_us, TimeSource::Both, index, partner, false});
-        const double difference = seconds(p.stamp_us - (b.stamp_us + offset));
-        if (std::abs(difference) > differ_s) {
+    const PressVerdict& verdict = w.primary_verdicts[i];
+    if (const int partner = w.pairing.backup_of[i]; partner >= 0) {
+        const auto& b = w.backup[static_cast<std::size_t>(partner)];
+        merge.times.push_back({p.time, p.stamp_us, TimeSource::Both, index, partner, false, 0});
+        const double difference = seconds(p.stamp_us - (b.stamp_us + w.offset));
+        if (std::abs(difference) > w.differ_s) {
             merge.notes.push_back({PressNoteKind::TimesDiffer, index, partner, merged, difference,
-                                   reading_at(primary, b.stamp_us + offset).value_or(b.time)});
+                                   reading_at(w.primary, b.stamp_us + w.offset).value_or(b.time),
+                                   false});
         }
-    } else if (auto gap = double_gap(primary, pairing.backup_of, i)) {
+    } else if (verdict.kind == LoneKind::Runner) {
+        merge.notes.push_back(
+            {PressNoteKind::BackupMissed, index, -1, merged, 0, {}, false, verdict.double_odds});
+        merge.times.push_back({p.time, p.stamp_us, TimeSource::PrimaryOnly, index, -1, false, 0});
+    } else {
+        const LoneOutcome outcome = lone_outcome(verdict, w.rules);
         merge.notes.push_back({PressNoteKind::PrimaryDouble,
                                index,
                                -1,
-                               rules.keep_doubtful ? merged : -1,
-                               seconds(*gap),
-                               {}});
-        if (rules.keep_doubtful) {
-            merge.times.push_back({p.time, p.stamp_us, TimeSource::PrimaryOnly, index, -1, true});
+                               outcome.kept ? merged : -1,
+                               verdict.gap_s,
+                               {},
+                               verdict.kind == LoneKind::Doubtful,
+                               verdict.double_odds});
+        if (outcome.kept) {
+            merge.times.push_back({p.time, p.stamp_us, TimeSource::PrimaryOnly, index, -1,
+                                   outcome.doubtful, verdict.double_odds});
         }
-    } else {
-        merge.notes.push_back({PressNoteKind::BackupMissed, index, -1, merged, 0, {}});
-        merge.times.push_back({p.time, p.stamp_us, TimeSource::PrimaryOnly, index, -1, false});
     }
 }
 
-void add_backup(TimeMerge& merge, const std::vector<timer::StreamTime>& primary,
-                const std::vector<timer::StreamTime>& backup, const Pairing& pairing, std::size_t j,
-                std::int64_t offset, const TimeMergeRules& rules) {
-    const auto& b = backup[j];
+void add_backup(const Walk& w, std::size_t j) {
+    const auto& b = w.backup[j];
     const int index = static_cast<int>(j);
-    const std::int64_t on_primary = b.stamp_us + offset;
-    const timer::ClockReading reading = reading_at(primary, on_primary).value_or(b.time);
+    TimeMerge& merge = w.merge;
+    const std::int64_t on_primary = b.stamp_us + w.offset;
+    const timer::ClockReading reading = reading_at(w.primary, on_primary).value_or(b.time);
     const int merged = static_cast<int>(merge.times.size());
-    if (auto gap = double_gap(backup, pairing.primary_of, j)) {
-        merge.notes.push_back({PressNoteKind::BackupDouble, -1, index,
-                               rules.keep_doubtful ? merged : -1, seconds(*gap), reading});
-        if (rules.keep_doubtful) {
-            merge.times.push_back({reading, on_primary, TimeSource::Backup, -1, index, true});
-        }
-    } else {
-        merge.notes.push_back({PressNoteKind::PrimaryMissed, -1, index, merged, 0, reading});
-        merge.times.push_back({reading, on_primary, TimeSource::Backup, -1, index, false});
+    const PressVerdict& verdict = w.backup_verdicts[j];
+    if (verdict.kind == LoneKind::Runner) {
+        merge.notes.push_back({PressNoteKind::PrimaryMissed, -1, index, merged, 0, reading, false,
+                               verdict.double_odds});
+        merge.times.push_back({reading, on_primary, TimeSource::Backup, -1, index, false, 0});
+        return;
+    }
+    const LoneOutcome outcome = lone_outcome(verdict, w.rules);
+    merge.notes.push_back({PressNoteKind::BackupDouble, -1, index, outcome.kept ? merged : -1,
+                           verdict.gap_s, reading, verdict.kind == LoneKind::Doubtful,
+                           verdict.double_odds});
+    if (outcome.kept) {
+        merge.times.push_back({reading, on_primary, TimeSource::Backup, -1, index, outcome.doubtful,
+                               verdict.double_odds});
     }
 }
 
@@ -283,43 +289,64 @@ TimeMerge merge_times(const std::vector<timer::StreamTime>& primary,
     if (backup == nullptr || backup->empty() || primary.empty()) {
         for (std::size_t i = 0; i < primary.size(); ++i) {
             merge.times.push_back({primary[i].time, primary[i].stamp_us, TimeSource::PrimaryOnly,
-                                   static_cast<int>(i), -1, false});
+                                   static_cast<int>(i), -1, false, 0});
         }
         if (backup != nullptr && primary.empty()) {
             // No primary clock to read the backup on: its own times, each told.
             for (std::size_t j = 0; j < backup->size(); ++j) {
                 const auto& b = (*backup)[j];
                 merge.notes.push_back({PressNoteKind::PrimaryMissed, -1, static_cast<int>(j),
-                                       static_cast<int>(merge.times.size()), 0, b.time});
+                                       static_cast<int>(merge.times.size()), 0, b.time, false});
                 merge.times.push_back(
-                    {b.time, b.stamp_us, TimeSource::Backup, -1, static_cast<int>(j), false});
+                    {b.time, b.stamp_us, TimeSource::Backup, -1, static_cast<int>(j), false, 0});
             }
         }
         return merge;
     }
 
-    std::int64_t offset = densest_offset(primary, *backup, coarse_offset_us);
-    Pairing pairing = align(primary, *backup, offset, kMatchToleranceUs);
+    const KnownPresses* known = rules.known;
+    const bool offset_known = known != nullptr && known->offset_us.has_value();
+    std::int64_t offset =
+        offset_known ? *known->offset_us : densest_offset(primary, *backup, coarse_offset_us);
+    Pairing pairing = align(primary, *backup, offset, kMatchToleranceUs, known);
     // Once more from the median of the pairs, which no stray pair moves, and
     // with a tolerance the timers' own difference sets.
     if (auto first = residuals(primary, *backup, pairing, offset); !first.empty()) {
-        const std::int64_t centre = median_of(first);
+        const std::int64_t centre = offset_known ? 0 : median_of(first);
         offset += centre;
         const double spread_s = spread_of(first, centre);
         const auto tolerance =
             std::clamp(static_cast<std::int64_t>(kToleranceSpreads * spread_s * kMicrosPerSecond),
                        kNarrowestToleranceUs, kMatchToleranceUs);
-        pairing = align(primary, *backup, offset, tolerance);
+        pairing = align(primary, *backup, offset, tolerance, known);
         merge.tolerance_s = seconds(tolerance);
     }
-    keep_first_of_doubles(primary, pairing);
     merge.offset_us = offset;
     std::vector<std::int64_t> paired = residuals(primary, *backup, pairing, offset);
-    merge.matched = static_cast<int>(paired.size());
     if (!paired.empty()) {
         merge.spread_s = spread_of(paired, median_of(paired));
     }
+    std::vector<std::int64_t> primary_stamps;
+    for (const auto& p : primary) {
+        primary_stamps.push_back(p.stamp_us);
+    }
+    std::vector<std::int64_t> backup_stamps;
+    for (const auto& b : *backup) {
+        backup_stamps.push_back(b.stamp_us + offset);
+    }
+    const std::vector<bool> judge;  // no doubles known: judged from the stamps
+    const auto primary_verdicts =
+        judge_lone_presses({primary_stamps, backup_stamps, pairing.backup_of, pairing.primary_of,
+                            known != nullptr ? known->primary_doubles : judge},
+                           merge.spread_s);
+    const auto backup_verdicts =
+        judge_lone_presses({backup_stamps, primary_stamps, pairing.primary_of, pairing.backup_of,
+                            known != nullptr ? known->backup_doubles : judge},
+                           merge.spread_s);
+    merge.matched = static_cast<int>(residuals(primary, *backup, pairing, offset).size());
     const double differ_s = std::max(kDifferFloorS, kDifferSpreads * merge.spread_s);
+    const Walk walk{merge,           primary, *backup,  pairing, primary_verdicts,
+                    backup_verdicts, offset,  differ_s, rules};
 
     // Walk both streams in stamp order (on the primary's clock): a backup
     // press left alone comes before the pair that follows it.
@@ -336,13 +363,13 @@ TimeMerge merge_times(const std::vector<timer::StreamTime>& primary,
                 pairing.backup_of[i] >= 0 || (*backup)[j].stamp_us + offset < primary[i].stamp_us;
         }
         if (!backup_next) {
-            add_primary(merge, primary, *backup, pairing, i, offset, differ_s, rules);
+            add_primary(walk, i);
             if (pairing.backup_of[i] >= 0) {
                 ++j;
             }
             ++i;
         } else {
-            add_backup(merge, primary, *backup, pairing, j, offset, rules);
+            add_backup(walk, j);
             ++j;
         }
     }

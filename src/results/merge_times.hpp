@@ -25,9 +25,11 @@ struct MergedTime {
     TimeSource source = TimeSource::Both;
     int primary = -1;  // index into the primary's times, -1 none
     int backup = -1;   // index into the backup's times, -1 none
-    // A press of one timer alone, under a double press's gap from a press
-    // both timers have: a double press, or two runners that close.
+    // A press of one timer alone that the stamps cannot tell from a double
+    // press: a double, or two runners that close with one missed by the
+    // other timer.
     bool doubtful = false;
+    double double_odds = 0;  // how much likelier a double than a runner
 };
 
 enum class PressNoteKind {
@@ -46,6 +48,11 @@ struct PressNote {
     double gap_s =
         0;  // for a double: from the neighbour it doubles; for TimesDiffer: the difference
     timer::ClockReading backup_on_primary{};  // the backup's press read on the primary's clock
+    // A double of PrimaryDouble or BackupDouble the stamps could not tell
+    // from a runner: left to the bibs, or without bibs kept or left out by
+    // which is likelier.
+    bool doubtful = false;
+    double double_odds = 0;  // how much likelier a double than a runner
 };
 
 struct TimeMerge {
@@ -57,10 +64,19 @@ struct TimeMerge {
     double tolerance_s = 0.5;               // the furthest apart two presses of one runner may be
 };
 
+// What is known instead of read from the stamps: for measuring how far the
+// stamps themselves let the merge go.
+struct KnownPresses {
+    std::optional<std::int64_t> offset_us;  // backup stamp + offset = primary stamp
+    std::vector<bool> primary_doubles;      // per primary press: a key struck twice
+    std::vector<bool> backup_doubles;       // per backup press
+};
+
 struct TimeMergeRules {
     // Doubtful presses (see MergedTime) are kept for a later check to judge;
-    // without one, a primary's double is left out and a backup's ignored.
+    // without one, each is kept or left out by which is likelier.
     bool keep_doubtful = false;
+    const KnownPresses* known = nullptr;
 };
 
 // `coarse_offset_us` (from the two machines' wall clocks) only breaks a tie

@@ -34,12 +34,19 @@ void CursesCanvas::open(int colours, int colour_pairs) {
     colours_ = colours;
     pairs_.reset(colour_pairs);
     diff_.forget();
+    cursor_known_ = false;
     cursor_shown_ = -1;
 }
 
-void CursesCanvas::set_frame(const CellBuffer& cells, const CursorState& cursor) {
-    frame_ = cells;
+void CursesCanvas::present(const CellBuffer& cells, const CursorState& cursor, bool drawing) {
     cursor_ = cursor;
+    if (!drawing || too_small_) {
+        held_ = cells;
+        holding_ = true;
+        return;
+    }
+    holding_ = false;
+    draw(cells);
 }
 
 void CursesCanvas::fit() {
@@ -48,15 +55,11 @@ void CursesCanvas::fit() {
     too_small_ = too_small_for_screen(LINES, COLS);
     if (too_small_) {
         show_size_notice();
-    } else {
-        draw();
+        return;
     }
-}
-
-void CursesCanvas::redraw() {
-    if (!too_small_) {
-        draw();
-    }
+    // The newest frame: one kept while none could be drawn, else the last drawn.
+    draw(holding_ ? held_ : diff_.last_frame());
+    holding_ = false;
 }
 
 bool CursesCanvas::refit(int out_fd) {
@@ -71,12 +74,23 @@ bool CursesCanvas::refit(int out_fd) {
     werase(stdscr);
     clearok(curscr, TRUE);
     diff_.forget();
+    cursor_known_ = false;
     fit();
     return true;
 }
 
-void CursesCanvas::draw() {
-    for (const CellChange& change : diff_.changes(frame_)) {
+bool CursesCanvas::cursor_unchanged() const {
+    return cursor_known_ && cursor_.visible == cursor_sent_.visible &&
+           (!cursor_.visible ||
+            (cursor_.line == cursor_sent_.line && cursor_.column == cursor_sent_.column));
+}
+
+void CursesCanvas::draw(const CellBuffer& frame) {
+    const auto changes = diff_.changes(frame);
+    if (changes.empty() && cursor_unchanged()) {
+        return;  // the window shows this already: no update, not even an empty one
+    }
+    for (const CellChange& change : changes) {
         const CellLook look = cell_look(change.cell.attribute, colours_);
         attr_t attributes = A_NORMAL;
         if (look.bold) {
@@ -105,6 +119,8 @@ void CursesCanvas::draw() {
     if (cursor_.visible) {
         wmove(stdscr, cursor_.line, cursor_.column);
     }
+    cursor_sent_ = cursor_;
+    cursor_known_ = true;
     wnoutrefresh(stdscr);
     doupdate();
 }
@@ -116,6 +132,7 @@ void CursesCanvas::show_size_notice() {
     wnoutrefresh(stdscr);
     doupdate();
     diff_.forget();
+    cursor_known_ = false;
 }
 
 }  // namespace talvorn::screen

@@ -8,13 +8,14 @@ std::span<const CellChange> FrameDiff::changes(const CellBuffer& frame) {
     for (int line = 0; line < kScreenLines; ++line) {
         for (int column = 0; column < kScreenColumns; ++column) {
             const Cell& cell = frame.at(line, column);
-            if (shown_valid_ && shown_.at(line, column) == cell) {
+            Cell& shown = shown_.at(line, column);
+            if (shown_valid_ && shown == cell) {
                 continue;
             }
             changes_.push_back(CellChange{line, column, cell});
+            shown = cell;
         }
     }
-    shown_ = frame;
     shown_valid_ = true;
     return changes_;
 }

@@ -22,12 +22,15 @@ struct CellChange {
 class FrameDiff {
   public:
     // The cells of `frame` that differ from the last frame, line by line and
-    // left to right; `frame` is what is shown from then on. The span holds
-    // until the next call.
+    // left to right; `frame` is what is shown from then on (only the changed
+    // cells are copied). The span holds until the next call.
     std::span<const CellChange> changes(const CellBuffer& frame);
 
     // The terminal no longer shows the last frame: the next one is sent whole.
     void forget() { shown_valid_ = false; }
+
+    // The last frame given to changes(), whether or not the terminal still shows it.
+    const CellBuffer& last_frame() const { return shown_; }
 
   private:
     CellBuffer shown_;

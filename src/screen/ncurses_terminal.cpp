@@ -137,6 +137,13 @@ void NcursesTerminal::Impl::open_screen() {
     family = terminal_family(term != nullptr ? term : "", !terminfo_string("kmous").empty());
     title_form =
         screen::title_form(terminfo_title_start(), terminfo_string("fsl"), family.xterm_like);
+    // Until a screen has once been left and taken up again, the library
+    // flushes its output at every cursor move, so one update reached the
+    // terminal in as many writes as it had moves (a SPACE's frame in two).
+    // Left here, before anything is drawn, the first update takes it up again
+    // (the alternate screen, the program's modes) and each update after it
+    // goes out in one write.
+    endwin();
 }
 
 // What a crash writes: everything stop() would undo, from precomputed bytes.
@@ -261,10 +268,7 @@ void NcursesTerminal::bell() {
 
 void NcursesTerminal::present(const CellBuffer& cells, const CursorState& cursor) {
     Impl& s = *impl_;
-    s.canvas.set_frame(cells, cursor);
-    if (s.started) {
-        s.canvas.redraw();
-    }
+    s.canvas.present(cells, cursor, s.started);
 }
 
 void NcursesTerminal::read_input(std::vector<InputEvent>& out, std::int64_t timeout_us) {

@@ -28,7 +28,17 @@ stop_redis() {
         REDIS_PID=""
     fi
 }
-trap 'stop_redis; e2e_cleanup; rm -rf "$E2E_DIR"' EXIT
+# The station goes first, by its pid: one that a closed terminal ends writes
+# its log as it goes, into a folder being removed.
+stop_station() {
+    local pid
+    [ -n "${DIR:-}" ] && [ -f "$DIR/pid" ] || return 0
+    for pid in $(pgrep -P "$(cat "$DIR/pid")"); do
+        kill -KILL "$pid" 2>/dev/null
+        wait_until 10 "the station to be gone" test ! -e "/proc/$pid"
+    done
+}
+trap 'stop_station; stop_redis; e2e_cleanup; rm -rf "$E2E_DIR"' EXIT
 
 PASSWORD_FILE="$E2E_DIR/crew.password"
 (umask 077 && echo "e2e-crew-$$-$RANDOM" >"$PASSWORD_FILE")
@@ -38,7 +48,9 @@ PASSWORD="$(cat "$PASSWORD_FILE")"
 PORT=""
 for try in $(seq 1 50); do
     candidate=$((20000 + (RANDOM * 7 + try) % 40000))
-    redis-server --bind 127.0.0.1 --port "$candidate" --dir "$REDIS_DIR" --save "" \
+    # A session of its own: were this script's process group orphaned while
+    # the server is stopped, the kernel would send the group SIGCONT.
+    setsid redis-server --bind 127.0.0.1 --port "$candidate" --dir "$REDIS_DIR" --save "" \
         --appendonly no --requirepass "$PASSWORD" --logfile "$REDIS_DIR/redis.log" &
     REDIS_PID=$!
     for _ in $(seq 1 100); do
@@ -132,6 +144,8 @@ offline_mark_counts_the_new_lines() {
     line_matches 1 "OFFLINE $behind BEHIND"
 }
 kill -STOP "$REDIS_PID"
+# As the kernel does to this script's group if it is orphaned meanwhile.
+kill -CONT 0
 spaces 4
 wait_until 5 "nine times" line_matches 20 '  9 [0-9]{2}:'
 wait_until 15 "the offline mark to count the lines the stream has not got" \

@@ -369,10 +369,18 @@ TEST(JournalStore, EachAppendIsDataSyncedBeforeItReturns) {
     ASSERT_EQ(store.start("H\n", kWallMs), JournalStatus::Ok);
     const int syncs_before = files.calls(FsCall::DataSync);
     for (int i = 0; i < 5; ++i) {
+        const std::size_t calls_before = files.history().size();
         ASSERT_EQ(store.append("T " + std::to_string(i) + "\n"), JournalStatus::Ok);
         EXPECT_EQ(files.calls(FsCall::DataSync), syncs_before + i + 1);
+        // Whether the file still has its name is asked only once the line is
+        // synced, so nothing stands between the write and its sync.
         const auto history = files.history();
-        EXPECT_EQ(history.back().first, FsCall::DataSync) << "the sync is the append's last call";
+        std::vector<FsCall> calls;
+        for (std::size_t c = calls_before; c < history.size(); ++c) {
+            calls.push_back(history[c].first);
+        }
+        EXPECT_EQ(calls, (std::vector<FsCall>{FsCall::WriteAt, FsCall::DataSync, FsCall::Info}))
+            << "one write, its sync, then the look at the name";
     }
     files.add_fault(fail_call(FsCall::DataSync, 1, EIO));
     EXPECT_EQ(store.append("LOST?\n"), JournalStatus::SyncFailed);

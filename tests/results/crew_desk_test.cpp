@@ -258,6 +258,30 @@ TEST_F(CrewDeskTest, WatchFollowsTheRaceAsLinesArriveUntilSigterm) {
     EXPECT_EQ(desk.stop(SIGTERM), 0) << desk.messages();
 }
 
+// At a championship the desk is set up first: a watching desk started before
+// any station has joined waits for the crew instead of giving up.
+TEST_F(CrewDeskTest, AWatchingDeskStartedBeforeTheCrewWaitsForItsStations) {
+    RedisServer server;
+    const Journals journals = crew_race();
+    const auto files = merged_from_files(journals);
+    testing::RenameWatch renames(dir_.path());
+    testing::SpawnedProgram desk(TALVORN_RESULTS_BINARY,
+                                 {"--crew", server.address("crew"), "--watch", "--merged",
+                                  (dir_.path() / "LIVE.TXT").string()});
+    constexpr auto kLimit = std::chrono::seconds(20);
+    ASSERT_TRUE(desk.wait_for_message("has no station yet: waiting for its stations", kLimit))
+        << desk.messages();
+    auto redis = connect(server);
+    publish(*redis, "finish", "full", 1, journals.finish);
+    publish(*redis, "backup", "times", 1, journals.backup);
+    publish(*redis, "chute", "bibs", 1, journals.chute);
+    while (!std::filesystem::exists("LIVE.TXT") || read_bytes("LIVE.TXT") != files.first) {
+        ASSERT_TRUE(renames.wait_for_rename("LIVE.TXT", kLimit)) << desk.messages();
+    }
+    EXPECT_EQ(read_bytes("LIVE-conflicts.txt"), files.second);
+    EXPECT_EQ(desk.stop(SIGTERM), 0) << desk.messages();
+}
+
 // The stations as the program wires them: their journals, and their own
 // publishers copying each synced line to the server; one station killed
 // mid-race and taken up again. The desk, started after the last runner,

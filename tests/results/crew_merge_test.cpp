@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -234,13 +235,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    p.chute_service_s = 0.9;
                                },
                                42, "the bibs show a runner here", 120, 120},
+                      // Which of two runners 0.2 s apart the chute let by its
+                      // stamps cannot say: both places are named in doubt.
                       SlipCase{"bib_missed_of_two_runners_that_close",
                                [](CrewPlan& p) {
                                    p.close = {41};
                                    p.bibs_missed = {41};
                                    p.chute_service_s = 0.9;
                                },
-                               42, "both timers pressed for it", 119, 120},
+                               41, "places 41 to 42 are in doubt", 118, 120},
                       SlipCase{"a_pack_queues_at_the_chute",
                                [](CrewPlan& p) {
                                    for (int k = 40; k < 56; ++k) {
@@ -249,9 +252,62 @@ INSTANTIATE_TEST_SUITE_P(
                                    p.close_gap_s = 0.3;
                                    p.primary.missed = {45};
                                },
-                               46, "the bibs show a runner here", 120, 120},
+                               46, "finish missed it", 120, 120},
                       SlipCase{"bib_missed", [](CrewPlan& p) { p.bibs_missed = {60}; }, 61,
                                "without a bib", 119, 120},
+                      // Twelve runners 0.3 s apart, both timers pressing twice
+                      // inside the pack: every runner's press stays.
+                      SlipCase{"pack_of_twelve_with_doubles",
+                               [](CrewPlan& p) {
+                                   for (int k = 41; k <= 51; ++k) {
+                                       p.close.insert(k);
+                                   }
+                                   p.close_gap_s = 0.3;
+                                   p.primary.doubled = {43, 47};
+                                   p.backup.doubled = {45};
+                               },
+                               45, "pressed twice", 120, 120},
+                      // A sprint finish: two runners 0.1 s apart, one timer
+                      // pressing for one of them only. The stamps cannot tell
+                      // that from a double press; the chute's count does.
+                      SlipCase{"sprint_primary_missed_one",
+                               [](CrewPlan& p) {
+                                   p.close = {41};
+                                   p.close_gap_s = 0.1;
+                                   p.primary.missed = {41};
+                               },
+                               42, "the bibs show a runner here", 120, 120},
+                      SlipCase{"sprint_backup_missed_one",
+                               [](CrewPlan& p) {
+                                   p.close = {41};
+                                   p.close_gap_s = 0.1;
+                                   p.backup.missed = {41};
+                               },
+                               42, "the bibs show a runner here", 120, 120},
+                      // Twenty runners 0.2 s apart queueing at the chute, both
+                      // timers missing runners and pressing twice among them.
+                      SlipCase{"pack_of_twenty_misses_and_doubles",
+                               [](CrewPlan& p) {
+                                   for (int k = 31; k <= 49; ++k) {
+                                       p.close.insert(k);
+                                   }
+                                   p.close_gap_s = 0.2;
+                                   p.primary.missed = {33, 41};
+                                   p.backup.missed = {37};
+                                   p.primary.doubled = {45};
+                                   p.backup.doubled = {35};
+                                   p.chute_service_s = 2.2;
+                               },
+                               42, "the bibs show a runner here", 120, 120},
+                      // A runner both timers missed and a double press: the
+                      // count of bibs agrees with the presses by chance.
+                      SlipCase{"both_missed_one_and_a_double",
+                               [](CrewPlan& p) {
+                                   p.primary.missed = {30};
+                                   p.backup.missed = {30};
+                                   p.primary.doubled = {80};
+                               },
+                               31, "without a time", 119, 120},
                       SlipCase{"double_without_bibs",
                                [](CrewPlan& p) {
                                    p.primary.doubled = {40};
@@ -308,6 +364,39 @@ TEST(CrewMerge, ADoublePressKeepsItsFirstPressWhicheverTheBackupLinesUpWith) {
     EXPECT_EQ(tenths_of(race.places[40]), crew.primary_tenths[40]);
     EXPECT_TRUE(told_at(race, 42, "pressed twice"))
         << ::testing::PrintToString(conflict_lines(race));
+}
+
+// A bib let by in a pack the chute queues for: each runner takes the
+// recorder a service, so the gap it leaves in the chute's entries says where
+// it was let by; where it cannot say, the conflict names the places in doubt.
+TEST(CrewMerge, ABibLetByInAQueueIsPlacedByTheQueueOrNamesThePlacesInDoubt) {
+    CrewPlan plan;
+    for (int k = 41; k <= 55; ++k) {
+        plan.close.insert(k);
+    }
+    plan.close_gap_s = 0.3;
+    plan.bibs_missed = {48};
+    const Crew crew = make_crew(plan);
+    const MergedRace race = merged(crew);
+    EXPECT_EQ(right_places(crew, race), 119);
+    bool named = false;
+    for (const auto& c : race.conflicts) {
+        if (c.took != "the time without a bib (0000)") {
+            continue;
+        }
+        int first = c.place;
+        int last = c.place;
+        const auto at = c.why.find("; places ");
+        if (at != std::string::npos) {
+            ASSERT_EQ(
+                std::sscanf(c.why.c_str() + at, "; places %d to %d are in doubt", &first, &last),
+                2);
+            EXPECT_LE(first, c.place);
+            EXPECT_GE(last, c.place);
+        }
+        named = named || (first <= 49 && 49 <= last);
+    }
+    EXPECT_TRUE(named) << ::testing::PrintToString(conflict_lines(race));
 }
 
 TEST(CrewMerge, BibsComeFromTheFullStationsClicksWithoutAChuteRecorder) {

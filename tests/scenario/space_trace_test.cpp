@@ -5,13 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/space_trace.hpp"
 #include "support/fault_injecting_file_system.hpp"
 #include "support/headless_session.hpp"
+#include "support/paths.hpp"
 #include "support/race_script.hpp"
 
 namespace talvorn::testing {
@@ -86,6 +93,69 @@ TEST(SpaceTrace, OrderRejectsAStampThatGoesBack) {
         SpaceStages s = good;
         s.*f.field = f.value;
         EXPECT_FALSE(platform::stages_in_order(s)) << f.name;
+    }
+}
+
+// This thread's write() calls so far, as the kernel counts them.
+long writes_by_this_thread() {
+    std::ifstream in("/proc/thread-self/io");
+    std::string name;
+    long value = 0;
+    while (in >> name >> value) {
+        if (name == "syscw:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+// Only the benchmark names a trace file: without the variable (or with it
+// empty) the timer makes no file and writes nothing, not even to a descriptor
+// it happens to hold; with it, each SPACE is one record in one write.
+TEST(SpaceTrace, NothingIsWrittenUnlessTheVariableNamesAFile) {
+    struct Case {
+        const char* name;
+        std::optional<const char*> variable;
+        long writes;
+        bool file_made;
+    };
+    const Case cases[] = {
+        {"unset", std::nullopt, 0, false},
+        {"empty", "", 0, false},
+        {"a file's name", "trace.bin", 1, true},
+    };
+    const char* const before = std::getenv("TALVORN_SPACE_TRACE");
+    const std::optional<std::string> kept =
+        before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    const std::filesystem::path working = std::filesystem::current_path();
+    writes_by_this_thread();  // what its first read sets up is not counted
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        std::filesystem::current_path(temp.path());
+        if (c.variable) {
+            ::setenv("TALVORN_SPACE_TRACE", *c.variable, 1);
+        } else {
+            ::unsetenv("TALVORN_SPACE_TRACE");
+        }
+        const long writes_before = writes_by_this_thread();
+        {
+            const platform::SpaceTraceFile trace;
+            trace.write(SpaceStages{10, 12, 15, 15, 20});
+        }
+        EXPECT_EQ(writes_by_this_thread() - writes_before, c.writes);
+        const auto entries = std::distance(std::filesystem::directory_iterator(temp.path()),
+                                           std::filesystem::directory_iterator());
+        EXPECT_EQ(entries, c.file_made ? 1 : 0);
+        if (c.file_made) {
+            EXPECT_EQ(std::filesystem::file_size(temp.path() / *c.variable), sizeof(SpaceStages));
+        }
+        std::filesystem::current_path(working);
+    }
+    if (kept) {
+        ::setenv("TALVORN_SPACE_TRACE", kept->c_str(), 1);
+    } else {
+        ::unsetenv("TALVORN_SPACE_TRACE");
     }
 }
 

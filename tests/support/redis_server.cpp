@@ -152,9 +152,17 @@ void RedisServer::start() {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // A session of its own: when the test's process group is orphaned (its
+    // last process with a parent outside it ends) while a member is stopped,
+    // the kernel sends the whole group SIGCONT, and a paused server would
+    // answer again in the middle of a test that counts on its silence.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
     const int spawned =
-        ::posix_spawnp(&pid, "redis-server", &actions, nullptr, argv.data(), environ);
+        ::posix_spawnp(&pid, "redis-server", &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         throw std::runtime_error("cannot start redis-server");

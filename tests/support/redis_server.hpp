@@ -30,6 +30,7 @@ class RedisServer {
     RedisServer& operator=(const RedisServer&) = delete;
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // "redis://127.0.0.1:PORT/CREW"
     std::string address(const std::string& crew) const;
 

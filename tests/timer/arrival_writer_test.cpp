@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -233,6 +239,55 @@ TEST(ArrivalWriter, AFailedArrivalWriteIsToldAndLoggedOnceAndWrittenLater) {
     }
     EXPECT_EQ(f.arrival_lines(), expected);
     EXPECT_EQ(f.table.next_time_slot, 4);
+}
+
+// The scheduler's state letter of one of this process's threads ('R' running
+// or ready, 'S' asleep), or '?' once it is gone.
+char thread_state(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const auto name_end = stat.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= stat.size() ? '?' : stat[name_end + 2];
+}
+
+// The loop waits for the arrival writer's sync of its SPACE awake, but not for
+// ever: a sync that takes longer (a slow card, a stalled disk) finds it asleep,
+// still without the finish taken, and the finish is taken once the sync is over.
+TEST(ArrivalWriter, TheLoopSleepsThroughALongSyncAndTakesTheFinishAfterIt) {
+    Fixture f;
+    const screen::ArrivalListener listener = space_arrival_listener(f.journal);
+    f.gate.arm();
+    f.clock.advance_us(100'000);
+    f.race_clock.advance();
+    const std::int64_t stamp = f.clock.monotonic_us();
+    const int syncs_before = f.files.calls(FsCall::DataSync);
+    listener(space_at(stamp));
+    f.gate.wait_entered(1);  // the arrival writer's sync is held
+
+    std::atomic<pid_t> loop_tid{0};
+    std::atomic<bool> taken{false};
+    std::thread loop([&] {
+        loop_tid = static_cast<pid_t>(::syscall(SYS_gettid));
+        f.keeper.apply(RaceChange{RecordTime{}, stamp, 0});
+        taken = true;
+    });
+    while (loop_tid == 0) {
+        std::this_thread::yield();
+    }
+    // Not a wait for time: a ceiling for a loop that never goes to sleep.
+    const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (thread_state(loop_tid) != 'S' && std::chrono::steady_clock::now() < ceiling) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(thread_state(loop_tid), 'S') << "the loop is still awake on a long sync";
+    EXPECT_FALSE(taken) << "the finish was taken while its arrival's sync was held";
+    f.gate.release();
+    loop.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(f.table.next_time_slot, 2);
+    EXPECT_EQ(f.arrival_lines().size(), 1u);
+    // It waited for the writer's sync and found its arrival on disk: no sync of its own.
+    EXPECT_EQ(f.files.calls(FsCall::DataSync), syncs_before + 1);
 }
 
 }  // namespace

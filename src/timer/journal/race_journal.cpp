@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/failure_log.hpp"
 
@@ -11,6 +12,30 @@
 #include "timer/model/race_keeper.hpp"
 
 namespace talvorn::timer {
+
+namespace {
+
+// How often the loop looks for the journal's lock before it sleeps on it:
+// about a millisecond of yields, the time of a sync on a good disk.
+constexpr int kAwakeTries = 2000;
+
+// The main loop's way into the journal. When the arrival writer holds it, it
+// is almost always syncing the very SPACE the loop is taking; asleep, the loop
+// would need a wake-up when the sync ends (tens of microseconds on an idle
+// machine, more than all the rest of the way to the screen), so it waits
+// awake, giving the processor up at each try, and sleeps only when the sync
+// takes longer than a good disk's.
+std::unique_lock<std::mutex> lock_for_the_loop(std::mutex& mutex) {
+    for (int i = 0; i < kAwakeTries; ++i) {
+        if (mutex.try_lock()) {
+            return std::unique_lock(mutex, std::adopt_lock);
+        }
+        std::this_thread::yield();
+    }
+    return std::unique_lock(mutex);
+}
+
+}  // namespace
 
 RaceJournal::RaceJournal(platform::JournalStore& store, const platform::Clock& clock,
                          std::string boot_id)
@@ -70,7 +95,7 @@ std::string RaceJournal::boot_entry() const {
 }
 
 bool RaceJournal::write(const RaceChange& change) {
-    const std::lock_guard lock(mutex_);
+    const auto lock = lock_for_the_loop(mutex_);
     // Arrivals that came before this change go before it.
     take_arrivals_locked();
     if (std::holds_alternative<NewRace>(change.value)) {
@@ -120,7 +145,7 @@ void RaceJournal::record_arrival(std::int64_t stamp_us) {
 }
 
 bool RaceJournal::write_arrivals() {
-    const std::lock_guard lock(mutex_);
+    const auto lock = lock_for_the_loop(mutex_);
     const std::int64_t wall_ms = take_arrivals_locked();
     return flush(wall_ms != 0 ? wall_ms : clock_.wall_clock_ms());
 }

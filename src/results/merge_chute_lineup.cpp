@@ -1,0 +1,369 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results/merge_chute_lineup.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <optional>
+
+namespace talvorn::results {
+
+namespace {
+
+constexpr double kMicrosPerSecond = 1e6;
+// How often a chute lets a runner by unentered, and enters a bib that no
+// timer pressed for (both timers missed the runner), in the line-up's
+// costs (natural log of how unlikely).
+constexpr double kMissedBibCost = 4.6;       // about one runner in a hundred
+constexpr double kBibWithoutTimeCost = 8.0;  // about one in three thousand
+// The walks through the chute spread evenly this many spreads either side
+// of their mean (an even spread's half width is 1.73 of its spreads).
+constexpr double kWalkHalfWidths = 1.8;
+// An entry this many services after the one before found the recorder free.
+constexpr double kFreeServices = 2.5;
+// The front of a field, before a bib let by or a double kept moves the lags.
+constexpr std::size_t kFirstEntries = 15;
+// A missed bib is in doubt at another step whose line-up is within this of
+// the best (in nats: about seven times less likely).
+constexpr double kDoubtNats = 2.0;
+constexpr int kDoubtReach = 40;
+constexpr double kNarrowestServiceSpreadS = 0.15;
+constexpr double kNarrowestWalkSpreadS = 1.0;
+constexpr double kFirstGuessWalkSpreadS = 3.0;
+constexpr double kWidestWalkSpreadS = 6.0;
+
+double seconds(std::int64_t micros) {
+    return static_cast<double>(micros) / kMicrosPerSecond;
+}
+
+double median_of(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+double spread_of(const std::vector<double>& values, double centre) {
+    std::vector<double> deviations;
+    for (double v : values) {
+        deviations.push_back(std::abs(v - centre));
+    }
+    return 1.4826 * median_of(deviations);
+}
+
+// The service from the gaps between entries: the shortest ones are runners
+// waiting in the queue, one service apart.
+void estimate_service(const std::vector<timer::StreamBib>& bibs, ChutePace& pace) {
+    std::vector<double> gaps;
+    for (std::size_t j = 1; j < bibs.size(); ++j) {
+        gaps.push_back(seconds(bibs[j].stamp_us - bibs[j - 1].stamp_us));
+    }
+    if (gaps.empty()) {
+        pace.service_s = 1;
+        pace.service_spread_s = kNarrowestServiceSpreadS;
+        return;
+    }
+    std::sort(gaps.begin(), gaps.end());
+    const double shortest = gaps[gaps.size() / 10];
+    std::vector<double> queued;
+    for (double g : gaps) {
+        if (g <= 2 * shortest) {
+            queued.push_back(g);
+        }
+    }
+    pace.service_s = median_of(queued);
+    pace.service_spread_s = std::max(kNarrowestServiceSpreadS, spread_of(queued, pace.service_s));
+}
+
+// The walk from the entries the recorder was free for (far more than a
+// service after the entry before), each with the time `time_of` gives it.
+template <typename TimeOf>
+void estimate_walk(const std::vector<ChuteTime>& times, const std::vector<timer::StreamBib>& bibs,
+                   TimeOf time_of, ChutePace& pace) {
+    std::vector<double> lags;
+    int frees = 0;
+    for (std::size_t j = 0; j < bibs.size(); ++j) {
+        const bool free = j == 0 || seconds(bibs[j].stamp_us - bibs[j - 1].stamp_us) >
+                                        kFreeServices * pace.service_s;
+        frees += free ? 1 : 0;
+        const int t = time_of(j);
+        if (free && t >= 0) {
+            lags.push_back(seconds(bibs[j].stamp_us - times[static_cast<std::size_t>(t)].stamp_us));
+        }
+    }
+    pace.walk_s = median_of(lags);
+    pace.walk_spread_s =
+        std::clamp(spread_of(lags, pace.walk_s), kNarrowestWalkSpreadS, kWidestWalkSpreadS);
+    pace.free_share =
+        bibs.empty() ? 1 : static_cast<double>(frees) / static_cast<double>(bibs.size());
+}
+
+// Paired as recorded, a bib let by or a double kept moves every lag after it
+// by a runner's gap, and at the back of a field that is many seconds. A
+// first guess from the race's first entries the recorder was free for,
+// before any time that may be a double.
+void first_guess_walk(const std::vector<ChuteTime>& times,
+                      const std::vector<timer::StreamBib>& bibs, ChutePace& pace) {
+    std::vector<double> lags;
+    for (std::size_t j = 0; j < bibs.size() && j < times.size() && j < kFirstEntries; ++j) {
+        if (times[j].optional) {
+            break;  // as recorded, the pairs after it may be one out
+        }
+        if (j == 0 ||
+            seconds(bibs[j].stamp_us - bibs[j - 1].stamp_us) > kFreeServices * pace.service_s) {
+            lags.push_back(seconds(bibs[j].stamp_us - times[j].stamp_us));
+        }
+    }
+    pace.walk_s = median_of(lags);
+    pace.walk_spread_s = kFirstGuessWalkSpreadS;
+}
+
+// Where the recorder stands after an entry: its stamp, and the runners let
+// by since (each took a service too).
+struct Queue {
+    std::optional<std::int64_t> last_entry_us;
+    int let_by = 0;
+};
+
+class Scorer {
+  public:
+    Scorer(const std::vector<ChuteTime>& times, const std::vector<timer::StreamBib>& bibs,
+           const ChutePace& pace, const ChuteKnowledge* known)
+        : times_(times), bibs_(bibs), pace_(pace), known_(known) {}
+
+    // The cost of bib j entered for time i, the queue standing as it does.
+    double pair(const Queue& queue, std::size_t i, std::size_t j) const {
+        const double entry = seconds(bibs_[j].stamp_us);
+        const double press = seconds(times_[i].stamp_us);
+        double walk = pace_.walk_s;
+        double walk_spread = pace_.walk_spread_s;
+        if (known_ != nullptr && j < known_->walk_s.size()) {
+            walk = known_->walk_s[j] + known_->service_s;
+            walk_spread = known_->service_spread_s;
+        }
+        const double free = press + walk;
+        const double half_width = kWalkHalfWidths * walk_spread;
+        // The recorder free for the runner: anywhere within the walks'
+        // spread is as likely; beyond it the likelihood falls off as fast as
+        // a service's does.
+        const double z_free = (entry - free) / walk_spread;
+        double cost = 0.5 * z_free * z_free + std::log(walk_spread);
+        if (queue.last_entry_us) {
+            // Or the runner waiting (it could have reached the recorder by
+            // then): the entry a service after the one before.
+            const int served = queue.let_by + 1;
+            const double busy = seconds(*queue.last_entry_us) + served * pace_.service_s;
+            if (busy >= free - half_width) {
+                const double spread =
+                    std::sqrt(static_cast<double>(served)) * pace_.service_spread_s;
+                const double z = (entry - busy) / spread;
+                cost = std::min(cost, 0.5 * z * z + std::log(spread));
+            }
+        }
+        return cost + early_cost(free, half_width, entry);
+    }
+
+    // Entered before the runner could have reached the recorder: no queue
+    // explains that, and its likelihood falls off as fast as a service's.
+    double early_cost(double free, double half_width, double entry) const {
+        const double early = (free - half_width - entry) / pace_.service_spread_s;
+        return early > 0 ? 0.5 * early * early : 0;
+    }
+
+    static double taken_in(const ChuteTime& t) {
+        return t.optional ? std::log1p(t.double_odds) : 0;
+    }
+    static double left_out(const ChuteTime& t) {
+        return std::log1p(t.double_odds) - std::log(std::max(t.double_odds, 1e-9));
+    }
+
+    // A whole line-up's cost, its steps scored as line_up_chute chose them.
+    double path(const std::vector<timer::AlignedStep>& steps,
+                const std::vector<bool>& dropped) const {
+        Queue queue;
+        double total = 0;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            const auto& s = steps[k];
+            if (s.time >= 0 && dropped[k]) {
+                total += left_out(times_[static_cast<std::size_t>(s.time)]);
+            } else if (s.time >= 0 && s.bib >= 0) {
+                total +=
+                    pair(queue, static_cast<std::size_t>(s.time), static_cast<std::size_t>(s.bib)) +
+                    taken_in(times_[static_cast<std::size_t>(s.time)]);
+                queue = {bibs_[static_cast<std::size_t>(s.bib)].stamp_us, 0};
+            } else if (s.time >= 0) {
+                total += kMissedBibCost + taken_in(times_[static_cast<std::size_t>(s.time)]);
+                ++queue.let_by;
+            } else {
+                total += kBibWithoutTimeCost;
+                queue = {bibs_[static_cast<std::size_t>(s.bib)].stamp_us, 0};
+            }
+        }
+        return total;
+    }
+
+  private:
+    const std::vector<ChuteTime>& times_;
+    const std::vector<timer::StreamBib>& bibs_;
+    const ChutePace& pace_;
+    const ChuteKnowledge* known_;
+};
+
+enum Move : std::uint8_t { kPair, kLeftOut, kMissed, kStart };
+
+struct Cell {
+    double cost = std::numeric_limits<double>::infinity();
+    Queue queue;
+    Move move = kStart;
+};
+
+// Moves a missed bib from step `from` to step `to` (every step between a
+// pair): the bibs between move one step towards where it was.
+std::vector<timer::AlignedStep> moved_miss(std::vector<timer::AlignedStep> steps, int from,
+                                           int to) {
+    const int step_by = to > from ? 1 : -1;
+    for (int k = from; k != to; k += step_by) {
+        steps[static_cast<std::size_t>(k)].bib = steps[static_cast<std::size_t>(k + step_by)].bib;
+    }
+    steps[static_cast<std::size_t>(to)].bib = -1;
+    return steps;
+}
+
+// One pass of the line-up with a given pace: the cheapest path through
+// (times used, bibs used), the queue carried along each cell's best path.
+ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<timer::StreamBib>& bibs,
+                     const ChutePace& pace, const ChuteKnowledge* known, bool misses) {
+    ChuteLineup lineup;
+    lineup.pace = pace;
+    const Scorer scorer(times, bibs, lineup.pace, known);
+    const std::size_t n = times.size();
+    const std::size_t m = bibs.size();
+    std::vector<Cell> cells((n + 1) * (m + 1));
+    auto at = [&](std::size_t i, std::size_t j) -> Cell& { return cells[i * (m + 1) + j]; };
+    at(0, 0).cost = 0;
+    auto offer = [](Cell& to, double cost, const Queue& queue, Move move) {
+        if (cost < to.cost) {
+            to = {cost, queue, move};
+        }
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j <= m; ++j) {
+            const Cell& here = at(i, j);
+            if (!std::isfinite(here.cost)) {
+                continue;
+            }
+            const ChuteTime& t = times[i];
+            if (j < m) {
+                offer(at(i + 1, j + 1),
+                      here.cost + scorer.pair(here.queue, i, j) + Scorer::taken_in(t),
+                      {bibs[j].stamp_us, 0}, kPair);
+            }
+            if (t.optional) {
+                offer(at(i + 1, j), here.cost + Scorer::left_out(t), here.queue, kLeftOut);
+            }
+            if (misses) {
+                offer(at(i + 1, j), here.cost + kMissedBibCost + Scorer::taken_in(t),
+                      {here.queue.last_entry_us, here.queue.let_by + 1}, kMissed);
+            }
+        }
+    }
+    std::vector<Move> moves;
+    for (std::size_t i = n, j = m; i > 0;) {
+        const Move move = at(i, j).move;
+        if (move == kStart) {
+            break;  // no line-up uses every bib: none is chosen
+        }
+        moves.push_back(move);
+        --i;
+        j -= move == kPair ? 1 : 0;
+    }
+    std::reverse(moves.begin(), moves.end());
+    int i = 0;
+    int j = 0;
+    for (const Move move : moves) {
+        const int step = static_cast<int>(lineup.steps.size());
+        if (times[static_cast<std::size_t>(i)].optional) {
+            lineup.choices.push_back({step, move != kLeftOut});
+        }
+        if (move == kMissed) {
+            lineup.missed.push_back(step);
+        }
+        if (move == kPair) {
+            lineup.steps.push_back({i++, j++});
+        } else {
+            lineup.steps.push_back({i++, -1});
+        }
+    }
+    return lineup;
+}
+
+}  // namespace
+
+double free_share(const std::vector<timer::StreamBib>& bibs) {
+    ChutePace pace;
+    estimate_service(bibs, pace);
+    estimate_walk(
+        {}, bibs, [](std::size_t) { return -1; }, pace);
+    return pace.free_share;
+}
+
+ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
+                              const std::vector<timer::StreamBib>& bibs,
+                              const ChuteKnowledge* known, bool misses) {
+    ChutePace pace;
+    estimate_service(bibs, pace);
+    if (known != nullptr && known->service_s > 0) {
+        pace.service_s = known->service_s;
+        pace.service_spread_s = known->service_spread_s;
+    }
+    first_guess_walk(times, bibs, pace);
+    const ChuteLineup first = one_pass(times, bibs, pace, known, misses);
+    // The walk again, from the entries as the first pass paired them.
+    std::vector<int> time_of(bibs.size(), -1);
+    for (const auto& step : first.steps) {
+        if (step.bib >= 0) {
+            time_of[static_cast<std::size_t>(step.bib)] = step.time;
+        }
+    }
+    estimate_walk(
+        times, bibs, [&](std::size_t b) { return time_of[b]; }, pace);
+    return one_pass(times, bibs, pace, known, misses);
+}
+
+std::pair<int, int> missed_bib_doubt(const std::vector<ChuteTime>& times,
+                                     const std::vector<timer::StreamBib>& bibs,
+                                     const std::vector<timer::AlignedStep>& steps,
+                                     const std::vector<bool>& left_out, int missed) {
+    ChutePace pace;
+    estimate_service(bibs, pace);
+    std::vector<int> time_of(bibs.size(), -1);
+    for (const auto& step : steps) {
+        if (step.bib >= 0 && step.time >= 0) {
+            time_of[static_cast<std::size_t>(step.bib)] = step.time;
+        }
+    }
+    estimate_walk(
+        times, bibs, [&](std::size_t b) { return time_of[b]; }, pace);
+    const Scorer scorer(times, bibs, pace, nullptr);
+    const double best = scorer.path(steps, left_out);
+    std::pair<int, int> doubt{missed, missed};
+    for (const int step_by : {-1, 1}) {
+        for (int to = missed + step_by;
+             to >= 0 && to < static_cast<int>(steps.size()) && std::abs(to - missed) <= kDoubtReach;
+             to += step_by) {
+            const auto& s = steps[static_cast<std::size_t>(to)];
+            if (s.time < 0 || s.bib < 0 || left_out[static_cast<std::size_t>(to)]) {
+                break;
+            }
+            if (scorer.path(moved_miss(steps, missed, to), left_out) - best < kDoubtNats) {
+                (step_by < 0 ? doubt.first : doubt.second) = to;
+            }
+        }
+    }
+    return doubt;
+}
+
+}  // namespace talvorn::results

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The time merge's working parts, shared by merge_times.cpp and
+// merge_lone_presses.cpp: not for other callers.
+
+#include <cstdint>
+#include <vector>
+
+namespace talvorn::results {
+
+// How two stamp streams line up: per press, its partner in the other, -1 none.
+struct Pairing {
+    std::vector<int> backup_of;   // per primary press
+    std::vector<int> primary_of;  // per backup press
+};
+
+// What a press that one timer alone has was.
+enum class LoneKind : std::uint8_t {
+    Paired,    // not alone: both timers pressed for it
+    Runner,    // a runner the other timer missed
+    Double,    // the second press of a key struck twice
+    Doubtful,  // either, and the stamps cannot tell
+};
+
+struct PressVerdict {
+    LoneKind kind = LoneKind::Paired;
+    // How much likelier a double press than a runner the other timer missed
+    // (0 when no press of its own is near enough to have been doubled).
+    double double_odds = 0;
+    double gap_s = 0;  // from the press of its own stream it would double
+};
+
+// One stream's stamps (on the primary's clock), the other's, and who pairs
+// with whom; `doubles` (empty = judge from the stamps) says which presses
+// were a key struck twice.
+struct StreamSide {
+    const std::vector<std::int64_t>& own;
+    const std::vector<std::int64_t>& other;
+    std::vector<int>& partner;        // per own press
+    std::vector<int>& other_partner;  // per other press
+    const std::vector<bool>& doubles;
+};
+
+// Judges each lone press of `side.own` as a runner the other timer missed or
+// a double press, by how likely each is: a double's second press comes
+// 0.05 to 0.30 s after its first, most often 0.08 to 0.25 s, and the other
+// timer's press then fits the first; a runner's comes at one of the race's
+// own gaps between runners. A key is struck twice about a quarter as often
+// as a hand misses a runner. A double whose second press was paired gives
+// its partner to its first press.
+std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spread_s);
+
+}  // namespace talvorn::results
