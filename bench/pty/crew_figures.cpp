@@ -89,7 +89,15 @@ class BenchRedis {
             argv.push_back(word.data());
         }
         argv.push_back(nullptr);
-        if (::posix_spawnp(&pid_, "redis-server", nullptr, nullptr, argv.data(), environ) != 0) {
+        // A session of its own, so that the kernel's SIGCONT to an orphaned
+        // process group never wakes the server this bench has stopped.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        const int spawned =
+            ::posix_spawnp(&pid_, "redis-server", nullptr, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
+        if (spawned != 0) {
             throw std::runtime_error("cannot start redis-server");
         }
         const std::int64_t deadline = now_us() + 10 * kSecond;

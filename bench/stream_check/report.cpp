@@ -152,6 +152,11 @@ void print_table(std::FILE* out, const ModelFigures& f) {
               return fixed(share(t.single_first_exact, t.single), 1) + " % (" +
                      fixed(share(t.single_first_within_one, t.single), 1) + " %)";
           });
+    plain("sure findings two or more places from their slip (races with slips)",
+          [](const Tally& t) {
+              return std::to_string(t.slipped_sure_far) + " of " + std::to_string(t.slipped_sure) +
+                     " (" + fixed(share(t.slipped_sure_far, t.slipped_sure), 1) + " %)";
+          });
     plain("sound races with a finding, findings each", [](const Tally& t) {
         return fixed(share(t.sound_flagged, t.sound), 1) + " %, " +
                fixed(t.sound_flagged > 0 ? static_cast<double>(t.sound_findings) / t.sound_flagged

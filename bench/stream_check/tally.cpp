@@ -2,6 +2,7 @@
 #include "stream_check/tally.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include "timer/files/results_file.hpp"
@@ -99,6 +100,18 @@ void Tally::add(const BenchRace& race, const Verdict& v) {
     if (race.slips.empty()) {
         sound_right_after += right_after / whole;
     }
+    for (const Named& f : v.findings) {
+        if (!f.sure || race.slips.empty()) {
+            continue;
+        }
+        ++slipped_sure;
+        slipped_sure_far += std::none_of(race.slips.begin(), race.slips.end(),
+                                         [&](const ExpectedSlip& slip) {
+                                             return std::abs(f.place - slip.place) <= 1;
+                                         })
+                                ? 1
+                                : 0;
+    }
     if (race.slips.size() == 1) {
         const ExpectedSlip& slip = race.slips[0];
         ++single;
@@ -158,6 +171,8 @@ void Tally::print(std::FILE* out, const std::string& p) const {
     line("multi", multi);
     line("multi_all_named_percent", percent(multi_all_named, multi));
     line("multi_slips_named_percent", percent(multi_slips_named, multi_slips));
+    line("sure_findings", slipped_sure);
+    line("sure_findings_two_or_more_off", slipped_sure_far);
     for (const auto& [label, counts] : single_by_label) {
         std::string name = label;  // one word, as every figure's name is
         std::replace(name.begin(), name.end(), ' ', '-');

@@ -48,6 +48,11 @@ struct Tally {
     int multi_all_named = 0;
     int multi_slips = 0;
     int multi_slips_named = 0;
+    // Sure findings in races with slips, and those two or more places from
+    // every slip of their race: a repair there pairs every place between
+    // wrong.
+    int slipped_sure = 0;
+    int slipped_sure_far = 0;
     std::map<std::string, std::pair<int, int>> single_by_label;  // named sure, of
     std::vector<double> ms_400;                                  // races of 390 finishers or more
 

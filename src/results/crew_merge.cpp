@@ -126,17 +126,17 @@ MergedRace Merger::run() {
                 check_race();
             }
         }
-        if (check_.more_than_slips) {
+        if (edits_.check.more_than_slips) {
             // A cascade: the check's edits would be guesses on guesses.
             // Paired as recorded instead, and told once.
-            check_.findings.clear();
-            check_.steps = recorded_steps(streams_);
-            both_timers_kept_.clear();
-            lone_bibs_kept_.clear();
-            rejoined_.clear();
+            edits_.check.findings.clear();
+            edits_.check.steps = recorded_steps(streams_);
+            edits_.both_timers_kept.clear();
+            edits_.lone_bibs_kept.clear();
+            edits_.rejoined.clear();
             cascade_ = true;
         }
-        race_.places = places_of(streams_, check_);
+        race_.places = places_of(streams_, edits_.check);
         map_places();
     }
     tell_presses();
@@ -175,20 +175,11 @@ void Merger::fill_time_stream() {
 }
 
 void Merger::check_race() {
-    // What an earlier check was told in its own steps' numbers.
-    both_timers_kept_.clear();
-    lone_bibs_kept_.clear();
-    rejoined_.clear();
     fill_time_stream();
-    check_ = timer::check_streams(streams_);
-    // The check tells its findings in place order, which is not always the
-    // order of its steps; what follows walks them along the steps.
-    std::stable_sort(
-        check_.findings.begin(), check_.findings.end(),
-        [](const timer::Finding& a, const timer::Finding& b) { return a.step < b.step; });
+    start_check_edits(edits_, timer::check_streams(streams_));
     keep_what_the_crew_confirms();
     if (backup_ != nullptr) {
-        rejoin_cancelling_edits();
+        rejoin_cancelling_edits(edits_, [&](int time) { return stream_time(time).doubtful; });
     }
 }
 
@@ -227,66 +218,19 @@ void Merger::build_bib_stream() {
     streams_.bibs_on_grid = left;
 }
 
-void Merger::rejoin_cancelling_edits() {
-    constexpr int kReach = 12;
-    auto& findings = check_.findings;
-    std::size_t k = 0;
-    while (k + 1 < findings.size()) {
-        const timer::Finding& a = findings[k];
-        const timer::Finding& b = findings[k + 1];
-        auto bib_alone = [](const timer::Finding& f) {
-            return f.kind == timer::SlipKind::MissingTime || f.kind == timer::SlipKind::ExtraBib;
-        };
-        const bool opposite = bib_alone(a) != bib_alone(b);
-        const int time_step = bib_alone(a) ? b.step : a.step;
-        if (!opposite || b.step <= a.step || b.step - a.step > kReach ||
-            stream_time(check_.steps[static_cast<std::size_t>(time_step)].time).doubtful) {
-            ++k;
-            continue;
-        }
-        // The times and the bibs between the two, paired one for one again.
-        std::vector<timer::AlignedStep> paired;
-        std::vector<int> times;
-        std::vector<int> bibs;
-        for (int step = a.step; step <= b.step; ++step) {
-            const auto& s = check_.steps[static_cast<std::size_t>(step)];
-            if (s.time >= 0) {
-                times.push_back(s.time);
-            }
-            if (s.bib >= 0) {
-                bibs.push_back(s.bib);
-            }
-        }
-        for (std::size_t p = 0; p < times.size() && p < bibs.size(); ++p) {
-            paired.push_back({times[p], bibs[p]});
-        }
-        const int first = a.step;
-        const int removed = (b.step - a.step + 1) - static_cast<int>(paired.size());
-        check_.steps.erase(check_.steps.begin() + a.step, check_.steps.begin() + b.step + 1);
-        check_.steps.insert(check_.steps.begin() + first, paired.begin(), paired.end());
-        findings.erase(findings.begin() + static_cast<std::ptrdiff_t>(k),
-                       findings.begin() + static_cast<std::ptrdiff_t>(k) + 2);
-        for (std::size_t later = k; later < findings.size(); ++later) {
-            findings[later].step -= removed;
-        }
-        rejoined_.push_back({first, first + static_cast<int>(paired.size()) - 1});
-        k = k > 0 ? k - 1 : 0;
-    }
-}
-
 void Merger::keep_what_the_crew_confirms() {
     auto doubtful = [&](int time) { return time >= 0 && stream_time(time).doubtful; };
-    for (timer::Finding& f : check_.findings) {
-        auto& step = check_.steps[static_cast<std::size_t>(f.step)];
+    for (timer::Finding& f : edits_.check.findings) {
+        auto& step = edits_.check.steps[static_cast<std::size_t>(f.step)];
         if (f.kind != timer::SlipKind::ExtraTime || step.time < 0 ||
             stream_time(step.time).source != TimeSource::Both) {
             continue;
         }
         for (const int side : {f.step - 1, f.step + 1}) {
-            if (side < 0 || static_cast<std::size_t>(side) >= check_.steps.size()) {
+            if (side < 0 || static_cast<std::size_t>(side) >= edits_.check.steps.size()) {
                 continue;
             }
-            auto& beside = check_.steps[static_cast<std::size_t>(side)];
+            auto& beside = edits_.check.steps[static_cast<std::size_t>(side)];
             if (doubtful(beside.time) && std::abs(beside.time - step.time) == 1) {
                 std::swap(beside.time, step.time);
                 break;
@@ -295,39 +239,39 @@ void Merger::keep_what_the_crew_confirms() {
         if (stream_time(step.time).source == TimeSource::Both) {
             f.kind = timer::SlipKind::MissingBib;
             f.alternative.reset();
-            both_timers_kept_.insert(f.step);
+            edits_.both_timers_kept.insert(f.step);
         }
     }
     std::map<int, int> entered;
     for (const auto& b : streams_.bibs) {
         ++entered[b.bib];
     }
-    for (timer::Finding& f : check_.findings) {
-        const auto& step = check_.steps[static_cast<std::size_t>(f.step)];
+    for (timer::Finding& f : edits_.check.findings) {
+        const auto& step = edits_.check.steps[static_cast<std::size_t>(f.step)];
         if (f.kind == timer::SlipKind::ExtraBib && step.bib >= 0) {
             const int bib = streams_.bibs[static_cast<std::size_t>(step.bib)].bib;
             if (bib != timer::kUnknownRunnerBib && entered[bib] == 1) {
                 f.kind = timer::SlipKind::MissingTime;
                 f.alternative.reset();
-                lone_bibs_kept_.insert(f.step);
+                edits_.lone_bibs_kept.insert(f.step);
             }
         }
     }
 }
 
 void Merger::map_places() {
-    std::vector<bool> dropped(check_.steps.size(), false);
-    for (const auto& f : check_.findings) {
+    std::vector<bool> dropped(edits_.check.steps.size(), false);
+    for (const auto& f : edits_.check.findings) {
         if (f.kind == timer::SlipKind::ExtraTime || f.kind == timer::SlipKind::ExtraBib) {
             dropped[static_cast<std::size_t>(f.step)] = true;
         }
     }
     // A press left outside is told at the place of the next press kept.
     place_of_time_.assign(times_.times.size(), 0);
-    place_of_step_.assign(check_.steps.size(), 0);
+    place_of_step_.assign(edits_.check.steps.size(), 0);
     int place = 0;
-    for (std::size_t k = 0; k < check_.steps.size(); ++k) {
-        const auto& step = check_.steps[k];
+    for (std::size_t k = 0; k < edits_.check.steps.size(); ++k) {
+        const auto& step = edits_.check.steps[k];
         // A dropped entry is told at the place that follows it.
         place_of_step_[k] = dropped[k] ? place + 1 : ++place;
         if (step.time >= 0) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "results/crew_merge.hpp"
+#include "results/merge_check_edits.hpp"
 #include "results/merge_inputs.hpp"
 #include "results/merge_times.hpp"
 #include "timer/archive/stream_check.hpp"
@@ -50,7 +51,7 @@ class Merger {
     // (merge_chute_lineup.hpp), each doubtful press taken in or left out as
     // the line-up finds likelier.
     bool chute_only() const;
-    void line_up_every_bib_with_chute(bool misses);
+    void line_up_every_bib_with_chute(ChuteGaps gaps);
     // The count may agree by chance (a runner both timers missed, and a
     // double kept): the stream check, which knows nothing of doubles, must
     // find nothing sure in the line-up the chute's queue chose.
@@ -58,7 +59,8 @@ class Merger {
     // For a time the check leaves without a chute's bib: the places the bib
     // might as well have been let by at (first, last).
     std::pair<int, int> places_in_doubt(int step) const;
-    std::string doubt_words(int step) const;
+    // `what`: what each place in doubt may have of its neighbour's.
+    std::string doubt_words(int step, const std::string& what) const;
     void tell_bibs_let_by();
     const MergedTime& stream_time(int index) const;
     // A bib without a time: the doubtful press left outside nearest it, within
@@ -74,12 +76,6 @@ class Merger {
     // Likewise a bib the check would drop as an extra bib stays, without a
     // time, when it was entered only once: dropping it would lose the runner.
     void keep_what_the_crew_confirms();
-    // A bib left alone and a time left alone (not a doubtful press) within
-    // twelve places: with two timers a runner is all but never missed by
-    // both, so two edits that part and rejoin the streams are the chute's lag
-    // climbing in a pack, not slips. The places between are paired as
-    // recorded again.
-    void rejoin_cancelling_edits();
     // Which merged place each step, time and bib of the check's line-up became.
     void map_places();
     int place_of_merged(int merged) const;
@@ -103,15 +99,11 @@ class Merger {
     TimeMerge times_;
     std::vector<SourcedBib> bibs_;
     timer::RaceStreams streams_;
-    timer::StreamCheck check_;
+    CheckEdits edits_;                // the check's, as the merge amends them
     std::vector<int> place_of_time_;  // per merged time: its place, negative when left out
     std::vector<bool> included_;      // per merged time: in the stream the check reads
     std::vector<int> merged_of_stream_;
     std::vector<int> place_of_step_;
-    std::set<int> both_timers_kept_;  // steps the check would have dropped as extra times
-    std::set<int> lone_bibs_kept_;    // steps the check would have dropped as extra bibs
-    // The steps rejoin_cancelling_edits paired as recorded again, first and last.
-    std::vector<std::pair<int, int>> rejoined_;
     bool chute_lineup_ = false;  // the chute's line-up paired the bibs
     bool cascade_ = false;       // the check found more than slips: paired as recorded
     MergedRace race_;

@@ -36,34 +36,34 @@ bool Merger::pair_by_place_when_counts_agree() {
     const std::size_t sure = times_.times.size() - doubtful.size();
     const std::size_t bibs = streams_.bibs.size();
     // Fewer bibs than sure times: the chute let runners by unentered, and its
-    // queue says where (a service for each, entered or not).
-    const bool misses = bibs < sure;
-    if ((bibs < sure && !misses) || bibs > times_.times.size()) {
-        return false;
-    }
+    // queue says where (a service for each, entered or not). More bibs than
+    // times: the timers missed runners, and the queue says where too.
+    ChuteGaps gaps;
+    gaps.times_without_bibs = bibs < sure;
+    gaps.bibs_without_times = bibs > times_.times.size();
     std::set<int> entered;
     for (const auto& b : streams_.bibs) {
         if (b.bib != timer::kUnknownRunnerBib && !entered.insert(b.bib).second) {
             return false;  // a bib twice: one of its places is not its own
         }
     }
-    if (doubtful.empty() && !misses) {
+    if (doubtful.empty() && !gaps.times_without_bibs && !gaps.bibs_without_times) {
         included_.assign(times_.times.size(), true);
         fill_time_stream();
-        check_ = {};
-        check_.steps = recorded_steps(streams_);
+        start_check_edits(edits_, {});
+        edits_.check.steps = recorded_steps(streams_);
         return true;
     }
     // Which doubtful presses are the runners the count asks for: the
     // chute's queue says where it can.
     const std::vector<bool> before = included_;
-    line_up_every_bib_with_chute(misses);
-    if (misses) {
+    line_up_every_bib_with_chute(gaps);
+    if (gaps.times_without_bibs || gaps.bibs_without_times) {
         return true;
     }
     if (!bib_check_finds_nothing_sure()) {
         chute_lineup_ = false;
-        check_ = {};
+        start_check_edits(edits_, {});
         included_ = before;
         return false;
     }
@@ -72,8 +72,8 @@ bool Merger::pair_by_place_when_counts_agree() {
 
 bool Merger::bib_check_finds_nothing_sure() {
     std::vector<bool> chosen(times_.times.size(), true);
-    for (const auto& f : check_.findings) {
-        const int t = check_.steps[static_cast<std::size_t>(f.step)].time;
+    for (const auto& f : edits_.check.findings) {
+        const int t = edits_.check.steps[static_cast<std::size_t>(f.step)].time;
         if (f.kind == timer::SlipKind::ExtraTime && t >= 0) {
             chosen[static_cast<std::size_t>(merged_of_stream_[static_cast<std::size_t>(t)])] =
                 false;
@@ -92,17 +92,17 @@ bool Merger::bib_check_finds_nothing_sure() {
                         [&](const timer::Finding& f) { return f.sure || kept_up; });
 }
 
-void Merger::line_up_every_bib_with_chute(bool misses) {
+void Merger::line_up_every_bib_with_chute(ChuteGaps gaps) {
     included_.assign(times_.times.size(), true);
     fill_time_stream();
     std::vector<ChuteTime> times;
     for (const MergedTime& t : times_.times) {
         times.push_back({t.stamp_us, t.doubtful, t.double_odds});
     }
-    const ChuteLineup lineup = line_up_every_bib(
-        times, streams_.bibs, known_ != nullptr ? &known_->chute : nullptr, misses);
-    check_ = {};
-    check_.steps = lineup.steps;
+    const ChuteLineup lineup =
+        line_up_every_bib(times, streams_.bibs, known_ != nullptr ? &known_->chute : nullptr, gaps);
+    start_check_edits(edits_, {});
+    edits_.check.steps = lineup.steps;
     chute_lineup_ = true;
     // A doubtful press left out is dropped as an extra time; what was
     // chosen is told with the press.
@@ -110,17 +110,23 @@ void Merger::line_up_every_bib_with_chute(bool misses) {
         timer::Finding f;
         f.step = step;
         f.kind = timer::SlipKind::MissingBib;
-        check_.findings.push_back(f);
+        edits_.check.findings.push_back(f);
+    }
+    for (const int step : lineup.without_time) {
+        timer::Finding f;
+        f.step = step;
+        f.kind = timer::SlipKind::MissingTime;
+        edits_.check.findings.push_back(f);
     }
     for (const ChuteChoice& c : lineup.choices) {
         if (!c.taken_in) {
             timer::Finding f;
             f.step = c.step;
             f.kind = timer::SlipKind::ExtraTime;
-            check_.findings.push_back(f);
+            edits_.check.findings.push_back(f);
         }
     }
-    std::sort(check_.findings.begin(), check_.findings.end(),
+    std::sort(edits_.check.findings.begin(), edits_.check.findings.end(),
               [](const timer::Finding& a, const timer::Finding& b) { return a.step < b.step; });
 }
 
@@ -129,12 +135,13 @@ std::pair<int, int> Merger::places_in_doubt(int step) const {
     for (const auto& t : streams_.times) {
         times.push_back({t.stamp_us, false, 0});
     }
-    std::vector<bool> left_out(check_.steps.size(), false);
-    for (const auto& f : check_.findings) {
+    std::vector<bool> left_out(edits_.check.steps.size(), false);
+    for (const auto& f : edits_.check.findings) {
         left_out[static_cast<std::size_t>(f.step)] =
             f.kind == timer::SlipKind::ExtraTime || f.kind == timer::SlipKind::ExtraBib;
     }
-    const auto [first, last] = missed_bib_doubt(times, streams_.bibs, check_.steps, left_out, step);
+    const auto [first, last] =
+        missed_bib_doubt(times, streams_.bibs, edits_.check.steps, left_out, step);
     return {place_of_step_[static_cast<std::size_t>(first)],
             place_of_step_[static_cast<std::size_t>(last)]};
 }
@@ -142,16 +149,16 @@ std::pair<int, int> Merger::places_in_doubt(int step) const {
 bool Merger::take_in_doubtful_presses_near_missing_times() {
     constexpr int kNear = 12;
     bool taken = false;
-    const auto last_step = static_cast<int>(check_.steps.size()) - 1;
+    const auto last_step = static_cast<int>(edits_.check.steps.size()) - 1;
     auto stamp_near = [&](int from, int step_by) -> std::optional<std::int64_t> {
         for (int k = from; k >= 0 && k <= last_step; k += step_by) {
-            if (const int t = check_.steps[static_cast<std::size_t>(k)].time; t >= 0) {
+            if (const int t = edits_.check.steps[static_cast<std::size_t>(k)].time; t >= 0) {
                 return stream_time(t).stamp_us;
             }
         }
         return std::nullopt;
     };
-    for (const timer::Finding& f : check_.findings) {
+    for (const timer::Finding& f : edits_.check.findings) {
         if (f.kind != timer::SlipKind::MissingTime || streams_.times.empty()) {
             continue;
         }

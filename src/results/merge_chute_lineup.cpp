@@ -136,8 +136,23 @@ class Scorer {
 
     // The cost of bib j entered for time i, the queue standing as it does.
     double pair(const Queue& queue, std::size_t i, std::size_t j) const {
+        return pair_at(queue, seconds(times_[i].stamp_us), j);
+    }
+
+    // Bib j entered for a runner no timer pressed for, between times i - 1
+    // and i: it crossed between their presses.
+    double without_time(const Queue& queue, std::size_t i, std::size_t j) const {
+        const std::size_t n = times_.size();
+        if (n == 0) {
+            return kBibWithoutTimeCost;
+        }
+        const double after = i > 0 ? seconds(times_[i - 1].stamp_us) : seconds(times_[0].stamp_us);
+        const double before = i < n ? seconds(times_[i].stamp_us) : after;
+        return kBibWithoutTimeCost + pair_at(queue, 0.5 * (after + before), j);
+    }
+
+    double pair_at(const Queue& queue, double press, std::size_t j) const {
         const double entry = seconds(bibs_[j].stamp_us);
-        const double press = seconds(times_[i].stamp_us);
         double walk = pace_.walk_s;
         double walk_spread = pace_.walk_spread_s;
         if (known_ != nullptr && j < known_->walk_s.size()) {
@@ -185,8 +200,10 @@ class Scorer {
                 const std::vector<bool>& dropped) const {
         Queue queue;
         double total = 0;
+        std::size_t times_before = 0;  // the times of the steps before
         for (std::size_t k = 0; k < steps.size(); ++k) {
             const auto& s = steps[k];
+            times_before += s.time >= 0 ? 1 : 0;
             if (s.time >= 0 && dropped[k]) {
                 total += left_out(times_[static_cast<std::size_t>(s.time)]);
             } else if (s.time >= 0 && s.bib >= 0) {
@@ -198,7 +215,7 @@ class Scorer {
                 total += kMissedBibCost + taken_in(times_[static_cast<std::size_t>(s.time)]);
                 ++queue.let_by;
             } else {
-                total += kBibWithoutTimeCost;
+                total += without_time(queue, times_before, static_cast<std::size_t>(s.bib));
                 queue = {bibs_[static_cast<std::size_t>(s.bib)].stamp_us, 0};
             }
         }
@@ -212,7 +229,7 @@ class Scorer {
     const ChuteKnowledge* known_;
 };
 
-enum Move : std::uint8_t { kPair, kLeftOut, kMissed, kStart };
+enum Move : std::uint8_t { kPair, kLeftOut, kMissed, kNoTime, kStart };
 
 struct Cell {
     double cost = std::numeric_limits<double>::infinity();
@@ -220,22 +237,27 @@ struct Cell {
     Move move = kStart;
 };
 
-// Moves a missed bib from step `from` to step `to` (every step between a
-// pair): the bibs between move one step towards where it was.
+// Moves a missed bib (or a bib without a time) from step `from` to step
+// `to` (every step between a pair): the bibs (or times) between move one step
+// towards where it was.
 std::vector<timer::AlignedStep> moved_miss(std::vector<timer::AlignedStep> steps, int from,
                                            int to) {
     const int step_by = to > from ? 1 : -1;
+    const bool bib_moves = steps[static_cast<std::size_t>(from)].bib < 0;
     for (int k = from; k != to; k += step_by) {
-        steps[static_cast<std::size_t>(k)].bib = steps[static_cast<std::size_t>(k + step_by)].bib;
+        auto& here = steps[static_cast<std::size_t>(k)];
+        const auto& next = steps[static_cast<std::size_t>(k + step_by)];
+        (bib_moves ? here.bib : here.time) = bib_moves ? next.bib : next.time;
     }
-    steps[static_cast<std::size_t>(to)].bib = -1;
+    (bib_moves ? steps[static_cast<std::size_t>(to)].bib
+               : steps[static_cast<std::size_t>(to)].time) = -1;
     return steps;
 }
 
 // One pass of the line-up with a given pace: the cheapest path through
 // (times used, bibs used), the queue carried along each cell's best path.
 ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<timer::StreamBib>& bibs,
-                     const ChutePace& pace, const ChuteKnowledge* known, bool misses) {
+                     const ChutePace& pace, const ChuteKnowledge* known, ChuteGaps gaps) {
     ChuteLineup lineup;
     lineup.pace = pace;
     const Scorer scorer(times, bibs, lineup.pace, known);
@@ -249,10 +271,18 @@ ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<time
             to = {cost, queue, move};
         }
     };
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i <= n; ++i) {
         for (std::size_t j = 0; j <= m; ++j) {
             const Cell& here = at(i, j);
             if (!std::isfinite(here.cost)) {
+                continue;
+            }
+            if (gaps.bibs_without_times && j < m) {
+                // Both timers missed the runner: the recorder entered it all the same.
+                offer(at(i, j + 1), here.cost + scorer.without_time(here.queue, i, j),
+                      {bibs[j].stamp_us, 0}, kNoTime);
+            }
+            if (i == n) {
                 continue;
             }
             const ChuteTime& t = times[i];
@@ -264,27 +294,32 @@ ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<time
             if (t.optional) {
                 offer(at(i + 1, j), here.cost + Scorer::left_out(t), here.queue, kLeftOut);
             }
-            if (misses) {
+            if (gaps.times_without_bibs) {
                 offer(at(i + 1, j), here.cost + kMissedBibCost + Scorer::taken_in(t),
                       {here.queue.last_entry_us, here.queue.let_by + 1}, kMissed);
             }
         }
     }
     std::vector<Move> moves;
-    for (std::size_t i = n, j = m; i > 0;) {
+    for (std::size_t i = n, j = m; i > 0 || j > 0;) {
         const Move move = at(i, j).move;
         if (move == kStart) {
             break;  // no line-up uses every bib: none is chosen
         }
         moves.push_back(move);
-        --i;
-        j -= move == kPair ? 1 : 0;
+        i -= move == kNoTime ? 0 : 1;
+        j -= move == kPair || move == kNoTime ? 1 : 0;
     }
     std::reverse(moves.begin(), moves.end());
     int i = 0;
     int j = 0;
     for (const Move move : moves) {
         const int step = static_cast<int>(lineup.steps.size());
+        if (move == kNoTime) {
+            lineup.without_time.push_back(step);
+            lineup.steps.push_back({-1, j++});
+            continue;
+        }
         if (times[static_cast<std::size_t>(i)].optional) {
             lineup.choices.push_back({step, move != kLeftOut});
         }
@@ -312,7 +347,7 @@ double free_share(const std::vector<timer::StreamBib>& bibs) {
 
 ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
                               const std::vector<timer::StreamBib>& bibs,
-                              const ChuteKnowledge* known, bool misses) {
+                              const ChuteKnowledge* known, ChuteGaps gaps) {
     ChutePace pace;
     estimate_service(bibs, pace);
     if (known != nullptr && known->service_s > 0) {
@@ -320,7 +355,7 @@ ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
         pace.service_spread_s = known->service_spread_s;
     }
     first_guess_walk(times, bibs, pace);
-    const ChuteLineup first = one_pass(times, bibs, pace, known, misses);
+    const ChuteLineup first = one_pass(times, bibs, pace, known, gaps);
     // The walk again, from the entries as the first pass paired them.
     std::vector<int> time_of(bibs.size(), -1);
     for (const auto& step : first.steps) {
@@ -330,7 +365,7 @@ ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
     }
     estimate_walk(
         times, bibs, [&](std::size_t b) { return time_of[b]; }, pace);
-    return one_pass(times, bibs, pace, known, misses);
+    return one_pass(times, bibs, pace, known, gaps);
 }
 
 std::pair<int, int> missed_bib_doubt(const std::vector<ChuteTime>& times,

@@ -54,6 +54,7 @@ struct ChuteLineup {
     std::vector<timer::AlignedStep> steps;  // time and bib indices; a time left out stands alone
     std::vector<ChuteChoice> choices;       // in step order
     std::vector<int> missed;                // steps of times the chute let by unentered
+    std::vector<int> without_time;          // steps of bibs of runners both timers missed
     ChutePace pace;
 };
 
@@ -61,17 +62,24 @@ struct ChuteLineup {
 // a service after the entry before).
 double free_share(const std::vector<timer::StreamBib>& bibs);
 
+// What the counts say the line-up must leave unpaired.
+struct ChuteGaps {
+    bool times_without_bibs = false;  // fewer bibs than times: the chute let runners by
+    bool bibs_without_times = false;  // more bibs than times: both timers missed runners
+};
+
 // The chute entered a bib for every runner and no bib twice: which optional
-// times are runners, so that each bib is its place's.
-// `misses`: the chute let some runners by unentered (fewer bibs than times),
-// each a time without a bib.
+// times are runners, so that each bib is its place's; and, as `gaps` allows,
+// where the runners the chute let by, or the timers missed, fit the queue best.
 ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
                               const std::vector<timer::StreamBib>& bibs,
-                              const ChuteKnowledge* known = nullptr, bool misses = false);
+                              const ChuteKnowledge* known = nullptr, ChuteGaps gaps = {});
 
 // A line-up (of whatever making) that leaves the time at `missed` without a
 // bib: the first and last steps a runner let by unentered might as well
 // have been let by at, by the chute's queue (so each bib between may be its
+// neighbour's); or the bib at `missed` without a time: where the runner both
+// timers missed might as well have been (so each time between may be its
 // neighbour's). `missed` both ways when the stamps are sure.
 std::pair<int, int> missed_bib_doubt(const std::vector<ChuteTime>& times,
                                      const std::vector<timer::StreamBib>& bibs,

@@ -12,6 +12,13 @@ namespace talvorn::results {
 
 namespace {
 
+// What the places in doubt around a runner the chute let by, or a runner both
+// timers missed, may each have of their neighbour's.
+constexpr const char* kBibDoubt =
+    "a runner let by anywhere there, so each bib there may be its neighbour's";
+constexpr const char* kTimeDoubt =
+    "the runner the timers missed anywhere there, so each time there may be its neighbour's";
+
 std::string reading_words(const timer::ClockReading& reading) {
     return timer::reading_text(reading);
 }
@@ -138,7 +145,7 @@ std::string Merger::bib_station(int bib_index) const {
 }
 
 void Merger::tell_findings() {
-    for (const auto& [first, last] : rejoined_) {
+    for (const auto& [first, last] : edits_.rejoined) {
         add({place_of_step_[static_cast<std::size_t>(first)],
              primary_.name + ", " + backup_->name +
                  (bib_sources_.empty() ? "" : ", " + bib_sources_.front()->name),
@@ -162,8 +169,8 @@ void Merger::tell_findings() {
              "bibs against the chute by hand"});
         return;
     }
-    for (const timer::Finding& f : check_.findings) {
-        const auto& step = check_.steps[static_cast<std::size_t>(f.step)];
+    for (const timer::Finding& f : edits_.check.findings) {
+        const auto& step = edits_.check.steps[static_cast<std::size_t>(f.step)];
         std::string recorded;
         std::string stations = primary_.name;
         if (step.time >= 0) {
@@ -196,40 +203,50 @@ void Merger::tell_findings() {
                 took = "the bib left out";
                 break;
         }
-        std::string why = timer::finding_line(f, check_);
+        std::string why = timer::finding_line(f, edits_.check);
         if (const auto colon = why.find(": "); colon != std::string::npos) {
             why = why.substr(colon + 2);
         }
-        if (both_timers_kept_.contains(f.step)) {
+        if (edits_.both_timers_kept.contains(f.step)) {
             why += "; both timers pressed for it, so it is no double press";
         }
-        if (lone_bibs_kept_.contains(f.step)) {
+        if (edits_.lone_bibs_kept.contains(f.step)) {
             why += "; the bib was entered only once, so it stays";
         }
         if (f.kind == timer::SlipKind::MissingBib && chute_only()) {
-            why += doubt_words(f.step);
+            why += doubt_words(f.step, kBibDoubt);
         }
         add({place_of_step_[static_cast<std::size_t>(f.step)], stations, recorded, took,
              "the bib check: " + why});
     }
 }
 
-std::string Merger::doubt_words(int step) const {
+std::string Merger::doubt_words(int step, const std::string& what) const {
     const auto [first, last] = places_in_doubt(step);
     if (first == last) {
         return "";
     }
     return "; places " + std::to_string(first) + " to " + std::to_string(last) +
-           " are in doubt: the chute's stamps fit a runner let by anywhere there, so each bib "
-           "there may be its neighbour's";
+           " are in doubt: the chute's stamps fit " + what;
 }
 
 void Merger::tell_bibs_let_by() {
-    for (const timer::Finding& f : check_.findings) {
+    for (const timer::Finding& f : edits_.check.findings) {
+        const auto& step = edits_.check.steps[static_cast<std::size_t>(f.step)];
+        if (f.kind == timer::SlipKind::MissingTime) {
+            const auto& bib = streams_.bibs[static_cast<std::size_t>(step.bib)];
+            add({place_of_step_[static_cast<std::size_t>(f.step)],
+                 primary_.name + ", " + bib_station(step.bib),
+                 "no time; bib " + bib_words(bib.bib) + " (" + bib_station(step.bib) + ")",
+                 "the bib without a time",
+                 "the chute entered more bibs than the timers have runners: the timers "
+                 "missed one, and the chute's queue fits it here best" +
+                     doubt_words(f.step, kTimeDoubt)});
+            continue;
+        }
         if (f.kind != timer::SlipKind::MissingBib) {
             continue;
         }
-        const auto& step = check_.steps[static_cast<std::size_t>(f.step)];
         add({place_of_step_[static_cast<std::size_t>(f.step)],
              primary_.name + ", " + bib_sources_.front()->name,
              "time " + reading_words(streams_.times[static_cast<std::size_t>(step.time)].time) +
@@ -237,7 +254,7 @@ void Merger::tell_bibs_let_by() {
              "the time without a bib (0000)",
              "the chute entered fewer bibs than the timers have runners, and its queue fits "
              "one let by here best" +
-                 doubt_words(f.step)});
+                 doubt_words(f.step, kBibDoubt)});
     }
 }
 

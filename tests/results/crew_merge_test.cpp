@@ -255,6 +255,15 @@ INSTANTIATE_TEST_SUITE_P(
                                46, "finish missed it", 120, 120},
                       SlipCase{"bib_missed", [](CrewPlan& p) { p.bibs_missed = {60}; }, 61,
                                "without a bib", 119, 120},
+                      // A runner no timer pressed for: the chute's bib stands
+                      // at its place without a time, every other place right.
+                      SlipCase{"runner_both_timers_missed",
+                               [](CrewPlan& p) {
+                                   p.primary.missed = {60};
+                                   p.backup.missed = {60};
+                               },
+                               61, "the timers missed one", 119, 120},
+
                       // Twelve runners 0.3 s apart, both timers pressing twice
                       // inside the pack: every runner's press stays.
                       SlipCase{"pack_of_twelve_with_doubles",
@@ -399,6 +408,42 @@ TEST(CrewMerge, ABibLetByInAQueueIsPlacedByTheQueueOrNamesThePlacesInDoubt) {
     EXPECT_TRUE(named) << ::testing::PrintToString(conflict_lines(race));
 }
 
+// A runner both timers missed in a pack the chute queues for: its entries
+// come a service apart whoever is missing, so the conflict names the places
+// in doubt, and no place is paired silently.
+TEST(CrewMerge, ARunnerBothTimersMissedInAQueueNamesThePlacesInDoubt) {
+    CrewPlan plan;
+    for (int k = 40; k < 56; ++k) {
+        plan.close.insert(k);
+    }
+    plan.close_gap_s = 0.3;
+    plan.primary.missed = {48};
+    plan.backup.missed = {48};
+    const Crew crew = make_crew(plan);
+    const MergedRace race = merged(crew);
+    ASSERT_EQ(race.places.size(), 120u);
+    bool named = false;
+    for (const auto& c : race.conflicts) {
+        if (c.took != "the bib without a time") {
+            continue;
+        }
+        int first = c.place;
+        int last = c.place;
+        if (const auto at = c.why.find("; places "); at != std::string::npos) {
+            ASSERT_EQ(
+                std::sscanf(c.why.c_str() + at, "; places %d to %d are in doubt", &first, &last),
+                2);
+        }
+        named = named || (first <= 49 && 49 <= last);
+    }
+    EXPECT_TRUE(named) << ::testing::PrintToString(conflict_lines(race));
+    // Before the pack and after it the chute's stamps are sure.
+    for (std::size_t k : {20u, 39u, 75u, 119u}) {
+        EXPECT_EQ(race.places[k].bib, crew.bibs[k]) << k;
+        EXPECT_LE(std::abs(tenths_of(race.places[k]) - crew.primary_tenths[k]), 1) << k;
+    }
+}
+
 TEST(CrewMerge, BibsComeFromTheFullStationsClicksWithoutAChuteRecorder) {
     CrewPlan plan;
     plan.bibs_station = false;
@@ -435,12 +480,11 @@ TEST(CrewMerge, ALoneTimerStandsAsItIs) {
     const MergedRace race = merged(crew);
     EXPECT_EQ(race.backup, "");
     EXPECT_EQ(race.places.size(), 120u);
-    // The bib check places the missing time as near runner 51 as the
+    // The chute's queue places the missing time as near runner 51 as the
     // chute's lag lets it.
     const bool told =
         std::any_of(race.conflicts.begin(), race.conflicts.end(), [](const Conflict& c) {
-            return c.place >= 41 && c.place <= 61 &&
-                   c.why.find("missing time") != std::string::npos;
+            return c.place >= 41 && c.place <= 61 && c.took == "the bib without a time";
         });
     EXPECT_TRUE(told) << ::testing::PrintToString(conflict_lines(race));
 }

@@ -40,8 +40,9 @@ constexpr double kLowStretchShare = 0.1;
 // be trusted: chosen on simulated races so that sound ones are almost never
 // flagged (they hold no edit that parts the streams for good).
 constexpr SureSupport kSureSupport{2.0, 20.0};
-// And by how much its place must win over the places beside it.
-constexpr double kPlaceMargin = 1.0;
+// And how likely its place must be to stand within one of the slip: more
+// likely than not (log odds 0).
+constexpr double kPlaceOdds = 0.0;
 // An operator slips a few times in a race, not at every fifteenth entry:
 // beyond that the streams do not belong together, or the model does not
 // fit the hand, and the findings are a cascade, not slips.
@@ -252,6 +253,44 @@ void move_to_slip(const RaceStreams& s, const StreamSeconds& secs, std::vector<A
     }
 }
 
+int entry_of(const AlignedStep& step) {
+    return step.time >= 0 ? step.time : step.bib;
+}
+
+// Moves the lone entry of step `k` along its stream to entry `to`, one place
+// at a time past the pairs beside it (each pair keeps its other entry), and
+// says the step it now stands at. It stops where the next step is not a pair
+// in order.
+std::size_t walk_lone_step(std::vector<AlignedStep>& steps, std::vector<int>& excursion_of,
+                           std::size_t k, int to) {
+    while (entry_of(steps[k]) != to) {
+        const int direction = to > entry_of(steps[k]) ? 1 : -1;
+        const auto n = static_cast<std::ptrdiff_t>(k) + direction;
+        if (n < 0 || n >= static_cast<std::ptrdiff_t>(steps.size())) {
+            break;
+        }
+        AlignedStep& lone = steps[k];
+        AlignedStep& pair = steps[static_cast<std::size_t>(n)];
+        if (pair.time < 0 || pair.bib < 0) {
+            break;
+        }
+        if (lone.time >= 0 && pair.time == lone.time + direction) {
+            const int time = lone.time;
+            lone = {time, pair.bib};
+            pair = {time + direction, -1};
+        } else if (lone.bib >= 0 && pair.bib == lone.bib + direction) {
+            const int bib = lone.bib;
+            lone = {pair.time, bib};
+            pair = {-1, bib + direction};
+        } else {
+            break;
+        }
+        std::swap(excursion_of[k], excursion_of[static_cast<std::size_t>(n)]);
+        k = static_cast<std::size_t>(n);
+    }
+    return k;
+}
+
 std::optional<double> pair_lag(const RaceStreams& s, const std::vector<AlignedStep>& steps,
                                std::size_t from, int direction) {
     for (auto k = static_cast<std::ptrdiff_t>(from) + direction;
@@ -321,13 +360,23 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
             ++edits_of[static_cast<std::size_t>(e)];
         }
     }
+    // A parting edit is named at the centre of the places that explain the
+    // race about as well as its own, and is sure only when the slip is more
+    // likely among those three than anywhere else near.
+    const LoneCosts lone = lone_costs(secs, best->model, edits);
     for (std::size_t k = 0; k < check.steps.size(); ++k) {
         const int e = excursion_of[k];
-        if (e >= 0 && sure[static_cast<std::size_t>(e)] &&
-            edits_of[static_cast<std::size_t>(e)] == 1 &&
-            place_margin(secs, *best, edits, check.steps[k], table) < kPlaceMargin) {
+        if (e < 0 || !sure[static_cast<std::size_t>(e)] ||
+            edits_of[static_cast<std::size_t>(e)] != 1) {
+            continue;
+        }
+        const bool of_time = check.steps[k].time >= 0;
+        const PlaceOdds odds = place_odds(of_time ? lone.time : lone.bib, entry_of(check.steps[k]));
+        const std::size_t moved = walk_lone_step(check.steps, excursion_of, k, odds.centre);
+        if (entry_of(check.steps[moved]) != odds.centre || odds.log_odds < kPlaceOdds) {
             sure[static_cast<std::size_t>(e)] = false;
         }
+        k = std::max(k, moved);
     }
     sure = sure_in_place(check.steps, excursion_of, weighed.excursions.within, sure);
     check.typical_lag_s = median_of(model.baseline_s);

@@ -31,4 +31,13 @@ struct AlignTable {
 Alignment align(const StreamSeconds& secs, const OperatorModel& model, const EditCosts& edits,
                 AlignTable& table);
 
+// For each entry of each stream, the cost of the cheapest line-up that
+// leaves it alone (infinite where none can): how well an edit at each place
+// explains the race, all at once, from a pass forward and a pass back.
+struct LoneCosts {
+    std::vector<double> time;
+    std::vector<double> bib;
+};
+LoneCosts lone_costs(const StreamSeconds& secs, const OperatorModel& model, const EditCosts& edits);
+
 }  // namespace talvorn::timer

@@ -15,9 +15,10 @@ namespace {
 // entries either side of it: inside a pack an edit may sit a few places off,
 // and that is no doubt about the slip.
 constexpr int kSupportReach = 10;
-// A repair one place off in a pack pairs one or two places wrong; further
-// off, every place between.
-constexpr int kPlaceReach = 3;
+// A centre is moved to only when its three places hold clearly more of the
+// weight than those of the edit as lined up: near ties stay where the
+// line-up (and the double press or stray click it was moved to) put them.
+constexpr double kClearlyMore = 1.5;
 // The other line-up's model is refitted from its own pairs this many times.
 constexpr int kRefits = 2;
 // A better line-up found while weighing is taken at most this many times.
@@ -136,18 +137,41 @@ std::vector<bool> sure_excursions(const Weighed& weighed, const SureSupport& thr
     return sure;
 }
 
-double place_margin(const StreamSeconds& secs, const LinedUp& best, const EditCosts& edits,
-                    const AlignedStep& step, AlignTable& table) {
-    EditCosts without = edits;
-    std::vector<double>& lone = step.time >= 0 ? without.lone_time : without.lone_bib;
-    const int at = step.time >= 0 ? step.time : step.bib;
-    const int last = static_cast<int>(lone.size()) - 1;
-    for (int k = std::max(0, at - kPlaceReach); k <= std::min(last, at + kPlaceReach); ++k) {
-        lone[static_cast<std::size_t>(k)] = std::numeric_limits<double>::infinity();
+PlaceOdds place_odds(const std::vector<double>& lone_cost, int at) {
+    const int first = std::max(0, at - kSupportReach);
+    const int last = std::min(static_cast<int>(lone_cost.size()) - 1, at + kSupportReach);
+    double least = std::numeric_limits<double>::infinity();
+    for (int q = first; q <= last; ++q) {
+        least = std::min(least, lone_cost[static_cast<std::size_t>(q)]);
     }
-    const double cost = align(secs, best.model, without, table).cost;
-    return std::isfinite(cost) ? std::max(0.0, cost - best.alignment.cost)
-                               : std::numeric_limits<double>::infinity();
+    if (!std::isfinite(least)) {
+        return {at, 0};
+    }
+    std::vector<double> weight;
+    double whole = 0;
+    for (int q = first; q <= last; ++q) {
+        weight.push_back(std::exp(least - lone_cost[static_cast<std::size_t>(q)]));
+        whole += weight.back();
+    }
+    const auto near = [&](int centre) {
+        double sum = 0;
+        for (int q = std::max(first, centre - 1); q <= std::min(last, centre + 1); ++q) {
+            sum += weight[static_cast<std::size_t>(q - first)];
+        }
+        return sum;
+    };
+    PlaceOdds out{at, 0};
+    double best = near(at);
+    for (int q = std::max(first, at - 2); q <= std::min(last, at + 2); ++q) {
+        if (near(q) > best * kClearlyMore) {
+            out.centre = q;
+            best = near(q);
+        }
+    }
+    const double elsewhere = whole - best;
+    out.log_odds =
+        elsewhere > 0 ? std::log(best / elsewhere) : std::numeric_limits<double>::infinity();
+    return out;
 }
 
 std::vector<bool> sure_in_place(const std::vector<AlignedStep>& steps,

@@ -54,18 +54,25 @@ struct SureSupport {
 // pair other entries than they mean).
 std::vector<bool> sure_excursions(const Weighed& weighed, const SureSupport& threshold);
 
+// Where a parting edit of one stream most likely stands: each entry within
+// reach of `at` weighed by how well the cheapest line-up that leaves it alone
+// explains the race (`lone_cost`, per entry of that stream). The centre is
+// the entry whose three places (it and one either side) hold the most of
+// that weight, and the odds (natural log) that the slip lies among those
+// three rather than elsewhere in reach. Inside a queue several places
+// explain the race about as well: the odds say whether naming one of them
+// is naming the slip within a place.
+struct PlaceOdds {
+    int centre = 0;
+    double log_odds = 0;
+};
+PlaceOdds place_odds(const std::vector<double>& lone_cost, int at);
+
 // Sure of the slip but not of its place: another edit of the same stream a
 // few entries from a sure one means the line-up could part the streams there
 // as well, and a repair at the wrong one of them would pair every
 // place between them wrong. Such an excursion, and those within it, are not
 // sure. `excursion_of` is per step, as the steps stand.
-// How much better `best` explains the race than the best line-up that
-// leaves neither this edit's entry nor its neighbours in its stream alone:
-// an edit whose place does not win by a margin over the places beside it is
-// sure of the slip but not of where it is.
-double place_margin(const StreamSeconds& secs, const LinedUp& best, const EditCosts& edits,
-                    const AlignedStep& step, AlignTable& table);
-
 std::vector<bool> sure_in_place(const std::vector<AlignedStep>& steps,
                                 const std::vector<int>& excursion_of,
                                 const std::vector<int>& within, std::vector<bool> sure);
