@@ -55,6 +55,9 @@ void InputDecoder::expire(std::int64_t now_us, std::vector<InputEvent>& out) {
 }
 
 void InputDecoder::flush(std::vector<InputEvent>& out) {
+    if (state_ == State::Paste) {
+        end_paste_at_escape(out);  // an ESC that began no end settles as it would typed
+    }
     if (state_ == State::Named) {
         replay_named_prefix(out);
     }
@@ -157,6 +160,7 @@ void InputDecoder::feed_generic(std::uint8_t byte, std::int64_t stamp_us,
         &InputDecoder::sgr_byte,     // Sgr
         &InputDecoder::x10_byte,     // X10
         &InputDecoder::utf8_byte,    // Utf8
+        &InputDecoder::paste_byte,   // Paste
         &InputDecoder::tail_byte,    // Tail
     };
     (this->*kReaders[static_cast<std::size_t>(state_)])(byte, stamp_us, out);
@@ -261,6 +265,11 @@ void InputDecoder::csi_byte(std::uint8_t byte, std::int64_t stamp_us,
         case CsiReader::Outcome::X10Report:
             x10_.start();
             state_ = State::X10;
+            return;
+        case CsiReader::Outcome::PasteStart:
+            paste_end_matched_ = 0;
+            state_ = State::Paste;
+            late_ = false;
             return;
         case CsiReader::Outcome::UrxvtReport:
             if (csi_.value(0) >= kSpace) {

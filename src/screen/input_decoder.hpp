@@ -66,6 +66,12 @@ struct DecoderTiming {
 // comes after its Escape stood alone, or the tail of a mouse report cut
 // short, is dropped when it comes whole within late_us (a release in it still
 // releases); what turns out not to be one is typed, at its own stamps.
+//
+// Pasted text ("ESC [ 200 ~" up to "ESC [ 201 ~", the terminal's bracketed
+// paste) yields no event at all: a space in it is no SPACE, a letter no key.
+// A paste whose end is lost ends as a string does: rest_us after its last
+// byte, or at an ESC that does not begin the end (that ESC and what follows
+// it are decoded afresh), so the keyboard never stays dead.
 class InputDecoder {
   public:
     InputDecoder() = default;
@@ -98,6 +104,7 @@ class InputDecoder {
         Sgr,
         X10,
         Utf8,
+        Paste,
         Tail,  // the last: kStateCount counts from it
     };
     static constexpr std::size_t kStateCount = static_cast<std::size_t>(State::Tail) + 1;
@@ -117,6 +124,10 @@ class InputDecoder {
     void x10_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void utf8_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void tail_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    void paste_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
+    // A paste cut by an ESC that did not begin its end: that ESC and the bytes
+    // read after it are decoded afresh, as typed.
+    void end_paste_at_escape(std::vector<InputEvent>& out);
     // The step a CSI or SS3 sequence took with `byte`, carried out: true when
     // it ended the sequence, whose outcome is then the caller's to act on.
     bool sequence_done(Step step, std::uint8_t byte, std::int64_t stamp_us,
@@ -156,6 +167,8 @@ class InputDecoder {
     std::size_t sequence_length_ = 0;
     bool replaying_ = false;  // feeding bytes again: no sequence of their own is watched for
     std::int64_t string_escape_stamp_us_ = 0;  // an ESC inside a string, should it start a key
+    std::size_t paste_end_matched_ = 0;        // bytes of "ESC [ 201 ~" read inside a paste
+    std::int64_t paste_escape_stamp_us_ = 0;   // the ESC that may begin it
 
     CsiReader csi_;
     Ss3Reader ss3_;

@@ -218,6 +218,11 @@ Step CsiReader::finish(std::uint8_t final) {
     if (odd_ || field_ > 1 || values_[1] > 1) {
         return Step::Done;
     }
+    constexpr int kPasteStart = 200;
+    if (final == '~' && field_ == 0 && values_[0] == kPasteStart) {
+        outcome_ = Outcome::PasteStart;
+        return Step::Done;
+    }
     if (const auto key = key_for_csi(final, values_[0])) {
         outcome_ = Outcome::Key;
         key_ = *key;

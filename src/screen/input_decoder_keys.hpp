@@ -26,6 +26,7 @@ class CsiReader {
         SgrReport,    // "ESC [ <": an SGR mouse report's numbers follow
         X10Report,    // "ESC [ M": three bytes of an old-style mouse report follow
         UrxvtReport,  // "ESC [ b ; x ; y M": a whole report, see value()
+        PasteStart,   // "ESC [ 200 ~": pasted text follows, up to "ESC [ 201 ~"
     };
 
     void start();

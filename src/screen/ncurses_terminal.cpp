@@ -205,6 +205,7 @@ void NcursesTerminal::start() {
     wnoutrefresh(stdscr);
     doupdate();
     s.send_mouse(s.mouse_wanted);
+    write_all(s.out_fd, kBracketedPasteOn);  // pasted text is never typing
     s.send_title();
     s.canvas.fit();
 
@@ -229,6 +230,7 @@ void NcursesTerminal::stop() {
     s.started = false;
     s.input.stop();  // first: nothing reads the terminal once it is given back
     s.send_mouse(false);
+    write_all(s.out_fd, kBracketedPasteOff);
     if (s.title_pushed) {
         write_all(s.out_fd, kPopTitle);
         s.title_pushed = false;

@@ -46,7 +46,7 @@ std::string title_sequence(const TitleForm& form, std::string_view title) {
 
 std::string restore_sequence(const RestoreCapabilities& capabilities, bool mouse_available,
                              bool title_pushed) {
-    std::string bytes;
+    std::string bytes(kBracketedPasteOff);
     if (mouse_available) {
         bytes += kMouseReportingOff;
     }

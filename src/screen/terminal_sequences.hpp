@@ -12,6 +12,10 @@ namespace talvorn::screen {
 // Any-event mouse tracking with SGR reports, on and off.
 inline constexpr std::string_view kMouseReportingOn = "\x1b[?1003h\x1b[?1006h";
 inline constexpr std::string_view kMouseReportingOff = "\x1b[?1003l\x1b[?1006l";
+// Bracketed paste: the terminal marks pasted text, so that none of it is
+// taken as keys (a space in it as a SPACE). A terminal without it ignores it.
+inline constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+inline constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
 // xterm's title stack: the shell's title is pushed at start and popped at the end.
 inline constexpr std::string_view kPushTitle = "\x1b[22;0t";
 inline constexpr std::string_view kPopTitle = "\x1b[23;0t";
@@ -51,8 +55,8 @@ struct RestoreCapabilities {
     std::string rmcup;  // the alternate screen left
 };
 
-// What a crash writes to give the terminal back: mouse reporting off (when it
-// was available), attributes reset, the cursor shown, keypad mode off, the
+// What a crash writes to give the terminal back: bracketed paste off, mouse
+// reporting off (when it was available), attributes reset, the cursor shown, keypad mode off, the
 // shell's title popped (when it was pushed), the normal screen again.
 std::string restore_sequence(const RestoreCapabilities& capabilities, bool mouse_available,
                              bool title_pushed);

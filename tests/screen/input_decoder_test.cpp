@@ -408,6 +408,38 @@ INSTANTIATE_TEST_SUITE_P(
                          {"char 32"}}),
     case_name);
 
+// Pasted text ("ESC [ 200 ~" to "ESC [ 201 ~"): nothing in it acts as a key,
+// a space above all, and a paste whose end is lost never leaves the keyboard
+// dead.
+INSTANTIATE_TEST_SUITE_P(
+    Paste, DecodeTable,
+    testing::Values(
+        Case{"a paste with spaces gives no key", bytes("\x1b[200~1 2  3\r\n\t\x7f q\x1b[201~"), {}},
+        Case{"typing after the paste's end is typing",
+             bytes("a\x1b[200~ x \x1b[201~ b"),
+             {"char 97", "char 32", "char 98"}},
+        Case{"a paste in many reads, its end split",
+             at(0, "\x1b[200~ ") + at(30, " \xc3\xa9 ") + at(60, "\x1b[20") + at(90, "1~ "),
+             {"char 32"}},
+        Case{"an ESC that only looks like the end cuts the paste there",
+             bytes("\x1b[200~\x1b") + bytes("[201x \x1b[A") + at(300, " "),
+             {"char 32", "Up", "char 32"}},
+        Case{"a paste whose end never comes ends by time",
+             at(0, "\x1b[200~ a b") + at(99, " c ") + at(200, " d"),
+             {"char 32", "char 100"}},
+        Case{"a paste cut by a key sequence", bytes("\x1b[200~x y\x1b[B "), {"Down", "char 32"}},
+        Case{"a paste cut by an Escape alone",
+             bytes("\x1b[200~x y\x1b") + at(400, " "),
+             {"Escape", "char 32"}},
+        Case{"a paste cut by Escape then a space",
+             bytes("\x1b[200~x y\x1b "),
+             {"Escape", "char 32"}},
+        Case{"a paste's end alone is nothing", bytes("\x1b[201~ "), {"char 32"}},
+        Case{"a second paste after the first",
+             bytes("\x1b[200~ \x1b[201~\x1b[200~ \x1b[201~ "),
+             {"char 32"}}),
+    case_name);
+
 // The terminal's own sequences, as its description names them.
 class TerminalKeys : public testing::TestWithParam<Case> {};
 
@@ -431,7 +463,10 @@ INSTANTIATE_TEST_SUITE_P(
              {"Escape", "Escape", "char 32", "Escape", "Escape"}},
         Case{"a mouse report", report("0;3;3M"), {"mouse 2 2,2"}},
         Case{"cut inside the description's form", bytes("\x1b[[ x"), {"char 32", "char 120"}},
-        Case{"cut short at the end", bytes("\x1b[["), {}}),
+        Case{"cut short at the end", bytes("\x1b[["), {}},
+        Case{"a paste holding the description's forms",
+             bytes("\x1b[200~ \x1b[1~ \x1b[201~\x1b[4~ "),
+             {"Home", "char 32", "End", "char 32"}}),
     case_name);
 
 // Each event with the time of its first byte, in milliseconds.

@@ -49,18 +49,21 @@ TEST(TerminalSequences, TitleLeavesOutControlCharactersThatWouldEndItEarly) {
 
 TEST(TerminalSequences, RestoreUndoesOnlyWhatWasDone) {
     const RestoreCapabilities caps{"<sgr0>", "<cnorm>", "<rmkx>", "<rmcup>"};
-    EXPECT_EQ(restore_sequence(caps, false, false), "<sgr0><cnorm><rmkx><rmcup>");
+    // Bracketed paste is always turned on, so always off again.
+    EXPECT_EQ(restore_sequence(caps, false, false), "\x1b[?2004l<sgr0><cnorm><rmkx><rmcup>");
     EXPECT_EQ(restore_sequence(caps, true, false),
-              "\x1b[?1003l\x1b[?1006l<sgr0><cnorm><rmkx><rmcup>");
+              "\x1b[?2004l\x1b[?1003l\x1b[?1006l<sgr0><cnorm><rmkx><rmcup>");
     // The title is popped while still on the alternate screen.
     EXPECT_EQ(restore_sequence(caps, true, true),
-              "\x1b[?1003l\x1b[?1006l<sgr0><cnorm><rmkx>\x1b[23;0t<rmcup>");
-    EXPECT_EQ(restore_sequence(RestoreCapabilities{}, false, true), "\x1b[23;0t");
+              "\x1b[?2004l\x1b[?1003l\x1b[?1006l<sgr0><cnorm><rmkx>\x1b[23;0t<rmcup>");
+    EXPECT_EQ(restore_sequence(RestoreCapabilities{}, false, true), "\x1b[?2004l\x1b[23;0t");
 }
 
 TEST(TerminalSequences, MouseReportingIsAnyEventTrackingWithSgrReports) {
     EXPECT_EQ(mouse_reporting(true), "\x1b[?1003h\x1b[?1006h");
     EXPECT_EQ(mouse_reporting(false), "\x1b[?1003l\x1b[?1006l");
+    EXPECT_EQ(kBracketedPasteOn, "\x1b[?2004h");
+    EXPECT_EQ(kBracketedPasteOff, "\x1b[?2004l");
 }
 
 }  // namespace
