@@ -14,12 +14,13 @@
 //   byte of its own: one of the three bytes of an X10 report ("ESC [ M" then
 //   three bytes of at least 0x20, whether read in time or as the late rest of
 //   an Escape that stood alone), a byte of an OSC, DCS, APC, PM or SOS string
-//   (up to BEL, CAN, SUB or ESC, or the time running out), or the first byte
-//   of a cut X10 report's tail that came whole. Everywhere else (after ESC, in
-//   a CSI or SS3 sequence, an SGR report, a UTF-8 character, a late sequence
-//   or an SGR tail) a 0x20 cuts what was being read and is a SPACE. The
-//   program never turns on bracketed paste, so a paste is typing. SpaceShadow
-//   works this out from the bytes and their times alone.
+//   (up to BEL, CAN, SUB or ESC, or the time running out), the first byte of
+//   a cut X10 report's tail that came whole, or a byte of a bracketed paste
+//   (after "ESC [ 200 ~", read in time or late, up to "ESC [ 201 ~", an ESC
+//   that does not begin that end, or the time running out). Everywhere else
+//   (after ESC, in a CSI or SS3 sequence, an SGR report, a UTF-8 character, a
+//   late sequence or an SGR tail) a 0x20 cuts what was being read and is a
+//   SPACE. SpaceShadow works this out from the bytes and their times alone.
 // - Every event is stamped with the arrival of a byte that was fed (so never
 //   after now), the events come in the order of those bytes and no byte is the
 //   first byte of two events. A key stamped with a byte below 0x80 other than
@@ -70,6 +71,9 @@ constexpr std::array<std::int64_t, 32> kGapsUs = {
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kSpace = 0x20;
+constexpr std::array<std::uint8_t, 6> kPasteEnd = {kEsc, '[', '2', '0', '1', '~'};
+constexpr int kPasteStart = 200;
+constexpr int kMostCsiValue = 9999;  // a CSI number stops growing past it
 
 struct Byte {
     std::uint8_t value;
@@ -86,9 +90,10 @@ bool fits_x10(std::uint8_t byte, int index) {
 }
 
 // Which bytes are SPACE keys, worked out from the bytes and their times
-// alone. Only X10 reports, control strings and cut X10 tails hold a 0x20, and
-// only an ESC or a cut X10 report leads into one, so any other sequence is
-// ground here: a 0x20 or an ESC cuts it, whatever it was.
+// alone. Only X10 reports, control strings, cut X10 tails and pastes hold a
+// 0x20, and only an ESC, a CSI or a cut X10 report leads into one, so any
+// other sequence is ground here: a 0x20 or an ESC cuts it, whatever it was.
+// A CSI is followed only as far as it could still be a paste's start.
 class SpaceShadow {
   public:
     explicit SpaceShadow(const std::vector<Byte>& bytes) : bytes_(bytes) {}
@@ -107,7 +112,17 @@ class SpaceShadow {
     }
 
   private:
-    enum class State { Ground, Escape, CsiStart, X10, String, StringEscape, Tail };
+    enum class State {
+        Ground,
+        Escape,
+        CsiStart,
+        CsiParams,
+        X10,
+        String,
+        StringEscape,
+        Paste,
+        Tail
+    };
     enum class Watch { None, Late, X10Tail };
 
     void time_out(std::int64_t at_us) {
@@ -115,7 +130,10 @@ class SpaceShadow {
         if (state_ == State::Ground || gap < (state_ == State::Escape ? kEscapeUs : kRestUs)) {
             return;
         }
-        if (state_ == State::Escape) {
+        if (state_ == State::Paste && paste_matched_ == 1) {
+            watch_ = Watch::Late;  // the ESC that cut the paste: the Escape key, alone
+            watch_until_us_ = last_us_ + kLateUs;
+        } else if (state_ == State::Escape) {
             watch_ = Watch::Late;  // the Escape key, alone
             watch_until_us_ = last_us_ + kLateUs;
         } else if (state_ == State::X10) {
@@ -143,9 +161,32 @@ class SpaceShadow {
                     state_ = State::X10;
                     taken_ = 0;
                 } else if (b == kEsc || b == kSpace) {
-                    ground(i);  // cuts the sequence
+                    ground(i);                      // cuts the sequence
+                } else if (b != '<' && b != '[') {  // an SGR report, the Linux console's keys
+                    csi_value_ = 0;
+                    csi_digits_ = false;
+                    csi_byte(i, true);
                 }
                 return;
+            case State::CsiParams:
+                csi_byte(i, false);
+                return;
+            case State::Paste:
+                if (paste_matched_ > 0) {
+                    if (b == kPasteEnd[paste_matched_]) {
+                        if (++paste_matched_ == kPasteEnd.size()) {
+                            state_ = State::Ground;
+                        }
+                        return;
+                    }
+                    end_paste_at_escape();
+                    take(i);
+                    return;
+                }
+                if (b == kEsc) {
+                    paste_matched_ = 1;
+                }
+                return;  // pasted text: a 0x20 here is inside
             case State::X10:
                 if (b < kSpace) {
                     ground(i);  // no coordinate: a key of its own
@@ -215,6 +256,52 @@ class SpaceShadow {
         }
     }
 
+    // A CSI's byte: only one of digits alone ended by "~" with the number 200
+    // starts a paste; a byte no CSI holds cuts it.
+    void csi_byte(std::size_t i, bool first) {
+        const std::uint8_t b = bytes_[i].value;
+        state_ = State::CsiParams;
+        if (b >= 0x30 && b <= 0x3F) {
+            if (b >= '0' && b <= '9' && (first || csi_digits_)) {
+                csi_digit(b);
+            } else {
+                csi_digits_ = false;
+            }
+        } else if (b == '$' && csi_digits_) {
+            state_ = State::Ground;  // rxvt's Shift with a key
+        } else if (b >= 0x21 && b <= 0x2F) {
+            csi_digits_ = false;
+        } else if (b >= 0x40 && b <= 0x7E) {
+            state_ = State::Ground;
+            if (b == '~' && csi_digits_ && csi_value_ == kPasteStart) {
+                state_ = State::Paste;
+                paste_matched_ = 0;
+            }
+        } else {
+            ground(i);  // cuts the sequence
+        }
+    }
+
+    void csi_digit(std::uint8_t digit) {
+        csi_digits_ = true;
+        if (csi_value_ <= kMostCsiValue) {
+            csi_value_ = csi_value_ * 10 + (digit - '0');
+        }
+    }
+
+    // What of the paste's end had come, after an ESC that began none, is read
+    // afresh: the ESC, then "[" and the digits of a CSI.
+    void end_paste_at_escape() {
+        const std::size_t matched = paste_matched_;
+        paste_matched_ = 0;
+        state_ = matched == 1 ? State::Escape : matched == 2 ? State::CsiStart : State::CsiParams;
+        csi_value_ = 0;
+        csi_digits_ = false;
+        for (std::size_t k = 2; k < matched; ++k) {
+            csi_digit(kPasteEnd[k]);
+        }
+    }
+
     void hold_tail(std::size_t i) {
         held_.push_back(i);
         if (static_cast<int>(held_.size()) == missing_) {
@@ -243,6 +330,9 @@ class SpaceShadow {
     int taken_ = 0;
     int missing_ = 0;
     std::vector<std::size_t> held_;
+    int csi_value_ = 0;
+    bool csi_digits_ = false;  // the CSI so far is digits alone
+    std::size_t paste_matched_ = 0;
 };
 
 // Checks the decoder's events as they come against the bytes fed so far.
