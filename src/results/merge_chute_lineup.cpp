@@ -11,7 +11,6 @@ namespace talvorn::results {
 
 namespace {
 
-constexpr double kMicrosPerSecond = 1e6;
 // How often a chute lets a runner by unentered, and enters a bib that no
 // timer pressed for (both timers missed the runner), in the line-up's
 // costs (natural log of how unlikely).
@@ -33,9 +32,7 @@ constexpr double kNarrowestWalkSpreadS = 1.0;
 constexpr double kFirstGuessWalkSpreadS = 3.0;
 constexpr double kWidestWalkSpreadS = 6.0;
 
-double seconds(std::int64_t micros) {
-    return static_cast<double>(micros) / kMicrosPerSecond;
-}
+using timer::stamp_seconds;
 
 double median_of(std::vector<double> values) {
     if (values.empty()) {
@@ -59,7 +56,7 @@ double spread_of(const std::vector<double>& values, double centre) {
 void estimate_service(const std::vector<timer::StreamBib>& bibs, ChutePace& pace) {
     std::vector<double> gaps;
     for (std::size_t j = 1; j < bibs.size(); ++j) {
-        gaps.push_back(seconds(bibs[j].stamp_us - bibs[j - 1].stamp_us));
+        gaps.push_back(stamp_seconds(bibs[j].stamp_us - bibs[j - 1].stamp_us));
     }
     if (gaps.empty()) {
         pace.service_s = 1;
@@ -86,12 +83,13 @@ void estimate_walk(const std::vector<ChuteTime>& times, const std::vector<timer:
     std::vector<double> lags;
     int frees = 0;
     for (std::size_t j = 0; j < bibs.size(); ++j) {
-        const bool free = j == 0 || seconds(bibs[j].stamp_us - bibs[j - 1].stamp_us) >
+        const bool free = j == 0 || stamp_seconds(bibs[j].stamp_us - bibs[j - 1].stamp_us) >
                                         kFreeServices * pace.service_s;
         frees += free ? 1 : 0;
         const int t = time_of(j);
         if (free && t >= 0) {
-            lags.push_back(seconds(bibs[j].stamp_us - times[static_cast<std::size_t>(t)].stamp_us));
+            lags.push_back(
+                stamp_seconds(bibs[j].stamp_us - times[static_cast<std::size_t>(t)].stamp_us));
         }
     }
     pace.walk_s = median_of(lags);
@@ -112,9 +110,9 @@ void first_guess_walk(const std::vector<ChuteTime>& times,
         if (times[j].optional) {
             break;  // as recorded, the pairs after it may be one out
         }
-        if (j == 0 ||
-            seconds(bibs[j].stamp_us - bibs[j - 1].stamp_us) > kFreeServices * pace.service_s) {
-            lags.push_back(seconds(bibs[j].stamp_us - times[j].stamp_us));
+        if (j == 0 || stamp_seconds(bibs[j].stamp_us - bibs[j - 1].stamp_us) >
+                          kFreeServices * pace.service_s) {
+            lags.push_back(stamp_seconds(bibs[j].stamp_us - times[j].stamp_us));
         }
     }
     pace.walk_s = median_of(lags);
@@ -136,7 +134,7 @@ class Scorer {
 
     // The cost of bib j entered for time i, the queue standing as it does.
     double pair(const Queue& queue, std::size_t i, std::size_t j) const {
-        return pair_at(queue, seconds(times_[i].stamp_us), j);
+        return pair_at(queue, stamp_seconds(times_[i].stamp_us), j);
     }
 
     // Bib j entered for a runner no timer pressed for, between times i - 1
@@ -146,13 +144,14 @@ class Scorer {
         if (n == 0) {
             return kBibWithoutTimeCost;
         }
-        const double after = i > 0 ? seconds(times_[i - 1].stamp_us) : seconds(times_[0].stamp_us);
-        const double before = i < n ? seconds(times_[i].stamp_us) : after;
+        const double after =
+            i > 0 ? stamp_seconds(times_[i - 1].stamp_us) : stamp_seconds(times_[0].stamp_us);
+        const double before = i < n ? stamp_seconds(times_[i].stamp_us) : after;
         return kBibWithoutTimeCost + pair_at(queue, 0.5 * (after + before), j);
     }
 
     double pair_at(const Queue& queue, double press, std::size_t j) const {
-        const double entry = seconds(bibs_[j].stamp_us);
+        const double entry = stamp_seconds(bibs_[j].stamp_us);
         double walk = pace_.walk_s;
         double walk_spread = pace_.walk_spread_s;
         if (known_ != nullptr && j < known_->walk_s.size()) {
@@ -170,7 +169,7 @@ class Scorer {
             // Or the runner waiting (it could have reached the recorder by
             // then): the entry a service after the one before.
             const int served = queue.let_by + 1;
-            const double busy = seconds(*queue.last_entry_us) + served * pace_.service_s;
+            const double busy = stamp_seconds(*queue.last_entry_us) + served * pace_.service_s;
             if (busy >= free - half_width) {
                 const double spread =
                     std::sqrt(static_cast<double>(served)) * pace_.service_spread_s;

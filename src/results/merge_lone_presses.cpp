@@ -5,11 +5,12 @@
 #include <cmath>
 #include <cstddef>
 
+#include "timer/archive/stream_check.hpp"
+
 namespace talvorn::results {
 
 namespace {
 
-constexpr double kMicrosPerSecond = 1e6;
 // How often a hand misses a runner, and strikes the key twice.
 constexpr double kMissRate = 0.02;
 constexpr double kDoubleRate = 0.005;
@@ -31,9 +32,7 @@ constexpr double kGapDensityFloor = 0.1;
 // No two hands agree closer than this, whatever the race's pairs say.
 constexpr double kNarrowestSpreadS = 0.05;
 
-double seconds(std::int64_t micros) {
-    return static_cast<double>(micros) / kMicrosPerSecond;
-}
+using timer::stamp_seconds;
 
 double double_gap_density(double gap_s) {
     constexpr double kHeight =
@@ -58,7 +57,7 @@ class RunnerGaps {
     explicit RunnerGaps(const StreamSide& side) {
         for (std::size_t k = 0; k + 1 < side.own.size(); ++k) {
             if (side.partner[k] >= 0 && side.partner[k + 1] >= 0) {
-                gaps_.push_back(seconds(side.own[k + 1] - side.own[k]));
+                gaps_.push_back(stamp_seconds(side.own[k + 1] - side.own[k]));
             }
         }
         std::sort(gaps_.begin(), gaps_.end());
@@ -82,7 +81,7 @@ class RunnerGaps {
 // A press's fit to the other timer's press for the same runner, up to a
 // constant factor.
 double fit(std::int64_t own, std::int64_t other, double spread_s) {
-    const double z = seconds(own - other) / spread_s;
+    const double z = stamp_seconds(own - other) / spread_s;
     return std::exp(-0.5 * z * z);
 }
 
@@ -111,7 +110,7 @@ std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spre
     if (!side.doubles.empty()) {
         for (std::size_t k = 0; k < n; ++k) {
             if (side.partner[k] < 0) {
-                const double gap_s = k > 0 ? seconds(side.own[k] - side.own[k - 1]) : 0;
+                const double gap_s = k > 0 ? stamp_seconds(side.own[k] - side.own[k - 1]) : 0;
                 verdicts[k] = {side.doubles[k] ? LoneKind::Double : LoneKind::Runner, 0, gap_s};
             }
         }
@@ -122,7 +121,7 @@ std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spre
         const std::size_t y = k + 1;
         const bool x_alone = side.partner[x] < 0;
         const bool y_alone = side.partner[y] < 0;
-        const double gap_s = seconds(side.own[y] - side.own[x]);
+        const double gap_s = stamp_seconds(side.own[y] - side.own[x]);
         // A press already taken for a double's second is no double's first.
         if ((!x_alone && !y_alone) || verdicts[x].kind == LoneKind::Double ||
             verdicts[x].kind == LoneKind::Doubtful || gap_s >= kLongestDoubleS) {

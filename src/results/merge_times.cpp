@@ -28,9 +28,7 @@ constexpr double kDifferFloorS = 0.2;
 // The primary presses around a stamp that say where its race clock stood.
 constexpr std::size_t kClockNeighbours = 11;
 
-double seconds(std::int64_t micros) {
-    return static_cast<double>(micros) / kMicrosPerSecond;
-}
+using timer::stamp_seconds;
 
 template <typename T>
 T median_of(std::vector<T> values) {
@@ -77,7 +75,7 @@ double spread_of(const std::vector<std::int64_t>& values, std::int64_t centre) {
     for (std::int64_t v : values) {
         deviations.push_back(v > centre ? v - centre : centre - v);
     }
-    return 1.4826 * seconds(median_of(deviations));
+    return 1.4826 * stamp_seconds(median_of(deviations));
 }
 
 // The monotone pairing of the two streams with the least cost: a pair costs
@@ -229,7 +227,7 @@ void add_primary(const Walk& w, std::size_t i) {
     if (const int partner = w.pairing.backup_of[i]; partner >= 0) {
         const auto& b = w.backup[static_cast<std::size_t>(partner)];
         merge.times.push_back({p.time, p.stamp_us, TimeSource::Both, index, partner, false, 0});
-        const double difference = seconds(p.stamp_us - (b.stamp_us + w.offset));
+        const double difference = stamp_seconds(p.stamp_us - (b.stamp_us + w.offset));
         if (std::abs(difference) > w.differ_s) {
             merge.notes.push_back({PressNoteKind::TimesDiffer, index, partner, merged, difference,
                                    reading_at(w.primary, b.stamp_us + w.offset).value_or(b.time),
@@ -319,7 +317,7 @@ TimeMerge merge_times(const std::vector<timer::StreamTime>& primary,
             std::clamp(static_cast<std::int64_t>(kToleranceSpreads * spread_s * kMicrosPerSecond),
                        kNarrowestToleranceUs, kMatchToleranceUs);
         pairing = align(primary, *backup, offset, tolerance, known);
-        merge.tolerance_s = seconds(tolerance);
+        merge.tolerance_s = stamp_seconds(tolerance);
     }
     merge.offset_us = offset;
     std::vector<std::int64_t> paired = residuals(primary, *backup, pairing, offset);

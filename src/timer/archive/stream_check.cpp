@@ -15,8 +15,6 @@
 namespace talvorn::timer {
 namespace {
 
-constexpr double kMicrosPerSecond = 1e6;
-
 // An edit's price in the pair costs' unit (natural log of likelihood): a
 // slip is about as likely as one entry in a few thousand. A key or a button
 // pressed twice in a moment is likelier to be a slip than a runner.
@@ -49,13 +47,9 @@ constexpr double kPlaceOdds = 0.0;
 constexpr int kFewestCascade = 8;
 constexpr int kEntriesPerSlip = 15;
 
-double seconds(std::int64_t micros) {
-    return static_cast<double>(micros) / kMicrosPerSecond;
-}
-
 double lag_s(const RaceStreams& s, int time, int bib) {
-    return seconds(s.bibs[static_cast<std::size_t>(bib)].stamp_us -
-                   s.times[static_cast<std::size_t>(time)].stamp_us);
+    return stamp_seconds(s.bibs[static_cast<std::size_t>(bib)].stamp_us -
+                         s.times[static_cast<std::size_t>(time)].stamp_us);
 }
 
 double median_of(std::vector<double> values) {
@@ -154,7 +148,7 @@ bool beside_its_neighbour(const RaceStreams& s, std::size_t j) {
     const auto close_beside = [&s, j](std::size_t k) {
         const StreamBib& a = s.bibs[j];
         const StreamBib& b = s.bibs[k];
-        return std::fabs(seconds(a.stamp_us - b.stamp_us)) < kStrayClickS &&
+        return std::fabs(stamp_seconds(a.stamp_us - b.stamp_us)) < kStrayClickS &&
                neighbouring_cells(a.cell, b.cell);
     };
     return (j > 0 && close_beside(j - 1)) || (j + 1 < s.bibs.size() && close_beside(j + 1));

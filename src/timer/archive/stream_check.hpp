@@ -19,6 +19,12 @@ struct StreamTime {
     std::int64_t stamp_us = 0;  // the SPACE's arrival
 };
 
+// A stamp, or a span between stamps, in seconds: the unit the check's model
+// and the crew's merge weigh in.
+inline double stamp_seconds(std::int64_t micros) {
+    return static_cast<double>(micros) / 1e6;
+}
+
 struct StreamBib {
     int bib = 0;  // 9999 an unknown runner
     int cell = 0;

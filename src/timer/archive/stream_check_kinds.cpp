@@ -9,8 +9,6 @@
 namespace talvorn::timer {
 namespace {
 
-constexpr double kMicrosPerSecond = 1e6;
-
 // A key struck twice, a mouse button clicked twice: far quicker than a runner
 // after a runner or a hand finding the next bib on the grid.
 constexpr double kDoublePressS = 0.35;
@@ -25,10 +23,6 @@ constexpr double kPutRightS = 2.0;
 constexpr double kSoonPutRightS = 1.5;
 constexpr double kSlowerThanPaceS = 0.25;
 
-double seconds(std::int64_t micros) {
-    return static_cast<double>(micros) / kMicrosPerSecond;
-}
-
 // Seconds from the entry before `index` (and after it, when `both`): the
 // smaller of the two.
 template <typename Entry>
@@ -36,10 +30,10 @@ std::optional<double> nearest_gap_s(const std::vector<Entry>& entries, int index
     std::optional<double> gap;
     const auto i = static_cast<std::size_t>(index);
     if (i > 0) {
-        gap = seconds(entries[i].stamp_us - entries[i - 1].stamp_us);
+        gap = stamp_seconds(entries[i].stamp_us - entries[i - 1].stamp_us);
     }
     if (both && i + 1 < entries.size()) {
-        const double next = seconds(entries[i + 1].stamp_us - entries[i].stamp_us);
+        const double next = stamp_seconds(entries[i + 1].stamp_us - entries[i].stamp_us);
         gap = gap ? std::min(*gap, next) : next;
     }
     return gap;
@@ -54,7 +48,7 @@ bool put_right_by_next(const RaceStreams& s, int bib) {
         return false;
     }
     const StreamBib& next = s.bibs[j + 1];
-    const double gap = seconds(next.stamp_us - s.bibs[j].stamp_us);
+    const double gap = stamp_seconds(next.stamp_us - s.bibs[j].stamp_us);
     return gap >= kDoubleClickS && gap < kPutRightS &&
            neighbouring_cells(s.bibs[j].cell, next.cell);
 }
@@ -64,7 +58,7 @@ bool soon_put_right(const RaceStreams& s, const OperatorModel& model, int bib) {
     if (j + 1 >= s.bibs.size()) {
         return false;
     }
-    const double gap = seconds(s.bibs[j + 1].stamp_us - s.bibs[j].stamp_us);
+    const double gap = stamp_seconds(s.bibs[j + 1].stamp_us - s.bibs[j].stamp_us);
     return gap < kSoonPutRightS && gap > model.service_s + kSlowerThanPaceS;
 }
 
@@ -80,8 +74,8 @@ bool stray_before(const RaceStreams& s, int bib) {
 void classify_lone_time(const RaceStreams& s, int i, Finding& f) {
     const auto gap_at = [&s](int k) {
         return k >= 1 && k < static_cast<int>(s.times.size())
-                   ? seconds(s.times[static_cast<std::size_t>(k)].stamp_us -
-                             s.times[static_cast<std::size_t>(k - 1)].stamp_us)
+                   ? stamp_seconds(s.times[static_cast<std::size_t>(k)].stamp_us -
+                                   s.times[static_cast<std::size_t>(k - 1)].stamp_us)
                    : std::numeric_limits<double>::infinity();
     };
     f.neighbour_gap_s = nearest_gap_s(s.times, i, true);

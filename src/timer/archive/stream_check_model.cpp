@@ -11,8 +11,6 @@
 namespace talvorn::timer {
 namespace {
 
-constexpr double kMicrosPerSecond = 1e6;
-
 // The hand: gaps shorter than this are a button pressed twice, not a hand
 // moving to the next bib; longer ones say nothing of its pace.
 constexpr double kDoubleClickS = 0.3;
@@ -42,10 +40,6 @@ constexpr double kResidualReachS = 6.0;
 constexpr double kOutlierCost = 5.0;
 constexpr double kClickedBeforeCost = 8.0;
 constexpr double kFirstNoiseS = 1.0;
-
-double seconds(std::int64_t micros) {
-    return static_cast<double>(micros) / kMicrosPerSecond;
-}
 
 double quantile(std::vector<double> values, double share) {
     if (values.empty()) {
@@ -143,17 +137,17 @@ void settle_noise(const StreamSeconds& secs, const std::vector<AlignedStep>& ste
 StreamSeconds seconds_of(const RaceStreams& streams) {
     StreamSeconds secs;
     for (const StreamTime& t : streams.times) {
-        secs.time_s.push_back(seconds(t.stamp_us));
+        secs.time_s.push_back(stamp_seconds(t.stamp_us));
     }
     for (std::size_t j = 0; j < streams.bibs.size(); ++j) {
         const StreamBib& b = streams.bibs[j];
-        secs.click_s.push_back(seconds(b.stamp_us));
+        secs.click_s.push_back(stamp_seconds(b.stamp_us));
         // The hand's own action before the click: a correction in between
         // kept it busy, else the click before.
-        double hand = j > 0 ? seconds(streams.bibs[j - 1].stamp_us)
+        double hand = j > 0 ? stamp_seconds(streams.bibs[j - 1].stamp_us)
                             : -std::numeric_limits<double>::infinity();
         if (b.previous_action_us != 0 && b.previous_action_us < b.stamp_us) {
-            hand = std::max(hand, seconds(b.previous_action_us));
+            hand = std::max(hand, stamp_seconds(b.previous_action_us));
         }
         secs.hand_s.push_back(hand);
         const bool turned = j > 0 && b.cell > 0 && streams.bibs[j - 1].cell > 0 &&
