@@ -250,11 +250,14 @@ TEST_F(CrewDeskTest, WatchFollowsTheRaceAsLinesArriveUntilSigterm) {
     ASSERT_TRUE(renames.wait_for_rename("LIVE.TXT", kLimit)) << desk.messages();
     EXPECT_NE(read_bytes("LIVE.TXT"), files.first);
     publish(*redis, "finish", "full", 1, journals.finish, 30);
-    // The page follows the lines: each replacement is whole, the last is the race's.
-    while (read_bytes("LIVE.TXT") != files.first) {
+    // The page follows the lines: each replacement is whole, the last is the
+    // race's. A read before the primary's last presses can give the same
+    // results file (the backup's presses filled in read to the same tenths)
+    // with other conflicts, so both must be the race's.
+    while (read_bytes("LIVE.TXT") != files.first ||
+           read_bytes("LIVE-conflicts.txt") != files.second) {
         ASSERT_TRUE(renames.wait_for_rename("LIVE.TXT", kLimit)) << desk.messages();
     }
-    EXPECT_EQ(read_bytes("LIVE-conflicts.txt"), files.second);
     EXPECT_EQ(desk.stop(SIGTERM), 0) << desk.messages();
 }
 
