@@ -47,6 +47,9 @@ screen::InputEvent space_at(std::int64_t stamp_us) {
 // A disk whose syncs the test holds: a sync on any thread but the one that
 // armed it waits until released; one on the arming thread is counted, never
 // held, so that a fault shows as a count and not as a hung test.
+// Not a wait for time: a ceiling for a wait that would otherwise never end.
+constexpr std::chrono::seconds kNeverThisLong{10};
+
 struct SyncGate {
     std::mutex mutex;
     std::condition_variable changed;
@@ -82,9 +85,13 @@ struct SyncGate {
             changed.notify_all();
         }
     }
+    // Bounded, so that a writer that never syncs fails the test (and its
+    // folder is removed) instead of hanging it until ctest kills it.
     void wait_entered(int n) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return entered >= n; });
+        if (!changed.wait_for(lock, kNeverThisLong, [&] { return entered >= n; })) {
+            ADD_FAILURE() << "the arrival writer never began sync " << n;
+        }
     }
     void release() {
         const std::lock_guard lock(mutex);
@@ -93,7 +100,9 @@ struct SyncGate {
     }
     void wait_done(int n) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return done >= n; });
+        if (!changed.wait_for(lock, kNeverThisLong, [&] { return done >= n; })) {
+            ADD_FAILURE() << "the arrival writer never finished sync " << n;
+        }
     }
 };
 
