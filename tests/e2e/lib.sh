@@ -61,13 +61,19 @@ e2e_start() {
     e2e_cleanup
     E2E_STARTS=$((E2E_STARTS + 1))
     E2E_SOCKET="$E2E_DIR/tmux-$E2E_STARTS.sock"
-    e2e_tmux start-server \; \
-        set-option -g default-terminal "$term" \; \
+    start_pane e2e_tmux "$term" e2e "$command" || fail "cannot start tmux for TERM=$term"
+}
+
+# A tmux server of its own with one 80 x 25 pane running COMMAND, through
+# TMUX (a function that runs tmux on its socket, its first words before ARGS).
+# Usage: start_pane TMUX TERM SESSION COMMAND
+start_pane() {
+    "${@:1:$#-3}" start-server \; \
+        set-option -g default-terminal "${@: -3:1}" \; \
         set-option -g status off \; \
         set-option -g remain-on-exit on \; \
         set-option -g history-limit 0 \; \
-        new-session -d -s e2e -x 80 -y 25 "$command" ||
-        fail "cannot start tmux for TERM=$term"
+        new-session -d -s "${@: -2:1}" -x 80 -y 25 "${@: -1}"
 }
 
 screen_text() {

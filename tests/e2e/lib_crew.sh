@@ -205,12 +205,7 @@ start_station() {
         echo "echo \"EXITED \$?\""
         echo "exec sleep 600"
     } >"$dir/run.sh"
-    station_tmux "$name" start-server \; \
-        set-option -g default-terminal tmux-256color \; \
-        set-option -g status off \; \
-        set-option -g remain-on-exit on \; \
-        set-option -g history-limit 0 \; \
-        new-session -d -s s -x 80 -y 25 "bash $dir/run.sh" ||
+    start_pane station_tmux "$name" tmux-256color s "bash $dir/run.sh" ||
         fail "cannot start tmux for $name"
 }
 
