@@ -23,10 +23,14 @@ void make_station(HeadlessSession& session, const RedisServer& server, crew::Sta
 std::function<void(const screen::CellBuffer&)> wait_for_link(HeadlessSession& session,
                                                              crew::CrewLink link) {
     return [&session, link](const screen::CellBuffer&) {
+        // A pass may be under way that began before the newest line was
+        // synced, and it reports nothing behind: only a pass begun after now
+        // has counted every line.
+        const auto* publisher = session.program().state().publisher;
+        const std::uint64_t passes_now = publisher != nullptr ? publisher->passes() : 0;
         EXPECT_TRUE(eventually([&] {
-            const auto* publisher = session.program().state().publisher;
-            return publisher != nullptr && publisher->status().link == link &&
-                   publisher->status().behind == 0;
+            return publisher != nullptr && publisher->passes() >= passes_now + 2 &&
+                   publisher->status().link == link && publisher->status().behind == 0;
         }));
     };
 }
