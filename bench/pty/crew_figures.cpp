@@ -170,6 +170,7 @@ RowPresses time_presses(TimerRun& run, int presses, const std::function<void()>&
                  "the clock to run");
     std::mt19937 random(20270103);
     std::uniform_int_distribution<std::int64_t> phase(3'000, kTenth - 3'000);
+    const DiskNumbers disk = disk_of(run.directory().string());
     RowPresses out;
     for (int k = 1; k <= presses; ++k) {
         if (k == presses / 2 + 1 && halfway) {
@@ -183,7 +184,7 @@ RowPresses time_presses(TimerRun& run, int presses, const std::function<void()>&
         // The look at /proc comes before the last two milliseconds' spin,
         // so it costs the press nothing.
         run.pump_until(at - 2000);
-        const PressSample before = sample_press(run.child().pid());
+        const PressSample before = sample_press(run.child().pid(), disk);
         pump_precisely_until(run, at);
         const std::int64_t written = now_us();
         run.key(" ");
@@ -194,7 +195,7 @@ RowPresses time_presses(TimerRun& run, int presses, const std::function<void()>&
                 return s.text(line, 60, 3) == place && s.text(line, 66, 1) == ":";
             },
             2 * kSecond, "place " + std::to_string(k) + " in the times column");
-        out.counts.push_back(counts_between(before, sample_press(run.child().pid())));
+        out.counts.push_back(counts_between(before, sample_press(run.child().pid(), disk)));
         out.seen.push_back(PressSeen{written, seen});
     }
     return out;

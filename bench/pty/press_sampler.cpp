@@ -2,7 +2,9 @@
 #include "pty/press_sampler.hpp"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,13 +78,46 @@ std::int64_t steal_ticks() {
     return 0;
 }
 
+// diskstats: major minor name, then reads (4 fields), writes completed,
+// merged, sectors written, ms writing, ..., flushes completed (field 15).
+void read_disk(const DiskNumbers& disk, PressSample& sample) {
+    std::istringstream stats(read_small("/proc/diskstats"));
+    std::string line;
+    while (std::getline(stats, line)) {
+        std::istringstream fields(line);
+        unsigned major = 0;
+        unsigned minor = 0;
+        std::string name;
+        if (!(fields >> major >> minor >> name) || major != disk.major || minor != disk.minor) {
+            continue;
+        }
+        long long value = 0;
+        for (int i = 1; i <= 15 && fields >> value; ++i) {
+            if (i == 7) {
+                sample.disk_sectors_written = value;
+            } else if (i == 15) {
+                sample.disk_flushes = value;
+            }
+        }
+        return;
+    }
+}
+
 double ms(std::int64_t ns) {
     return static_cast<double>(ns) / 1e6;
 }
 
 }  // namespace
 
-PressSample sample_press(pid_t timer) {
+DiskNumbers disk_of(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    return {major(info.st_dev), minor(info.st_dev)};
+}
+
+PressSample sample_press(pid_t timer, const DiskNumbers& disk) {
     PressSample sample;
     const std::string tasks = "/proc/" + std::to_string(timer) + "/task";
     if (DIR* folder = ::opendir(tasks.c_str())) {
@@ -99,6 +134,7 @@ PressSample sample_press(pid_t timer) {
     sample.machine_cpu_stall_us = pressure_total("/proc/pressure/cpu");
     sample.machine_io_stall_us = pressure_total("/proc/pressure/io");
     sample.machine_steal_ticks = steal_ticks();
+    read_disk(disk, sample);
     return sample;
 }
 
@@ -122,6 +158,9 @@ PressCounts counts_between(const PressSample& before, const PressSample& after) 
     const double tick_ms = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
     counts.machine_steal_ms =
         static_cast<double>(after.machine_steal_ticks - before.machine_steal_ticks) * tick_ms;
+    counts.disk_written_mb =
+        static_cast<double>(after.disk_sectors_written - before.disk_sectors_written) * 512 / 1e6;
+    counts.disk_flushes = after.disk_flushes - before.disk_flushes;
     return counts;
 }
 

@@ -23,18 +23,29 @@ struct ThreadCounts {
 
 // One look at the timer's threads (by thread id), the harness's own thread
 // and the machine: how long some runnable task waited for a processor
-// (pressure stall, microseconds), some task waited for I/O, and the time the
-// hypervisor took the machine's processors away (steal, clock ticks).
+// (pressure stall, microseconds), some task waited for I/O, the time the
+// hypervisor took the machine's processors away (steal, clock ticks), and
+// what the disk under the timer's files has written and flushed for
+// everyone (the timer's own share of it is a few hundred bytes a press).
 struct PressSample {
     std::map<pid_t, ThreadCounts> timer_threads;
     ThreadCounts harness;
     std::int64_t machine_cpu_stall_us = 0;
     std::int64_t machine_io_stall_us = 0;
     std::int64_t machine_steal_ticks = 0;
+    std::int64_t disk_sectors_written = 0;
+    std::int64_t disk_flushes = 0;
 };
 
+// The disk holding `path`, as /proc/diskstats names it by its numbers.
+struct DiskNumbers {
+    unsigned major = 0;
+    unsigned minor = 0;
+};
+DiskNumbers disk_of(const std::string& path);
+
 // Reads /proc: a few small files, well under a millisecond.
-PressSample sample_press(pid_t timer);
+PressSample sample_press(pid_t timer, const DiskNumbers& disk);
 
 // What happened between two looks, for one press.
 struct PressCounts {
@@ -47,6 +58,8 @@ struct PressCounts {
     double machine_cpu_stall_ms = 0;
     double machine_io_stall_ms = 0;
     double machine_steal_ms = 0;
+    double disk_written_mb = 0;  // by the whole machine
+    std::int64_t disk_flushes = 0;
 };
 
 PressCounts counts_between(const PressSample& before, const PressSample& after);

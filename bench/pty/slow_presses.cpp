@@ -72,6 +72,18 @@ void add_slow_press_figures(const std::string& row, const std::vector<TracedPres
         ++in_stage[stage_of_excess(press, medians)];
         queued += run_queue_explains(press, usual) ? 1 : 0;
     }
+    // What the rest of the machine wrote to the disk while a press was on
+    // its way, for every press and for the slow ones.
+    std::vector<double> written;
+    std::vector<double> written_slow;
+    for (const TracedPress& press : presses) {
+        written.push_back(press.counts.disk_written_mb);
+        if (press.whole_ms > slow_ms) {
+            written_slow.push_back(press.counts.disk_written_mb);
+        }
+    }
+    out["crew_" + row + "_disk_mb_median"] = percentile(written, 50);
+    out[prefix + "disk_mb_median"] = percentile(written_slow, 50);
     out[prefix + "presses"] = slow;
     out[prefix + "untraced"] = untraced;
     out[prefix + "run_queue_explains"] = queued;
@@ -93,6 +105,7 @@ void add_slow_press_figures(const std::string& row, const std::vector<TracedPres
     out[top + "harness_queued_ms"] = slowest->counts.harness_queued_ms;
     out[top + "machine_cpu_stall_ms"] = slowest->counts.machine_cpu_stall_ms;
     out[top + "machine_steal_ms"] = slowest->counts.machine_steal_ms;
+    out[top + "disk_written_mb"] = slowest->counts.disk_written_mb;
     out[top + "timer_faults"] = static_cast<double>(slowest->counts.timer_minor_faults +
                                                     slowest->counts.timer_major_faults);
 }
@@ -131,12 +144,13 @@ void print_slow_presses(const std::string& row, const std::vector<TracedPress>& 
         std::fprintf(stderr,
                      "; queued: timer %.3f (all threads %.3f) harness %.3f; faults %lld minor "
                      "%lld major; forced switches %lld; machine cpu stall %.3f io stall %.3f "
-                     "steal %.1f\n",
+                     "steal %.1f; the disk wrote %.2f MB, %lld flushes\n",
                      c.timer_queued_ms, c.timer_queued_total_ms, c.harness_queued_ms,
                      static_cast<long long>(c.timer_minor_faults),
                      static_cast<long long>(c.timer_major_faults),
                      static_cast<long long>(c.timer_forced_switches), c.machine_cpu_stall_ms,
-                     c.machine_io_stall_ms, c.machine_steal_ms);
+                     c.machine_io_stall_ms, c.machine_steal_ms, c.disk_written_mb,
+                     static_cast<long long>(c.disk_flushes));
     }
 }
 
