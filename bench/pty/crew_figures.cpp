@@ -336,7 +336,7 @@ void measure_crew(const HarnessOptions& options, Figures& out) {
     for (const auto& [name, row] : named) {
         record(out, name, latencies_of(*row));
         add_row_stage_figures(name, *row, out);
-        add_slow_press_figures(name, *row, slow_ms, out);
+        add_slow_press_figures(name, *row, rows.alone, slow_ms, out);
         if (std::getenv("TALVORN_PTY_TRACE") != nullptr) {
             print_slow_presses(name, *row, slow_ms);
         }

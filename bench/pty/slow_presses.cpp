@@ -52,10 +52,11 @@ double usual_whole(const std::vector<TracedPress>& presses) {
 }  // namespace
 
 void add_slow_press_figures(const std::string& row, const std::vector<TracedPress>& presses,
-                            double slow_ms, Figures& out) {
+                            const std::vector<TracedPress>& baseline, double slow_ms,
+                            Figures& out) {
     const std::string prefix = "crew_" + row + "_slow_";
-    const StageMedians medians = stage_medians(presses);
-    const double usual = usual_whole(presses);
+    const StageMedians medians = stage_medians(baseline);
+    const double usual = usual_whole(baseline);
     std::array<int, kSpaceStageNames.size()> in_stage{};
     int slow = 0;
     int untraced = 0;

@@ -20,12 +20,13 @@ struct TracedPress {
 };
 
 // A press is slow when it took more than `slow_ms`. For each row: how many
-// were, the stage each spent its excess in (over that stage's median in the
-// row), how many of them the run queue explains (a timer thread or the
-// harness waited runnable for at least half the excess), and the slowest
-// press's stages and counts. `row` names the figures: crew_ROW_slow_...
+// were, the stage each spent its excess in (over that stage's median for the
+// lone timer, `baseline`), how many of them the run queue explains (a timer
+// thread or the harness waited runnable for at least half the excess over
+// the lone timer's median), and the slowest press's stages and counts.
+// `row` names the figures: crew_ROW_slow_...
 void add_slow_press_figures(const std::string& row, const std::vector<TracedPress>& presses,
-                            double slow_ms, Figures& out);
+                            const std::vector<TracedPress>& baseline, double slow_ms, Figures& out);
 
 // Each stage's median and p99 over the row's traced presses, so that a stage
 // the crew slows shows beside the lone timer's: crew_ROW_stage_STAGE_ms_...
