@@ -56,7 +56,7 @@ void InputDecoder::expire(std::int64_t now_us, std::vector<InputEvent>& out) {
 
 void InputDecoder::flush(std::vector<InputEvent>& out) {
     if (state_ == State::Paste) {
-        end_paste_at_escape(out);  // an ESC that began no end settles as it would typed
+        end_paste_by_time();
     }
     if (state_ == State::Named) {
         replay_named_prefix(out);

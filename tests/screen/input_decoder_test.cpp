@@ -409,8 +409,8 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 // Pasted text ("ESC [ 200 ~" to "ESC [ 201 ~"): nothing in it acts as a key,
-// a space above all, and a paste whose end is lost never leaves the keyboard
-// dead.
+// a space above all, whatever ESCs it holds; a paste whose end is lost ends
+// rest_us after its last byte, so the keyboard never stays dead.
 INSTANTIATE_TEST_SUITE_P(
     Paste, DecodeTable,
     testing::Values(
@@ -421,23 +421,46 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a paste in many reads, its end split",
              at(0, "\x1b[200~ ") + at(30, " \xc3\xa9 ") + at(60, "\x1b[20") + at(90, "1~ "),
              {"char 32"}},
-        Case{"an ESC that only looks like the end cuts the paste there",
-             bytes("\x1b[200~\x1b") + bytes("[201x \x1b[A") + at(300, " "),
-             {"char 32", "Up", "char 32"}},
+        Case{"pasted colours are pasted text",
+             bytes("\x1b[200~\x1b[1;31mred\x1b[0m and \x1b]0;t\x07 \x1bOA \x1b[M   \x1b[201~ "),
+             {"char 32"}},
+        Case{"an ESC that only looks like the end is pasted text",
+             bytes("\x1b[200~\x1b") + bytes("[201x \x1b[20~ \x1b[2011~ \x1b[A") + at(300, " "),
+             {"char 32"}},
+        Case{"an ESC right before the end still lets it end",
+             bytes("\x1b[200~ \x1b\x1b[201~ ") + bytes("\x1b[200~ \x1b[2\x1b[201~ "),
+             {"char 32", "char 32"}},
+        Case{"a start inside a paste does not nest",
+             bytes("\x1b[200~a \x1b[200~b \x1b[201~ c \x1b[201~ "),
+             {"char 32", "char 99", "char 32", "char 32"}},
+        Case{"a paste ending in an ESC then a space", bytes("\x1b[200~x y\x1b "), {}},
         Case{"a paste whose end never comes ends by time",
              at(0, "\x1b[200~ a b") + at(99, " c ") + at(200, " d"),
              {"char 32", "char 100"}},
-        Case{"a paste cut by a key sequence", bytes("\x1b[200~x y\x1b[B "), {"Down", "char 32"}},
-        Case{"a paste cut by an Escape alone",
-             bytes("\x1b[200~x y\x1b") + at(400, " "),
-             {"Escape", "char 32"}},
-        Case{"a paste cut by Escape then a space",
-             bytes("\x1b[200~x y\x1b "),
-             {"Escape", "char 32"}},
+        Case{"a key pressed within the time of a paste whose end is lost is pasted",
+             at(0, "\x1b[200~ a") + at(60, " ") + at(150, "\x1b[A") + at(260, " \x1b[A"),
+             {"char 32", "Up"}},
+        Case{"an Escape after a paste whose end is lost is pasted, and a key after it counts",
+             at(0, "\x1b[200~x y\x1b") + at(400, " ") + at(500, "\x1b") + at(900, "\x1b[B"),
+             {"char 32", "Escape", "Down"}},
+        Case{"an end split by a pause past the time: its rest is dropped",
+             at(0, "\x1b[200~ \x1b") + at(300, "[201~ ") + at(400, "\x1b[200~ \x1b[20") +
+                 at(1300, "1~ "),
+             {"char 32", "char 32"}},
+        Case{"what follows a paste cut at an ESC and is not the end is typed",
+             at(0, "\x1b[200~ \x1b[2") + at(300, "0x") + at(400, "\x1b[200~ \x1b[") +
+                 at(500, "[A") + at(600, "\x1b[200~ \x1b") + at(700, "[") + at(900, " "),
+             {"char 48", "char 120", "char 91", "char 65", "char 91", "char 32"}},
+        Case{"the rest of a split end after a second is typed",
+             at(0, "\x1b[200~ \x1b[2") + at(1200, "01~"),
+             {"char 48", "char 49", "char 126"}},
         Case{"a paste's end alone is nothing", bytes("\x1b[201~ "), {"char 32"}},
         Case{"a second paste after the first",
              bytes("\x1b[200~ \x1b[201~\x1b[200~ \x1b[201~ "),
-             {"char 32"}}),
+             {"char 32"}},
+        Case{"a paste started late after a lone Escape",
+             at(0, "\x1b") + at(300, "[200~ \x1b[A \x1b[201~ "),
+             {"Escape", "char 32"}}),
     case_name);
 
 // The terminal's own sequences, as its description names them.
@@ -465,8 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cut inside the description's form", bytes("\x1b[[ x"), {"char 32", "char 120"}},
         Case{"cut short at the end", bytes("\x1b[["), {}},
         Case{"a paste holding the description's forms",
-             bytes("\x1b[200~ \x1b[1~ \x1b[201~\x1b[4~ "),
-             {"Home", "char 32", "End", "char 32"}}),
+             bytes("\x1b[200~ \x1b[1~ \x1b[[A\x1b \x1b[201~\x1b[4~ "),
+             {"End", "char 32"}}),
     case_name);
 
 // Each event with the time of its first byte, in milliseconds.
@@ -487,7 +510,11 @@ INSTANTIATE_TEST_SUITE_P(Stamps, StampTable,
                                               {"Escape @10", "char 32 @20"}},
                                          Case{"a key sequence that cuts a string short",
                                               at(0, "\x1b]11;rgb") + at(10, "\x1b") + at(20, "[A"),
-                                              {"Up @10"}}),
+                                              {"Up @10"}},
+                                         Case{"what follows a paste cut at an ESC, typed",
+                                              at(0, "\x1b[200~ \x1b[2") + at(300, "0") +
+                                                  at(350, "x "),
+                                              {"char 48 @300", "char 120 @350", "char 32 @350"}}),
                          case_name);
 
 TEST(InputDecoder, StampsEachEventWithItsFirstByte) {
