@@ -20,7 +20,9 @@
 //   time running out, whatever ESCs come between). Everywhere else (after
 //   ESC, in a CSI or SS3 sequence, an SGR report, a UTF-8 character, a late
 //   sequence, an SGR tail or the late rest of a paste's end) a 0x20 cuts what
-//   was being read and is a SPACE. SpaceShadow works this out from the bytes and their times alone.
+//   was being read and is a SPACE. A late CSI longer than 16 bytes is typed
+//   from its 17th byte on, so "ESC [ 200 ~" at its end starts no paste.
+//   SpaceShadow works this out from the bytes and their times alone.
 // - Every event is stamped with the arrival of a byte that was fed (so never
 //   after now), the events come in the order of those bytes and no byte is the
 //   first byte of two events. A key stamped with a byte below 0x80 other than
@@ -74,6 +76,7 @@ constexpr std::uint8_t kSpace = 0x20;
 constexpr std::array<std::uint8_t, 6> kPasteEnd = {kEsc, '[', '2', '0', '1', '~'};
 constexpr int kPasteStart = 200;
 constexpr int kMostCsiValue = 9999;  // a CSI number stops growing past it
+constexpr int kMostLateHeld = 16;    // bytes of a late sequence held, its "[" with them
 
 struct Byte {
     std::uint8_t value;
@@ -232,6 +235,7 @@ class SpaceShadow {
         if (watch != Watch::None && bytes_[i].at_us <= watch_until_us_) {
             if (watch == Watch::Late && b == '[') {
                 state_ = State::CsiStart;
+                late_held_ = 1;
                 return;
             }
             if (watch == Watch::PasteEnd && b == kPasteEnd[paste_matched_]) {
@@ -259,6 +263,7 @@ class SpaceShadow {
         state_ = State::Ground;
         if (b == '[') {
             state_ = State::CsiStart;
+            late_held_ = 0;
         } else if (starts_string(b)) {
             state_ = State::String;
         } else if (b != 'O') {
@@ -271,6 +276,12 @@ class SpaceShadow {
     void csi_byte(std::size_t i, bool first) {
         const std::uint8_t b = bytes_[i].value;
         state_ = State::CsiParams;
+        const bool more =
+            (b >= 0x30 && b <= 0x3F) || (b >= 0x21 && b <= 0x2F && !(b == '$' && csi_digits_));
+        if (more && late_held_ > 0 && late_held_++ == kMostLateHeld) {
+            state_ = State::Ground;  // a late sequence longer than any: typed from here
+            return;
+        }
         if (b >= 0x30 && b <= 0x3F) {
             if (b >= '0' && b <= '9' && (first || csi_digits_)) {
                 csi_digit(b);
@@ -329,6 +340,7 @@ class SpaceShadow {
     std::vector<std::size_t> held_;
     int csi_value_ = 0;
     bool csi_digits_ = false;  // the CSI so far is digits alone
+    int late_held_ = 0;        // bytes of a late CSI held so far, its "["; 0 for one in time
     std::size_t paste_matched_ = 0;
 };
 

@@ -225,8 +225,10 @@ bool InputDecoder::sequence_done(Step step, std::uint8_t byte, std::int64_t stam
                                  std::vector<InputEvent>& out) {
     switch (step) {
         case Step::More:
-            if (late_) {
-                hold(byte, stamp_us);
+            if (late_ && !hold(byte, stamp_us)) {
+                // Longer than any key or report: someone typed it.
+                replay_held(out);
+                ground(byte, stamp_us, out);
             }
             return false;
         case Step::Cut:

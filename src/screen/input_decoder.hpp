@@ -72,7 +72,8 @@ struct DecoderTiming {
 // SPACE, a letter no key. A paste whose end is lost ends rest_us after its
 // last byte, so the keyboard never stays dead (a key pressed before then is
 // pasted text too); should part of the end have come, its rest is dropped
-// when it comes whole within late_us.
+// when it comes whole within late_us. A late sequence longer than any key or
+// report (more than 16 bytes) is typing, every byte of it.
 class InputDecoder {
   public:
     InputDecoder() = default;

@@ -77,6 +77,29 @@ Input at(std::int64_t ms, std::string_view s) {
     return {Chunk{ms, std::string(s)}};
 }
 
+// Each byte of s as the character key it is, after the events before.
+std::vector<std::string> with_chars(std::vector<std::string> before, std::string_view s) {
+    for (const char c : s) {
+        before.push_back("char " + std::to_string(static_cast<unsigned char>(c)));
+    }
+    return before;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> events, const std::string& last) {
+    events.push_back(last);
+    return events;
+}
+
+// Typed by a person: one byte every gap_ms from from_ms on.
+Input typed(std::int64_t from_ms, std::int64_t gap_ms, std::string_view s) {
+    Input input;
+    for (const char c : s) {
+        input.push_back(Chunk{from_ms, std::string(1, c)});
+        from_ms += gap_ms;
+    }
+    return input;
+}
+
 Input operator+(Input a, const Input& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -353,7 +376,18 @@ INSTANTIATE_TEST_SUITE_P(
              {"Escape", "char 97", "char 91", "char 65"}},
         Case{"after a late click the next key counts",
              at(0, "\x1b") + at(200, "[<0;1;1M") + at(300, "\x1b[A"),
-             {"Escape", "Up"}}),
+             {"Escape", "Up"}},
+        // Longer than any key or report: typing, every byte of it (a digit
+        // held down repeats every 30 ms or so).
+        Case{"a bracket and a held-down digit after an escape",
+             at(0, "\x1b") + at(300, "[") + typed(330, 30, "11111111111111111111") + at(950, "\r"),
+             with_chars({"Escape"}, "[11111111111111111111") + "Enter"},
+        Case{"a bracket, digits and a key's end after an escape",
+             at(0, "\x1b") + at(300, "[") + typed(330, 30, "1234567890123456") + at(810, "~"),
+             with_chars({"Escape"}, "[1234567890123456~")},
+        Case{"an O and digits after an escape, ended by time",
+             at(0, "\x1b") + at(300, "O") + typed(330, 30, "12345678901234567"),
+             with_chars({"Escape"}, "O12345678901234567")}),
     case_name);
 
 // After a mouse report is cut short, digits and semicolons ending in M or m
@@ -504,18 +538,25 @@ TEST_P(StampTable, StampsEachEventWithItsFirstByte) {
     EXPECT_EQ(stamped, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stamps, StampTable,
-                         testing::Values(Case{"an Escape that cuts a string short, then a SPACE",
-                                              at(0, "\x1b]11;rgb") + at(10, "\x1b") + at(20, " "),
-                                              {"Escape @10", "char 32 @20"}},
-                                         Case{"a key sequence that cuts a string short",
-                                              at(0, "\x1b]11;rgb") + at(10, "\x1b") + at(20, "[A"),
-                                              {"Up @10"}},
-                                         Case{"what follows a paste cut at an ESC, typed",
-                                              at(0, "\x1b[200~ \x1b[2") + at(300, "0") +
-                                                  at(350, "x "),
-                                              {"char 48 @300", "char 120 @350", "char 32 @350"}}),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, StampTable,
+    testing::Values(
+        Case{"an Escape that cuts a string short, then a SPACE",
+             at(0, "\x1b]11;rgb") + at(10, "\x1b") + at(20, " "),
+             {"Escape @10", "char 32 @20"}},
+        Case{"a key sequence that cuts a string short",
+             at(0, "\x1b]11;rgb") + at(10, "\x1b") + at(20, "[A"),
+             {"Up @10"}},
+        Case{"what follows a paste cut at an ESC, typed",
+             at(0, "\x1b[200~ \x1b[2") + at(300, "0") + at(350, "x "),
+             {"char 48 @300", "char 120 @350", "char 32 @350"}},
+        Case{"a long late sequence typed",
+             at(0, "\x1b") + at(300, "[") + typed(310, 10, "1234567890123456") + at(500, " "),
+             {"Escape @0", "char 91 @300", "char 49 @310", "char 50 @320", "char 51 @330",
+              "char 52 @340", "char 53 @350", "char 54 @360", "char 55 @370", "char 56 @380",
+              "char 57 @390", "char 48 @400", "char 49 @410", "char 50 @420", "char 51 @430",
+              "char 52 @440", "char 53 @450", "char 54 @460", "char 32 @500"}}),
+    case_name);
 
 TEST(InputDecoder, StampsEachEventWithItsFirstByte) {
     InputDecoder decoder;
