@@ -30,9 +30,11 @@ struct DecoderTiming {
     // key: still instant for a person, long enough for a network hiccup.
     std::int64_t escape_us = 150'000;
     // The rest of a sequence or character: after this long it is cut short.
+    // A paste whose end is lost ends this long after its last byte.
     std::int64_t rest_us = 100'000;
-    // After an Escape that stood alone by time, or a mouse report cut short,
-    // what comes within this long and reads as the rest of it is no key.
+    // After an Escape that stood alone by time, a mouse report cut short or a
+    // paste that ran out of time partway through its end, what comes within
+    // this long and reads as the rest of it is no key.
     std::int64_t late_us = 1'000'000;
 };
 

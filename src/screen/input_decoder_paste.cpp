@@ -29,8 +29,8 @@ void InputDecoder::paste_byte(std::uint8_t byte, std::int64_t /*stamp_us*/,
         }
         return;
     }
-    // The end holds no ESC but its first, so a byte that breaks it off can
-    // only begin it afresh.
+    // The end holds no ESC but its first: a byte that breaks it off begins
+    // it again only when it is an ESC.
     paste_end_matched_ = byte == paste_end_byte(0) ? 1 : 0;
 }
 
