@@ -2,7 +2,8 @@
 // The check's second look: an uncertain excursion that the race explains
 // about as well paired straight through is the line-up's artefact, not two
 // slips, and goes; one that shows a slip's own sign, one that is sure, and
-// one whose stretch pairs far worse straight stay.
+// one whose stretch pairs far worse straight stay. A cascade is left as the
+// check found it: it is said as one, and nothing of it is repaired.
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,7 @@ TEST(StreamCheckFollowUp, AStretchShiftedByOneGoesUnlessSureOrSignedAndAPlaceNea
         int signed_time;  // a time whose edit the check made cheaper, -1 none
         std::vector<int> places_left;
         std::vector<int> other_places;  // of the last finding left
+        bool cascade = false;           // the check found more than slips explain
     };
     const Case kCases[] = {
         {"a stretch of four one off", -1, {{false, 10}, {true, 14}}, {false, false}, -1, {}, {}},
@@ -155,6 +157,14 @@ TEST(StreamCheckFollowUp, AStretchShiftedByOneGoesUnlessSureOrSignedAndAPlaceNea
          31,
          {32},
          {25}},
+        {"a stretch of four one off in a cascade",
+         -1,
+         {{false, 10}, {true, 14}},
+         {false, false},
+         -1,
+         {11, 15},
+         {},
+         true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -171,6 +181,7 @@ TEST(StreamCheckFollowUp, AStretchShiftedByOneGoesUnlessSureOrSignedAndAPlaceNea
             edits.lone_time[static_cast<std::size_t>(c.signed_time)] = 6.0;
         }
         timer::StreamCheck check = lined_up(streams, c.lone, c.sure);
+        check.more_than_slips = c.cascade;
         timer::follow_up(streams, secs, model, edits, &known, check);
         std::vector<int> places;
         for (const timer::Finding& f : check.findings) {

@@ -404,10 +404,10 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
     }
     std::stable_sort(check.findings.begin(), check.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.place < b.place; });
-    follow_up(streams, secs, model, edits, known, check);
     const auto entries = static_cast<int>(std::max(streams.times.size(), streams.bibs.size()));
     check.more_than_slips = static_cast<int>(check.findings.size()) >
                             std::max(kFewestCascade, entries / kEntriesPerSlip);
+    follow_up(streams, secs, model, edits, known, check);
     return check;
 }
 

@@ -138,6 +138,9 @@ struct SlipSigns {
 
 void follow_up(const RaceStreams& streams, const StreamSeconds& secs, const OperatorModel& model,
                const EditCosts& edits, const OperatorKnowledge* known, StreamCheck& check) {
+    if (check.more_than_slips) {
+        return;  // a cascade is said as one, whatever its parts
+    }
     LineUp line{check.steps, std::vector<int>(check.steps.size(), -1)};
     for (std::size_t f = 0; f < check.findings.size(); ++f) {
         line.finding_at[static_cast<std::size_t>(check.findings[f].step)] = static_cast<int>(f);

@@ -18,7 +18,8 @@ namespace talvorn::timer {
 // about as well as the check's line-up, under a model refitted to each
 // pairing. A finding that stays lists, as its other places, the edits of its
 // own stream that went within ten entries of it: the line-up could have put
-// the slip there.
+// the slip there. A race the check found more findings in than slips
+// explain (`more_than_slips`, judged on its own line-up) is left as it is.
 void follow_up(const RaceStreams& streams, const StreamSeconds& secs, const OperatorModel& model,
                const EditCosts& edits, const OperatorKnowledge* known, StreamCheck& check);
 
