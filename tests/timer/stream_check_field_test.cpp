@@ -27,9 +27,11 @@ namespace {
 TEST(StreamCheckFields, SoundSimulatedRacesGiveNoSureFinding) {
     // Seeds of the simulator's races: the first four hold a stretch in a
     // pack that a line-up shifted by one explains better by more than an
-    // edit that parts the streams for good would need; the rest are ordinary
-    // races.
-    const unsigned kSeeds[] = {47, 102, 109, 128, 3, 17, 29, 61, 88};
+    // edit that parts the streams for good would need; the next three hold
+    // such a stretch, its edit out and its edit back, explaining the race 6
+    // to 11 better than none (an excursion must reach 20); the rest are
+    // ordinary races.
+    const unsigned kSeeds[] = {47, 102, 109, 128, 87, 122, 354, 3, 17, 29, 61, 88};
     JournalledRaces journal;
     for (const unsigned seed : kSeeds) {
         std::mt19937 random(seed);
