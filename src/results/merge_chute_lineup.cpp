@@ -16,9 +16,10 @@ namespace {
 // costs (natural log of how unlikely).
 constexpr double kMissedBibCost = 4.6;       // about one runner in a hundred
 constexpr double kBibWithoutTimeCost = 8.0;  // about one in three thousand
-// The walks through the chute spread evenly this many spreads either side
-// of their mean (an even spread's half width is 1.73 of its spreads).
-constexpr double kWalkHalfWidths = 1.8;
+// When each runner's walk is known, its reaching the recorder is still
+// this unsure (s); and no entry is less likely than this.
+constexpr double kSureReachS = 0.05;
+constexpr double kLeastLikelihood = 1e-300;
 // An entry this many services after the one before found the recorder free.
 constexpr double kFreeServices = 2.5;
 // The front of a field, before a bib let by or a double kept moves the lags.
@@ -26,13 +27,24 @@ constexpr std::size_t kFirstEntries = 15;
 // A missed bib is in doubt at another step whose line-up is within this of
 // the best (in nats: about seven times less likely).
 constexpr double kDoubtNats = 2.0;
-constexpr int kDoubtReach = 40;
+constexpr int kDoubtReach = 100;
 constexpr double kNarrowestServiceSpreadS = 0.15;
 constexpr double kNarrowestWalkSpreadS = 1.0;
 constexpr double kFirstGuessWalkSpreadS = 3.0;
 constexpr double kWidestWalkSpreadS = 6.0;
+// The walk is fitted within this many grid steps either side of its first estimate.
+constexpr int kWalkFitSteps = 16;
 
 using timer::stamp_seconds;
+
+double normal_density(double z) {
+    return 0.3989422804014327 * std::exp(-0.5 * z * z);
+}
+
+// Of a normal spread, the share below z spreads.
+double normal_below(double z) {
+    return 0.5 * std::erfc(-z / std::sqrt(2.0));
+}
 
 double median_of(std::vector<double> values) {
     if (values.empty()) {
@@ -150,41 +162,37 @@ class Scorer {
         return kBibWithoutTimeCost + pair_at(queue, 0.5 * (after + before), j);
     }
 
+    // How unlikely the entry of bib j is, for a runner who pressed at
+    // `press`: the runner reached the recorder a walk after the press; the
+    // recorder entered it a service after the later of that and its being
+    // free (a service after the entry before, one more for each runner let
+    // by since).
     double pair_at(const Queue& queue, double press, std::size_t j) const {
         const double entry = stamp_seconds(bibs_[j].stamp_us);
-        double walk = pace_.walk_s;
-        double walk_spread = pace_.walk_spread_s;
+        // The lag (press to entry) when the recorder is free, and its spread.
+        double lag = pace_.walk_s;
+        double lag_spread = pace_.walk_spread_s;
         if (known_ != nullptr && j < known_->walk_s.size()) {
-            walk = known_->walk_s[j] + known_->service_s;
-            walk_spread = known_->service_spread_s;
+            lag = known_->walk_s[j] + known_->service_s;
+            lag_spread = known_->service_spread_s;
         }
-        const double free = press + walk;
-        const double half_width = kWalkHalfWidths * walk_spread;
-        // The recorder free for the runner: anywhere within the walks'
-        // spread is as likely; beyond it the likelihood falls off as fast as
-        // a service's does.
-        const double z_free = (entry - free) / walk_spread;
-        double cost = 0.5 * z_free * z_free + std::log(walk_spread);
+        const double service = pace_.service_s;
+        const double service_spread = pace_.service_spread_s;
+        const double reach_spread = std::sqrt(std::max(
+            lag_spread * lag_spread - service_spread * service_spread, kSureReachS * kSureReachS));
+        const double reaches = press + lag - service;
+        double likelihood = 0;
         if (queue.last_entry_us) {
-            // Or the runner waiting (it could have reached the recorder by
-            // then): the entry a service after the one before.
+            // The runner waiting: reached the recorder before it was free.
+            const double free_from = stamp_seconds(*queue.last_entry_us) + queue.let_by * service;
             const int served = queue.let_by + 1;
-            const double busy = stamp_seconds(*queue.last_entry_us) + served * pace_.service_s;
-            if (busy >= free - half_width) {
-                const double spread =
-                    std::sqrt(static_cast<double>(served)) * pace_.service_spread_s;
-                const double z = (entry - busy) / spread;
-                cost = std::min(cost, 0.5 * z * z + std::log(spread));
-            }
+            const double spread = std::sqrt(static_cast<double>(served)) * service_spread;
+            likelihood += normal_below((free_from - reaches) / reach_spread) *
+                          normal_density((entry - free_from - service) / spread) / spread;
         }
-        return cost + early_cost(free, half_width, entry);
-    }
-
-    // Entered before the runner could have reached the recorder: no queue
-    // explains that, and its likelihood falls off as fast as a service's.
-    double early_cost(double free, double half_width, double entry) const {
-        const double early = (free - half_width - entry) / pace_.service_spread_s;
-        return early > 0 ? 0.5 * early * early : 0;
+        // Or the recorder free when the runner reached it.
+        likelihood += normal_density((entry - press - lag) / lag_spread) / lag_spread;
+        return -std::log(std::max(likelihood, kLeastLikelihood));
     }
 
     static double taken_in(const ChuteTime& t) {
@@ -400,6 +408,47 @@ ChuteLineup one_pass(const std::vector<ChuteTime>& times, const std::vector<time
     return lineup;
 }
 
+// The entries the recorder was free for are the runners who reached it
+// late, so their lags overstate the walk; the walk (its mean and spread)
+// that makes a line-up likeliest counts the runners who waited too.
+void fit_walk(const std::vector<ChuteTime>& times, const std::vector<timer::StreamBib>& bibs,
+              const std::vector<timer::AlignedStep>& steps, const std::vector<bool>& dropped,
+              const ChuteKnowledge* known, ChutePace& pace) {
+    auto cost = [&](double walk, double spread) {
+        ChutePace tried = pace;
+        tried.walk_s = walk;
+        tried.walk_spread_s = spread;
+        return Scorer(times, bibs, tried, known).path(steps, dropped);
+    };
+    // Each in turn, over a coarse then a fine grid.
+    for (const double step : {0.5, 0.1}) {
+        const double centre = pace.walk_s;
+        double best = cost(pace.walk_s, pace.walk_spread_s);
+        for (int k = -kWalkFitSteps; k <= kWalkFitSteps; ++k) {
+            const double walk = centre + k * step;
+            if (const double c = cost(walk, pace.walk_spread_s); c < best) {
+                best = c;
+                pace.walk_s = walk;
+            }
+        }
+        for (double spread = kNarrowestWalkSpreadS; spread <= kWidestWalkSpreadS; spread += step) {
+            if (const double c = cost(pace.walk_s, spread); c < best) {
+                best = c;
+                pace.walk_spread_s = spread;
+            }
+        }
+    }
+}
+
+void fit_walk(const std::vector<ChuteTime>& times, const std::vector<timer::StreamBib>& bibs,
+              const ChuteLineup& lineup, const ChuteKnowledge* known, ChutePace& pace) {
+    std::vector<bool> dropped(lineup.steps.size(), false);
+    for (const ChuteChoice& c : lineup.choices) {
+        dropped[static_cast<std::size_t>(c.step)] = !c.taken_in;
+    }
+    fit_walk(times, bibs, lineup.steps, dropped, known, pace);
+}
+
 }  // namespace
 
 double free_share(const std::vector<timer::StreamBib>& bibs) {
@@ -430,6 +479,9 @@ ChuteLineup line_up_every_bib(const std::vector<ChuteTime>& times,
     }
     estimate_walk(
         times, bibs, [&](std::size_t b) { return time_of[b]; }, pace);
+    fit_walk(times, bibs, first, known, pace);
+    const ChuteLineup second = one_pass(times, bibs, pace, known, gaps);
+    fit_walk(times, bibs, second, known, pace);
     return one_pass(times, bibs, pace, known, gaps);
 }
 
@@ -447,6 +499,7 @@ std::pair<int, int> missed_bib_doubt(const std::vector<ChuteTime>& times,
     }
     estimate_walk(
         times, bibs, [&](std::size_t b) { return time_of[b]; }, pace);
+    fit_walk(times, bibs, steps, left_out, nullptr, pace);
     const Scorer scorer(times, bibs, pace, nullptr);
     const double best = scorer.path(steps, left_out);
     std::pair<int, int> doubt{missed, missed};

@@ -59,29 +59,47 @@ struct LetByCase {
     const char* name;
     std::vector<Stretch> field;
     std::set<int> let_by;  // runners (0-based) the chute let by
+    // The stamps say the very place of each; else only the places in doubt
+    // around where the line-up put it hold it.
+    bool sure = true;
 };
 
 class ChuteLetBy : public ::testing::TestWithParam<LetByCase> {};
 
 // A runner let by takes the recorder a service all the same: in a stretch
-// where runners wait, its entries show a gap of two services, and the
-// line-up puts each runner let by there, wherever it comes in the queue.
-TEST_P(ChuteLetBy, EachRunnerLetByIsPlacedWhereTheQueueLeftItsGap) {
+// where runners wait, its entries show a gap of two services; where the
+// recorder is free, the lags after it are a runner's gap out. The line-up
+// puts each runner let by where the queue says, or names the places in
+// doubt, and then the runner is among them.
+TEST_P(ChuteLetBy, EachRunnerLetByIsPlacedWhereTheQueueSaysOrAmongThePlacesInDoubt) {
     const LetByCase& c = GetParam();
     const Queue q = chute_queue(c.field, c.let_by);
     ChuteGaps gaps;
     gaps.times_without_bibs = true;
     const ChuteLineup lineup = line_up_every_bib(q.times, q.bibs, nullptr, gaps);
     ASSERT_EQ(lineup.steps.size(), q.times.size());
+    ASSERT_EQ(lineup.missed.size(), c.let_by.size());
     std::set<int> missed;
+    std::vector<bool> left_out(lineup.steps.size(), false);
+    std::vector<std::pair<int, int>> doubt;
     for (const int step : lineup.missed) {
         missed.insert(lineup.steps[static_cast<std::size_t>(step)].time);
+        doubt.push_back(missed_bib_doubt(q.times, q.bibs, lineup.steps, left_out, step));
     }
-    EXPECT_EQ(missed, c.let_by);
-    for (const auto& step : lineup.steps) {
-        if (step.bib >= 0) {
-            EXPECT_EQ(q.bibs[static_cast<std::size_t>(step.bib)].bib, 100 + step.time);
+    if (c.sure) {
+        EXPECT_EQ(missed, c.let_by);
+        for (const auto& step : lineup.steps) {
+            if (step.bib >= 0) {
+                EXPECT_EQ(q.bibs[static_cast<std::size_t>(step.bib)].bib, 100 + step.time);
+            }
         }
+        return;
+    }
+    EXPECT_NE(missed, c.let_by) << "the case no longer shows the places in doubt";
+    for (const int runner : c.let_by) {
+        EXPECT_TRUE(std::any_of(doubt.begin(), doubt.end(), [&](const auto& range) {
+            return range.first <= runner && runner <= range.second;
+        })) << runner;
     }
 }
 
@@ -89,19 +107,23 @@ TEST_P(ChuteLetBy, EachRunnerLetByIsPlacedWhereTheQueueLeftItsGap) {
 // (it falls a minute behind), and twenty 10 s apart again.
 const std::vector<Stretch> kPackField = {{30, 10.0}, {60, 0.7}, {20, 10.0}};
 
-INSTANTIATE_TEST_SUITE_P(Queues, ChuteLetBy,
-                         ::testing::Values(LetByCase{"in_a_free_stretch", kPackField, {12}},
-                                           LetByCase{"deep_in_a_queue", kPackField, {70}},
-                                           LetByCase{"two_in_one_queue", kPackField, {45, 75}},
-                                           LetByCase{"two_in_a_row", kPackField, {40, 41}},
-                                           LetByCase{"queue_and_free", kPackField, {8, 52, 100}},
-                                           // The recorder gave up for the last ten runners: more in
-                                           // a row than the queue tells apart.
-                                           LetByCase{
-                                               "the_last_ten",
-                                               kPackField,
-                                               {100, 101, 102, 103, 104, 105, 106, 107, 108, 109}}),
-                         testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Queues, ChuteLetBy,
+    ::testing::Values(
+        LetByCase{"in_a_free_stretch", kPackField, {12}},
+        LetByCase{"deep_in_a_queue", kPackField, {70}},
+        LetByCase{"two_in_one_queue", kPackField, {45, 75}},
+        LetByCase{"two_in_a_row", kPackField, {40, 41}},
+        LetByCase{"queue_and_free", kPackField, {8, 52, 100}},
+        // Runners 4 to 6 s apart whose walks differ by up to 10 s: the
+        // recorder is free for about one entry in three.
+        LetByCase{"road_4s", {{100, 4.0}}, {50}}, LetByCase{"road_6s", {{100, 6.0}}, {50}},
+        LetByCase{"road_5s", {{100, 5.0}}, {30, 70}, false},
+        LetByCase{"road_3s", {{100, 3.0}}, {50}, false},
+        // The recorder gave up for the last ten runners: more in
+        // a row than the queue tells apart.
+        LetByCase{"the_last_ten", kPackField, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109}}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace talvorn::results
