@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 
 namespace talvorn::results::chute {
 
@@ -22,6 +23,13 @@ constexpr double kNarrowestServiceSpreadS = 0.15;
 constexpr double kNarrowestWalkSpreadS = 1.0;
 constexpr double kFirstGuessWalkSpreadS = 3.0;
 constexpr double kWidestWalkSpreadS = 6.0;
+// A service's shape is read from no fewer queued gaps; beyond so many in a
+// row, and for this share of every entry, a normal spread stands for it.
+constexpr std::size_t kFewestQueuedGaps = 30;
+constexpr int kMostServicesInARow = 7;
+constexpr double kUnshapedShare = 0.03;
+constexpr double kNarrowestKernelS = 0.15;
+constexpr double kShapeSpreads = 3.0;
 // The walk is fitted within this many grid steps either side of its first estimate.
 constexpr int kWalkFitSteps = 16;
 
@@ -53,6 +61,43 @@ double spread_of(const std::vector<double>& values, double centre) {
     return 1.4826 * median_of(deviations);
 }
 
+// The queued gaps as they spread, smoothed by a normal kernel, and their
+// sums of up to kMostServicesInARow.
+std::shared_ptr<const ServiceShape> service_shape(const std::vector<double>& queued,
+                                                  const ChutePace& pace) {
+    if (queued.size() < kFewestQueuedGaps) {
+        return nullptr;
+    }
+    auto shape = std::make_shared<ServiceShape>();
+    shape->mean_s = pace.service_s;
+    shape->spread_s = pace.service_spread_s;
+    const double width =
+        std::max(kNarrowestKernelS,
+                 1.06 * pace.service_spread_s * std::pow(static_cast<double>(queued.size()), -0.2));
+    const double longest = *std::max_element(queued.begin(), queued.end()) + 4 * width;
+    const auto bins = static_cast<std::size_t>(longest / shape->bin_s) + 1;
+    std::vector<double> one(bins, 0.0);
+    for (std::size_t b = 0; b < bins; ++b) {
+        const double x = (static_cast<double>(b) + 0.5) * shape->bin_s;
+        for (const double g : queued) {
+            one[b] += normal_density((x - g) / width) / width;
+        }
+        one[b] /= static_cast<double>(queued.size());
+    }
+    shape->density.push_back(one);
+    for (int served = 2; served <= kMostServicesInARow; ++served) {
+        const std::vector<double>& before = shape->density.back();
+        std::vector<double> sum(before.size() + bins - 1, 0.0);
+        for (std::size_t a = 0; a < before.size(); ++a) {
+            for (std::size_t b = 0; b < bins; ++b) {
+                sum[a + b] += before[a] * one[b] * shape->bin_s;
+            }
+        }
+        shape->density.push_back(std::move(sum));
+    }
+    return shape;
+}
+
 }  // namespace
 
 // The service from the gaps between entries: the shortest ones are runners
@@ -77,6 +122,27 @@ void estimate_service(const std::vector<timer::StreamBib>& bibs, ChutePace& pace
     }
     pace.service_s = median_of(queued);
     pace.service_spread_s = std::max(kNarrowestServiceSpreadS, spread_of(queued, pace.service_s));
+    // Free entries that came soon after the one before are no services:
+    // the shape is read from the gaps near the services' middle.
+    std::vector<double> services;
+    for (double g : queued) {
+        if (std::abs(g - pace.service_s) <= kShapeSpreads * pace.service_spread_s) {
+            services.push_back(g);
+        }
+    }
+    pace.service_shape = service_shape(services, pace);
+}
+
+double ServiceShape::of(int served, double seconds) const {
+    const double spread = std::sqrt(static_cast<double>(served)) * spread_s;
+    const double normal = normal_density((seconds - served * mean_s) / spread) / spread;
+    const auto row = static_cast<std::size_t>(served - 1);
+    if (row >= density.size() || seconds < 0) {
+        return normal;
+    }
+    const auto bin = static_cast<std::size_t>(seconds / bin_s);
+    const double shaped = bin < density[row].size() ? density[row][bin] : 0;
+    return (1 - kUnshapedShare) * shaped + kUnshapedShare * normal;
 }
 
 // The walk from the entries the recorder was free for (far more than a
@@ -141,9 +207,14 @@ double Scorer::pair_at(const Queue& queue, double press, std::size_t j) const {
         // The runner waiting: reached the recorder before it was free.
         const double free_from = stamp_seconds(*queue.last_entry_us) + queue.let_by * service;
         const int served = queue.let_by + 1;
-        const double spread = std::sqrt(static_cast<double>(served)) * service_spread;
-        likelihood += normal_below((free_from - reaches) / reach_spread) *
-                      normal_density((entry - free_from - service) / spread) / spread;
+        const double last = stamp_seconds(*queue.last_entry_us);
+        const double services =
+            pace_.service_shape
+                ? pace_.service_shape->of(served, entry - last)
+                : normal_density((entry - free_from - service) /
+                                 (std::sqrt(static_cast<double>(served)) * service_spread)) /
+                      (std::sqrt(static_cast<double>(served)) * service_spread);
+        likelihood += normal_below((free_from - reaches) / reach_spread) * services;
     }
     // Or the recorder free when the runner reached it.
     likelihood += normal_density((entry - press - lag) / lag_spread) / lag_spread;

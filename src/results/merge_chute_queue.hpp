@@ -22,7 +22,21 @@ namespace talvorn::results::chute {
 constexpr double kMissedBibCost = 4.6;       // about one runner in a hundred
 constexpr double kBibWithoutTimeCost = 8.0;  // about one in three thousand
 
-// The service from the gaps between entries.
+// How long the recorder takes for one runner, or for several in a row (a
+// runner let by takes a service too): the shortest gaps between entries
+// are runners waiting, one service apart, and their spread as it comes,
+// smoothed, is a service's; several in a row are its sums.
+struct ServiceShape {
+    double bin_s = 0.02;
+    std::vector<std::vector<double>> density;  // [served - 1][bin]
+    double mean_s = 0;
+    double spread_s = 0;
+    // The density of `served` services in a row taking `seconds`.
+    double of(int served, double seconds) const;
+};
+
+// The service from the gaps between entries: its mean and spread, and
+// its shape when the race has enough queued entries to show it.
 void estimate_service(const std::vector<timer::StreamBib>& bibs, ChutePace& pace);
 // The walk from the entries the recorder was free for, each with the time
 // `time_of` gives its bib (negative: none).

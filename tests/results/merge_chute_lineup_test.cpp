@@ -125,5 +125,31 @@ INSTANTIATE_TEST_SUITE_P(
         LetByCase{"the_last_ten", kPackField, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109}}),
     testing::CaseName());
 
+// Wherever in the pack the one runner is let by, the queue's gaps say where:
+// a recorder's services spread as they do (here evenly, 1.2 to 2.5 s), so
+// one service is at most 2.5 s and two at least 2.4 s. The pack's last
+// runner leaves its gap where the recorder is about to be free: it is placed
+// there or named among the places in doubt.
+TEST(ChuteLetBy, ARunnerLetByAnywhereInAQueueIsPlacedThere) {
+    for (int runner = 30; runner < 90; ++runner) {
+        const Queue q = chute_queue(kPackField, {runner});
+        ChuteGaps gaps;
+        gaps.times_without_bibs = true;
+        const ChuteLineup lineup = line_up_every_bib(q.times, q.bibs, nullptr, gaps);
+        ASSERT_EQ(lineup.missed.size(), 1u) << runner;
+        const int missed = lineup.missed.front();
+        const int placed = lineup.steps[static_cast<std::size_t>(missed)].time;
+        if (runner < 89) {
+            EXPECT_EQ(placed, runner);
+            continue;
+        }
+        const std::vector<bool> left_out(lineup.steps.size(), false);
+        const auto [first, last] =
+            missed_bib_doubt(q.times, q.bibs, lineup.steps, left_out, missed);
+        EXPECT_TRUE(placed == runner || (first <= runner && runner <= last))
+            << placed << " " << first << " " << last;
+    }
+}
+
 }  // namespace
 }  // namespace talvorn::results
