@@ -234,17 +234,26 @@ void fit_walk(const std::vector<ChuteTime>& times, const std::vector<timer::Stre
         return Scorer(times, bibs, tried, known).path(steps, dropped);
     };
     // Each in turn, over a coarse then a fine grid.
-    for (const double step : {0.5, 0.1}) {
+    struct Round {
+        double step;
+        int walk_steps;
+        bool whole_spread;  // every spread, else only around the one found
+    };
+    for (const Round round : {Round{0.5, kWalkFitSteps, true}, Round{0.1, 5, false}}) {
         const double centre = pace.walk_s;
         double best = cost(pace.walk_s, pace.walk_spread_s);
-        for (int k = -kWalkFitSteps; k <= kWalkFitSteps; ++k) {
-            const double walk = centre + k * step;
+        for (int k = -round.walk_steps; k <= round.walk_steps; ++k) {
+            const double walk = centre + k * round.step;
             if (const double c = cost(walk, pace.walk_spread_s); c < best) {
                 best = c;
                 pace.walk_s = walk;
             }
         }
-        for (double spread = kNarrowestWalkSpreadS; spread <= kWidestWalkSpreadS; spread += step) {
+        const double found = pace.walk_spread_s;
+        const double lowest = round.whole_spread ? kNarrowestWalkSpreadS : found - 5 * round.step;
+        const double highest = round.whole_spread ? kWidestWalkSpreadS : found + 5 * round.step;
+        for (double spread = std::max(kNarrowestWalkSpreadS, lowest);
+             spread <= std::min(kWidestWalkSpreadS, highest) + 1e-9; spread += round.step) {
             if (const double c = cost(pace.walk_s, spread); c < best) {
                 best = c;
                 pace.walk_spread_s = spread;
