@@ -121,7 +121,7 @@ void Merger::tell_presses() {
                          " from its press before or after",
                      kept ? on_primary + ", " + b + "'s press on " + p +
                                 "'s clock: " + kept_because()
-                          : "nothing: " + b + "'s second press is left out",
+                          : "nothing: " + b + "'s press is left out",
                      double_why(n, kept, b, p)});
                 break;
             }

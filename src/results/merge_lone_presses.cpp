@@ -54,10 +54,10 @@ double double_gap_density(double gap_s) {
 // the gaps between neighbouring presses that both timers have.
 class RunnerGaps {
   public:
-    explicit RunnerGaps(const StreamSide& side) {
-        for (std::size_t k = 0; k + 1 < side.own.size(); ++k) {
-            if (side.partner[k] >= 0 && side.partner[k + 1] >= 0) {
-                gaps_.push_back(stamp_seconds(side.own[k + 1] - side.own[k]));
+    RunnerGaps(const std::vector<std::int64_t>& own, const std::vector<int>& partner) {
+        for (std::size_t k = 0; k + 1 < own.size(); ++k) {
+            if (partner[k] >= 0 && partner[k + 1] >= 0) {
+                gaps_.push_back(stamp_seconds(own[k + 1] - own[k]));
             }
         }
         std::sort(gaps_.begin(), gaps_.end());
@@ -102,10 +102,21 @@ void mark(PressVerdict& verdict, LoneKind kind, double odds, double gap_s) {
 
 }  // namespace
 
+std::vector<double> gap_double_odds(const std::vector<std::int64_t>& own,
+                                    const std::vector<int>& partner) {
+    const RunnerGaps gaps(own, partner);
+    std::vector<double> odds(own.size(), 0.0);
+    for (std::size_t k = 1; k < own.size(); ++k) {
+        const double gap_s = stamp_seconds(own[k] - own[k - 1]);
+        odds[k] = kDoubleRate * double_gap_density(gap_s) / (kMissRate * gaps.density(gap_s));
+    }
+    return odds;
+}
+
 std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spread_s) {
     const std::size_t n = side.own.size();
     std::vector<PressVerdict> verdicts(n);
-    const RunnerGaps gaps(side);
+    const RunnerGaps gaps(side.own, side.partner);
     const double spread = std::max(spread_s, kNarrowestSpreadS);
     if (!side.doubles.empty()) {
         for (std::size_t k = 0; k < n; ++k) {
@@ -144,11 +155,17 @@ std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spre
             mark(verdicts[y_alone ? y : x], LoneKind::Runner, odds, gap_s);
             continue;
         }
-        // Doubtful: the later press is the one left out should it be a
-        // double, so the first takes the other timer's press (the two times
-        // stay the same if both are runners).
-        repair_double(side, x, y);
-        mark(verdicts[y], LoneKind::Doubtful, odds, gap_s);
+        // Doubtful: on the primary's side the later press is the one left
+        // out should it be a double, so the first takes the other timer's
+        // press (the two times stay the same if both are runners). On the
+        // backup's, moving the pair would give its time to the wrong
+        // runner should both be runners: the lone press stays the doubtful one.
+        if (side.pairs_take_own_time) {
+            repair_double(side, x, y);
+            mark(verdicts[y], LoneKind::Doubtful, odds, gap_s);
+        } else {
+            mark(verdicts[x_alone ? x : y], LoneKind::Doubtful, odds, gap_s);
+        }
     }
     for (std::size_t k = 0; k < n; ++k) {
         if (side.partner[k] < 0 && verdicts[k].kind == LoneKind::Paired) {

@@ -40,7 +40,20 @@ struct StreamSide {
     std::vector<int>& partner;        // per own press
     std::vector<int>& other_partner;  // per other press
     const std::vector<bool>& doubles;
+    // A pair takes this stream's time (the primary's): a doubtful press's
+    // first then takes the other timer's press, so that, were it a double,
+    // the runner keeps its first press's time. The backup's pairs take the
+    // primary's time whichever press of the backup's they hold, so there
+    // the pairing stands and the lone press is the doubtful one.
+    bool pairs_take_own_time = true;
 };
+
+// Per press of `own` (stamps in order, `partner` its pairing with the other
+// stream, -1 none), how much likelier it is the second press of a key struck
+// twice than a runner the other timer missed, by its gap from the press
+// before it alone.
+std::vector<double> gap_double_odds(const std::vector<std::int64_t>& own,
+                                    const std::vector<int>& partner);
 
 // Judges each lone press of `side.own` as a runner the other timer missed or
 // a double press, by how likely each is: a double's second press comes
