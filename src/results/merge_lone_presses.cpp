@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 
 #include "timer/archive/stream_check.hpp"
 
@@ -20,10 +21,9 @@ constexpr double kShortestDoubleS = 0.05;
 constexpr double kUsualDoubleFromS = 0.08;
 constexpr double kUsualDoubleToS = 0.25;
 constexpr double kLongestDoubleS = 0.30;
-// Odds at which a lone press is taken for a double, or for a runner; the
-// doubt between is left to the bibs' count, and a runner is only taken
-// sure at 16 to 1 (a sure runner never waits for the count).
-constexpr double kSureOdds = 4.0;
+// Odds at which a lone press is taken for a runner (kSureOdds the other
+// way); the doubt between is left to the bibs' count, and a runner is only
+// taken sure at 16 to 1 (a sure runner never waits for the count).
 constexpr double kSureRunnerOdds = 1.0 / 16;
 // The race's own gaps between runners are counted within this of a gap.
 constexpr double kGapWindowS = 0.04;
@@ -109,6 +109,24 @@ std::vector<double> gap_double_odds(const std::vector<std::int64_t>& own,
     for (std::size_t k = 1; k < own.size(); ++k) {
         const double gap_s = stamp_seconds(own[k] - own[k - 1]);
         odds[k] = kDoubleRate * double_gap_density(gap_s) / (kMissRate * gaps.density(gap_s));
+    }
+    return odds;
+}
+
+std::vector<double> one_runner_odds(const StreamSide& side, double spread_s) {
+    const RunnerGaps gaps(side.own, side.partner);
+    const double spread = std::max(spread_s, kNarrowestSpreadS);
+    std::vector<double> odds(side.own.size(), 0.0);
+    for (std::size_t k = 0; k < side.own.size(); ++k) {
+        if (const int b = side.partner[k]; b >= 0) {
+            const double apart_s =
+                stamp_seconds(side.own[k] - side.other[static_cast<std::size_t>(b)]);
+            const double z = apart_s / spread;
+            // The two hands' difference's density (per second), against two
+            // runners that far apart with a miss on each side.
+            const double one = std::exp(-0.5 * z * z) / (spread * std::sqrt(2 * std::numbers::pi));
+            odds[k] = one / (kMissRate * kMissRate * gaps.density(std::abs(apart_s)));
+        }
     }
     return odds;
 }

@@ -15,6 +15,11 @@ struct Pairing {
     std::vector<int> primary_of;  // per backup press
 };
 
+// Odds at which a press is taken for no runner of its own (a double press,
+// or a pair's second press one runner's); below, it waits for the bibs'
+// count.
+inline constexpr double kSureOdds = 4.0;
+
 // What a press that one timer alone has was.
 enum class LoneKind : std::uint8_t {
     Paired,    // not alone: both timers pressed for it
@@ -54,6 +59,12 @@ struct StreamSide {
 // before it alone.
 std::vector<double> gap_double_odds(const std::vector<std::int64_t>& own,
                                     const std::vector<int>& partner);
+
+// Per press of `side.own` paired with a press of the other stream, how much
+// likelier the two are one runner's than two runners' that far apart, each
+// timer missing one of them (a crossed miss); 0 for a press alone. Hands
+// differ by `spread_s`; runners come as close as this race's gaps say.
+std::vector<double> one_runner_odds(const StreamSide& side, double spread_s);
 
 // Judges each lone press of `side.own` as a runner the other timer missed or
 // a double press, by how likely each is: a double's second press comes

@@ -132,6 +132,7 @@ struct Walk {
     std::int64_t offset;
     double differ_s;
     const TimeMergeRules& rules;
+    const std::vector<double>& one_runner_odds;  // per primary press
 };
 
 // A lone press the stamps call a double, or one they cannot tell from a
@@ -153,6 +154,35 @@ LoneOutcome lone_outcome(const PressVerdict& verdict, const TimeMergeRules& rule
     return {verdict.double_odds <= 1, false};
 }
 
+// A pair that may be two runners, each timer missing one: the primary's
+// press stands, and the backup's is the second runner's time should the bibs
+// show one (without bibs, should two runners be likelier).
+void add_split(const Walk& w, std::size_t i, double odds, double difference) {
+    const auto& p = w.primary[i];
+    const int partner = w.pairing.backup_of[i];
+    const std::int64_t on_primary = w.backup[static_cast<std::size_t>(partner)].stamp_us + w.offset;
+    TimeMerge& merge = w.merge;
+    const bool kept = w.rules.keep_doubtful || odds <= 1;
+    const bool backup_first = on_primary < p.stamp_us;
+    const int merged = static_cast<int>(merge.times.size());
+    const timer::ClockReading reading =
+        reading_at(w.primary, on_primary)
+            .value_or(w.backup[static_cast<std::size_t>(partner)].time);
+    merge.notes.push_back({PressNoteKind::PairSplit, static_cast<int>(i), partner,
+                           kept ? merged + (backup_first ? 0 : 1) : -1, difference, reading,
+                           w.rules.keep_doubtful, odds});
+    const MergedTime second{
+        reading, on_primary, TimeSource::Backup, -1, partner, w.rules.keep_doubtful, odds};
+    if (kept && backup_first) {
+        merge.times.push_back(second);
+    }
+    merge.times.push_back(
+        {p.time, p.stamp_us, TimeSource::Both, static_cast<int>(i), partner, false, 0});
+    if (kept && !backup_first) {
+        merge.times.push_back(second);
+    }
+}
+
 void add_primary(const Walk& w, std::size_t i) {
     const auto& p = w.primary[i];
     const int index = static_cast<int>(i);
@@ -161,8 +191,12 @@ void add_primary(const Walk& w, std::size_t i) {
     const PressVerdict& verdict = w.primary_verdicts[i];
     if (const int partner = w.pairing.backup_of[i]; partner >= 0) {
         const auto& b = w.backup[static_cast<std::size_t>(partner)];
-        merge.times.push_back({p.time, p.stamp_us, TimeSource::Both, index, partner, false, 0});
         const double difference = stamp_seconds(p.stamp_us - (b.stamp_us + w.offset));
+        if (const double odds = w.one_runner_odds[i]; odds < kSureOdds) {
+            add_split(w, i, odds, difference);
+            return;
+        }
+        merge.times.push_back({p.time, p.stamp_us, TimeSource::Both, index, partner, false, 0});
         if (std::abs(difference) > w.differ_s) {
             merge.notes.push_back({PressNoteKind::TimesDiffer, index, partner, merged, difference,
                                    reading_at(w.primary, b.stamp_us + w.offset).value_or(b.time),
@@ -280,6 +314,12 @@ TimeMerge merge_times(const std::vector<timer::StreamTime>& primary,
     if (!paired.empty()) {
         merge.spread_s = spread_of(paired, median_of(paired));
     }
+    // A wide pair may be two runners; not one that a double's first press
+    // took over, whose doubt is the lone press's.
+    std::vector<double> one_runner = one_runner_odds(
+        {primary_stamps, backup_stamps, pairing.backup_of, pairing.primary_of, primary_doubles},
+        merge.spread_s);
+    const std::vector<int> lined_up = pairing.backup_of;
     const auto primary_verdicts = judge_lone_presses(
         {primary_stamps, backup_stamps, pairing.backup_of, pairing.primary_of, primary_doubles},
         merge.spread_s);
@@ -289,8 +329,13 @@ TimeMerge merge_times(const std::vector<timer::StreamTime>& primary,
                            merge.spread_s);
     merge.matched = static_cast<int>(residuals(primary, *backup, pairing, offset).size());
     const double differ_s = std::max(kDifferFloorS, kDifferSpreads * merge.spread_s);
+    for (std::size_t k = 0; k < one_runner.size(); ++k) {
+        if (pairing.backup_of[k] != lined_up[k]) {
+            one_runner[k] = std::numeric_limits<double>::infinity();
+        }
+    }
     const Walk walk{merge,           primary, *backup,  pairing, primary_verdicts,
-                    backup_verdicts, offset,  differ_s, rules};
+                    backup_verdicts, offset,  differ_s, rules,   one_runner};
 
     // Walk both streams in stamp order (on the primary's clock): a backup
     // press left alone comes before the pair that follows it.

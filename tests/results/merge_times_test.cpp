@@ -11,8 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "results/crew_merge.hpp"
+#include "results/merge_inputs.hpp"
 #include "results/merge_times.hpp"
 #include "support/case_names.hpp"
+#include "support/station_journal.hpp"
 
 namespace talvorn::results {
 namespace {
@@ -25,6 +28,7 @@ constexpr int kPackFirst = 30;                          // the runners of intere
 // presses twice, the gap to the second press.
 struct Hand {
     double reaction_s = 0.16;
+    double wander_s = 0.005;  // the reaction's steps either way (five at most)
     std::vector<int> missed;
     std::vector<std::pair<int, double>> doubled;
     std::vector<std::pair<int, double>> later;  // runners pressed this much later than usual
@@ -33,7 +37,7 @@ struct Hand {
 struct Finish {
     std::vector<double> pack;  // the runners of interest, seconds after the first of them
     Hand primary;
-    Hand backup{0.22, {}, {}, {}};
+    Hand backup{0.22, 0.005, {}, {}, {}};
 };
 
 // A press and what it was, e.g. "p31" (the primary's for runner 31) or "b31d"
@@ -82,7 +86,7 @@ std::vector<Press> presses_of(const Hand& hand, const std::vector<double>& at, c
     std::vector<Press> out;
     for (int k = 0; k < static_cast<int>(at.size()); ++k) {
         const double press = at[static_cast<std::size_t>(k)] + hand.reaction_s +
-                             0.005 * ((k * wander) % 11 - 5) + extra(hand.later, k);
+                             hand.wander_s * ((k * wander) % 11 - 5) + extra(hand.later, k);
         const std::string label = name + std::to_string(k);
         if (!contains(hand.missed, k)) {
             out.push_back({clock_us + static_cast<std::int64_t>(press * 1e6), label});
@@ -159,14 +163,26 @@ INSTANTIATE_TEST_SUITE_P(
     Presses, LonePresses,
     ::testing::Values(
         PressCase{"a_pack_pressed_alike",
-                  {{0, 0.6, 1.2}, {}, {0.22, {}, {}, {}}},
+                  {{0, 0.6, 1.2}, {}, {}},
                   {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33"},
                   {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33"}},
         // A key struck twice 0.12 s after its press, the next runner 0.17 s
         // after the first (pressed 0.05 s after the double), the backup's
         // press for it nearer the double: the double is the press alone.
         PressCase{"double_before_the_next_runner",
-                  {{0, 0.17, 2}, {0.16, {}, {{30, 0.12}}, {}}, {0.22, {}, {}, {{31, -0.04}}}},
+                  {{0, 0.17, 2},
+                   {0.16, 0.005, {}, {{30, 0.12}}, {}},
+                   {0.22, 0.005, {}, {}, {{31, -0.04}}}},
+                  {"p29+b29", "p30+b30", "p30d?", "p31+b31", "p32+b32", "p33+b33"},
+                  {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33"}},
+        // A key struck twice 0.12 s after its press, the next runner 0.55 s
+        // after the first, and the backup's press for it early, a little
+        // nearer the double than its own: the press alone is the one a
+        // double press's gap after its press before, not the next runner's.
+        PressCase{"double_the_backup_lines_up_with",
+                  {{0, 0.55, 2},
+                   {0.16, 0.012, {}, {{30, 0.12}}, {}},
+                   {0.22, 0.012, {}, {}, {{31, -0.21}}}},
                   {"p29+b29", "p30+b30", "p30d?", "p31+b31", "p32+b32", "p33+b33"},
                   {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33"}},
         // A sprint 0.15 s apart, the primary missing the first runner; its
@@ -175,10 +191,81 @@ INSTANTIATE_TEST_SUITE_P(
         // keeps its time should the bibs show it, and without bibs too (a
         // double's second press would be the one the primary's fits less).
         PressCase{"sprint_primary_missed_the_first",
-                  {{0, 0.15, 2}, {0.16, {30}, {}, {}}, {0.22, {}, {}, {}}},
+                  {{0, 0.15, 2}, {0.16, 0.005, {30}, {}, {}}, {}},
                   {"p29+b29", "b30?", "p31+b31", "p32+b32", "p33+b33"},
-                  {"p29+b29", "b30", "p31+b31", "p32+b32", "p33+b33"}}),
+                  {"p29+b29", "b30", "p31+b31", "p32+b32", "p33+b33"}},
+        // The next runner 0.06 s behind a key struck twice: the finger,
+        // busy with the double, presses for it 0.05 s after the double, well
+        // after the backup's press for it. Held back, it is still that
+        // runner's, and the double is the press alone.
+        PressCase{"runner_held_back_by_a_double",
+                  {{0, 0.06, 2}, {0.16, 0.005, {}, {{30, 0.2}}, {{31, 0.2}}}, {}},
+                  {"p29+b29", "p30+b30", "p30d?", "p31+b31", "p32+b32", "p33+b33"},
+                  {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33"}},
+        // Each timer missed one of two runners 0.38 s apart, hands wandering
+        // by up to 0.06 s: the two presses left are further apart than these
+        // hands usually are, so the second runner's time is the backup's
+        // press should the bibs show one. Without bibs the pair stands: in
+        // a race that never showed runners that close, one runner is still
+        // likelier.
+        PressCase{"crossed_miss",
+                  {{0, 0.38, 2}, {0.16, 0.012, {30}, {}, {}}, {0.22, 0.012, {31}, {}, {}}},
+                  {"p29+b29", "b30?", "p31+b30", "p32+b32", "p33+b33"},
+                  {"p29+b29", "p31+b30", "p32+b32", "p33+b33"}},
+        // A press held back by the finger may be later than the other
+        // timer's press for its runner, but not by more than a double's gap
+        // could keep the finger busy: the primary's press 1.5 s before it is
+        // another runner's.
+        PressCase{"held_back_only_so_far",
+                  {{0, 1.5, 1.53, 3}, {0.16, 0.005, {31}, {}, {}}, {0.22, 0.005, {30}, {}, {}}},
+                  {"p29+b29", "p30", "b31", "p32+b32", "p33+b33", "p34+b34"},
+                  {"p29+b29", "p30", "b31", "p32+b32", "p33+b33", "p34+b34"}},
+        PressCase{"held_back_only_so_far_on_the_primary",
+                  {{0, 1.5, 1.53, 3}, {0.16, 0.005, {30}, {}, {}}, {0.22, 0.005, {31}, {}, {}}},
+                  {"p29+b29", "b30", "p31", "p32+b32", "p33+b33", "p34+b34"},
+                  {"p29+b29", "b30", "p31", "p32+b32", "p33+b33", "p34+b34"}}),
     testing::CaseName());
+
+// The two timers' journals, merged without bibs: what the conflicts say of
+// the pack.
+std::vector<std::string> pack_conflicts(const Finish& f) {
+    const std::vector<double> at = crossings(f);
+    testing::StationJournalWriter primary({0, 0});
+    testing::StationJournalWriter backup({kBackupClockUs, 0});
+    primary.start_clock(kPrimaryStartUs);
+    backup.start_clock(kPrimaryStartUs + 200'000);
+    for (const Press& p : presses_of(f.primary, at, 'p', 37, kPrimaryStartUs)) {
+        primary.press(p.stamp_us);
+    }
+    for (const Press& p : presses_of(f.backup, at, 'b', 53, kPrimaryStartUs)) {
+        backup.press(p.stamp_us);
+    }
+    std::vector<Station> stations;
+    for (const auto& [name, text] :
+         {std::pair{"finish", primary.text()}, {"backup", backup.text()}}) {
+        auto read = station_from_journal({name, StationRole::Times, name}, text);
+        EXPECT_TRUE(std::holds_alternative<Station>(read));
+        stations.push_back(std::get<Station>(std::move(read)));
+    }
+    const auto merged = merge_stations(stations, std::string("finish"));
+    EXPECT_TRUE(std::holds_alternative<MergedRace>(merged));
+    std::vector<std::string> lines;
+    for (const Conflict& c : std::get<MergedRace>(merged).conflicts) {
+        lines.push_back("place " + std::to_string(c.place) + ": " + c.recorded + " | " + c.took +
+                        " | " + c.why);
+    }
+    return lines;
+}
+
+TEST(LonePresses, APairThatMayBeTwoRunnersIsTold) {
+    const auto lines =
+        pack_conflicts({{0, 0.38, 2}, {0.16, 0.012, {30}, {}, {}}, {0.22, 0.012, {31}, {}, {}}});
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0],
+              "place 31: finish 01:14.5; backup 01:14.2 on finish's clock | 01:14.5, finish's | "
+              "the presses are 0.34 s apart: one runner, or two that close and each timer "
+              "missed one");
+}
 
 }  // namespace
 }  // namespace talvorn::results
