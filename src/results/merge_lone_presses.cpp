@@ -182,7 +182,8 @@ std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spre
             repair_double(side, x, y);
             mark(verdicts[y], LoneKind::Doubtful, odds, gap_s);
         } else {
-            mark(verdicts[x_alone ? x : y], LoneKind::Doubtful, odds, gap_s);
+            // Both alone (the primary missed the runner): the second is the double.
+            mark(verdicts[x_alone && !y_alone ? x : y], LoneKind::Doubtful, odds, gap_s);
         }
     }
     for (std::size_t k = 0; k < n; ++k) {

@@ -185,6 +185,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {0.22, 0.012, {}, {}, {{31, -0.21}}}},
                   {"p29+b29", "p30+b30", "p30d?", "p31+b31", "p32+b32", "p33+b33"},
                   {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33"}},
+        // Among sprints 0.12 s apart, a runner the primary missed and the
+        // backup pressed for twice, 0.12 s apart: the stamps cannot tell a
+        // double from a sprint, and the second press is the one in doubt.
+        PressCase{"double_the_primary_missed_among_sprints",
+                  {{0, 0.12, 2, 2.12, 4, 4.12, 6, 6.12, 8},
+                   {0.16, 0.005, {38}, {}, {}},
+                   {0.22, 0.005, {}, {{38, 0.12}}, {}}},
+                  {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33", "p34+b34", "p35+b35",
+                   "p36+b36", "p37+b37", "b38", "b38d?", "p39+b39"},
+                  {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33", "p34+b34", "p35+b35",
+                   "p36+b36", "p37+b37", "b38", "p39+b39"}},
         // A sprint 0.15 s apart, the primary missing the first runner; its
         // press for the second lies nearer the backup's for the second. The
         // backup's first press is the one in doubt, so the first runner
