@@ -151,9 +151,11 @@ std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spre
         const bool x_alone = side.partner[x] < 0;
         const bool y_alone = side.partner[y] < 0;
         const double gap_s = stamp_seconds(side.own[y] - side.own[x]);
-        // A press already taken for a double's second is no double's first.
+        // A press taken for a double's second is no double's first; one in
+        // doubt may be, when the press after it is alone too (both the other
+        // timer missed): should it be a runner, that press may be its double.
         if ((!x_alone && !y_alone) || verdicts[x].kind == LoneKind::Double ||
-            verdicts[x].kind == LoneKind::Doubtful || gap_s >= kLongestDoubleS) {
+            (verdicts[x].kind == LoneKind::Doubtful && !y_alone) || gap_s >= kLongestDoubleS) {
             continue;
         }
         double odds = kDoubleRate * double_gap_density(gap_s) / (kMissRate * gaps.density(gap_s));
@@ -163,6 +165,10 @@ std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spre
             const double first = fit(side.own[x], other, spread);
             const double second = fit(side.own[y], other, spread);
             odds *= first / std::max(first + second, 1e-300);
+        }
+        if (verdicts[x].kind == LoneKind::Doubtful) {
+            // The press before doubles for a runner only as far as it is one.
+            odds /= 1 + verdicts[x].double_odds;
         }
         if (odds >= kSureOdds) {
             verdicts[y] = {LoneKind::Double, odds, gap_s};

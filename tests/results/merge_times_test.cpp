@@ -196,6 +196,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "p36+b36", "p37+b37", "b38", "b38d?", "p39+b39"},
                   {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33", "p34+b34", "p35+b35",
                    "p36+b36", "p37+b37", "b38", "p39+b39"}},
+        // The same, the runner 0.1 s behind the one before: its press may be
+        // a double of that runner's, and its second press a double of its
+        // own: both are in doubt, none kept as sure. Without bibs one stays
+        // (the second doubles only as far as the first is a runner), so the
+        // runner keeps a time, if 0.12 s late.
+        PressCase{"double_after_a_press_in_doubt",
+                  {{0, 0.12, 2, 2.12, 4, 4.12, 6, 6.12, 8, 8.1},
+                   {0.16, 0.005, {39}, {}, {}},
+                   {0.22, 0.005, {}, {{39, 0.12}}, {}}},
+                  {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33", "p34+b34", "p35+b35",
+                   "p36+b36", "p37+b37", "p38+b38", "b39?", "b39d?", "p40+b40"},
+                  {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33", "p34+b34", "p35+b35",
+                   "p36+b36", "p37+b37", "p38+b38", "b39d", "p40+b40"}},
         // A sprint 0.15 s apart, the primary missing the first runner; its
         // press for the second lies nearer the backup's for the second. The
         // backup's first press is the one in doubt, so the first runner
