@@ -32,7 +32,16 @@ constexpr double kGapDensityFloor = 0.1;
 // No two hands agree closer than this, whatever the race's pairs say.
 constexpr double kNarrowestSpreadS = 0.05;
 
+// A press this soon after its own press before may have been held back by
+// the finger, by as much as this.
+constexpr std::int64_t kHeldBackUs = 70'000;
+constexpr std::int64_t kLongestHoldUs = 300'000;
+
 using timer::stamp_seconds;
+
+bool held_back(const std::vector<std::int64_t>& stamps, std::size_t k) {
+    return k > 0 && stamps[k] - stamps[k - 1] <= kHeldBackUs;
+}
 
 double double_gap_density(double gap_s) {
     constexpr double kHeight =
@@ -102,6 +111,18 @@ void mark(PressVerdict& verdict, LoneKind kind, double odds, double gap_s) {
 
 }  // namespace
 
+std::int64_t hands_difference(const std::vector<std::int64_t>& a, std::size_t i,
+                              const std::vector<std::int64_t>& b, std::size_t j) {
+    const std::int64_t difference = a[i] - b[j];
+    if (difference > 0 && held_back(a, i)) {
+        return std::max<std::int64_t>(0, difference - kLongestHoldUs);
+    }
+    if (difference < 0 && held_back(b, j)) {
+        return std::min<std::int64_t>(0, difference + kLongestHoldUs);
+    }
+    return difference;
+}
+
 std::vector<double> gap_double_odds(const std::vector<std::int64_t>& own,
                                     const std::vector<int>& partner) {
     const RunnerGaps gaps(own, partner);
@@ -119,8 +140,8 @@ std::vector<double> one_runner_odds(const StreamSide& side, double spread_s) {
     std::vector<double> odds(side.own.size(), 0.0);
     for (std::size_t k = 0; k < side.own.size(); ++k) {
         if (const int b = side.partner[k]; b >= 0) {
-            const double apart_s =
-                stamp_seconds(side.own[k] - side.other[static_cast<std::size_t>(b)]);
+            const double apart_s = stamp_seconds(
+                hands_difference(side.own, k, side.other, static_cast<std::size_t>(b)));
             const double z = apart_s / spread;
             // The two hands' difference's density (per second), against two
             // runners that far apart with a miss on each side.

@@ -4,6 +4,7 @@
 // The time merge's working parts, shared by merge_times.cpp and
 // merge_lone_presses.cpp: not for other callers.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,15 @@ struct StreamSide {
     // the pairing stands and the lone press is the doubtful one.
     bool pairs_take_own_time = true;
 };
+
+// How much later press i of `a` is than press j of `b` (both on one clock),
+// as far as two hands pressing for one runner could differ: a finger presses
+// again no sooner than about 0.05 s after its last press, so a press within
+// 0.07 s of its own press before may have been held back (by a key struck
+// twice, or a sprint), and up to a double press's longest gap of its
+// lateness counts for nothing.
+std::int64_t hands_difference(const std::vector<std::int64_t>& a, std::size_t i,
+                              const std::vector<std::int64_t>& b, std::size_t j);
 
 // Per press of `own` (stamps in order, `partner` its pairing with the other
 // stream, -1 none), how much likelier it is the second press of a key struck

@@ -70,17 +70,6 @@ Pairing cheapest(std::size_t n, std::size_t m, PairCost pair_cost, PrimaryAlone 
     return pairing;
 }
 
-// A finger presses again no sooner than about this after its last press: a
-// press that soon after its own press before may have been held back, the
-// runner's crossing earlier than it shows, by as much as a double press's
-// longest gap (the finger busy with a key struck twice).
-constexpr std::int64_t kHeldBackUs = 70'000;
-constexpr std::int64_t kLongestHoldUs = 300'000;
-
-bool held_back(const std::vector<std::int64_t>& stamps, std::size_t k) {
-    return k > 0 && stamps[k] - stamps[k - 1] <= kHeldBackUs;
-}
-
 // How far apart presses i and j are, in microseconds; -1 when they may not
 // pair. With `held`, a press held back by its finger may be later than the
 // other timer's press by up to the longest hold.
@@ -88,12 +77,8 @@ std::int64_t pair_distance(const PairingStreams& s, std::size_t i, std::size_t j
     if (known_double(s.primary_doubles, i) || known_double(s.backup_doubles, j)) {
         return -1;
     }
-    std::int64_t residual = s.primary[i] - s.backup[j];
-    if (held && residual > 0 && held_back(s.primary, i)) {
-        residual = std::max<std::int64_t>(0, residual - kLongestHoldUs);
-    } else if (held && residual < 0 && held_back(s.backup, j)) {
-        residual = std::min<std::int64_t>(0, residual + kLongestHoldUs);
-    }
+    const std::int64_t residual =
+        held ? hands_difference(s.primary, i, s.backup, j) : s.primary[i] - s.backup[j];
     const std::int64_t distance = residual < 0 ? -residual : residual;
     return distance <= s.tolerance_us ? distance : -1;
 }

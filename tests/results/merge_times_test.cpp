@@ -84,19 +84,21 @@ std::vector<double> crossings(const Finish& f) {
 std::vector<Press> presses_of(const Hand& hand, const std::vector<double>& at, char name,
                               int wander, std::int64_t clock_us) {
     std::vector<Press> out;
+    double last = -1;  // the finger presses again no sooner than 0.05 s after
     for (int k = 0; k < static_cast<int>(at.size()); ++k) {
-        const double press = at[static_cast<std::size_t>(k)] + hand.reaction_s +
-                             hand.wander_s * ((k * wander) % 11 - 5) + extra(hand.later, k);
+        const double press = std::max(
+            last + 0.05, at[static_cast<std::size_t>(k)] + hand.reaction_s +
+                             hand.wander_s * ((k * wander) % 11 - 5) + extra(hand.later, k));
         const std::string label = name + std::to_string(k);
         if (!contains(hand.missed, k)) {
             out.push_back({clock_us + static_cast<std::int64_t>(press * 1e6), label});
+            last = press;
         }
         if (const double gap = extra(hand.doubled, k); gap > 0) {
-            out.push_back({clock_us + static_cast<std::int64_t>((press + gap) * 1e6), label + "d"});
+            last = press + gap;
+            out.push_back({clock_us + static_cast<std::int64_t>(last * 1e6), label + "d"});
         }
     }
-    std::sort(out.begin(), out.end(),
-              [](const Press& a, const Press& b) { return a.stamp_us < b.stamp_us; });
     return out;
 }
 
@@ -209,6 +211,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "p36+b36", "p37+b37", "p38+b38", "b39?", "b39d?", "p40+b40"},
                   {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33", "p34+b34", "p35+b35",
                    "p36+b36", "p37+b37", "p38+b38", "b39d", "p40+b40"}},
+        // The backup's press for a runner the primary pressed twice 0.08 s
+        // apart comes 0.3 s late, nearer the second press: in doubt, a runner
+        // the backup missed a little likelier. Should it be the double, the
+        // first press takes the backup's; the two are then far apart, but
+        // that doubt is the double's, not a crossed miss's.
+        PressCase{"double_the_late_backup_lines_up_with",
+                  {{0, 0.3, 0.6, 0.9, 1.2, 3, 5},
+                   {0.16, 0.014, {}, {{35, 0.08}}, {}},
+                   {0.22, 0.014, {}, {}, {{35, 0.30}}}},
+                  {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33", "p34+b34", "p35+b35",
+                   "p35d?", "p36+b36", "p37+b37"},
+                  {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33", "p34+b34", "p35+b35",
+                   "p35d", "p36+b36", "p37+b37"}},
         // A sprint 0.15 s apart, the primary missing the first runner; its
         // press for the second lies nearer the backup's for the second. The
         // backup's first press is the one in doubt, so the first runner
@@ -223,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
         // after the backup's press for it. Held back, it is still that
         // runner's, and the double is the press alone.
         PressCase{"runner_held_back_by_a_double",
-                  {{0, 0.06, 2}, {0.16, 0.005, {}, {{30, 0.2}}, {{31, 0.2}}}, {}},
+                  {{0, 0.06, 2}, {0.16, 0.005, {}, {{30, 0.2}}, {}}, {}},
                   {"p29+b29", "p30+b30", "p30d?", "p31+b31", "p32+b32", "p33+b33"},
                   {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33"}},
         // Each timer missed one of two runners 0.38 s apart, hands wandering
@@ -236,6 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 0.38, 2}, {0.16, 0.012, {30}, {}, {}}, {0.22, 0.012, {31}, {}, {}}},
                   {"p29+b29", "b30?", "p31+b30", "p32+b32", "p33+b33"},
                   {"p29+b29", "p31+b30", "p32+b32", "p33+b33"}},
+        // Held back 0.3 s by a double, the press is further from the
+        // backup's than these hands ever are, yet one runner's: no crossed
+        // miss is in doubt.
+        PressCase{"held_back_pair_is_one_runner",
+                  {{0, 0.03, 2}, {0.16, 0.005, {}, {{30, 0.25}}, {}}, {}},
+                  {"p29+b29", "p30+b30", "p30d?", "p31+b31", "p32+b32", "p33+b33"},
+                  {"p29+b29", "p30+b30", "p31+b31", "p32+b32", "p33+b33"}},
         // A press held back by the finger may be later than the other
         // timer's press for its runner, but not by more than a double's gap
         // could keep the finger busy: the primary's press 1.5 s before it is
