@@ -16,11 +16,13 @@
 //   an Escape that stood alone), a byte of an OSC, DCS, APC, PM or SOS string
 //   (up to BEL, CAN, SUB or ESC, or the time running out), the first byte of
 //   a cut X10 report's tail that came whole, or a byte of a bracketed paste
-//   (after "ESC [ 200 ~", read in time or late, up to "ESC [ 201 ~", an ESC
-//   that does not begin that end, or the time running out). Everywhere else
-//   (after ESC, in a CSI or SS3 sequence, an SGR report, a UTF-8 character, a
-//   late sequence or an SGR tail) a 0x20 cuts what was being read and is a
-//   SPACE. SpaceShadow works this out from the bytes and their times alone.
+//   (after "ESC [ 200 ~", read in time or late, up to "ESC [ 201 ~" or the
+//   time running out, whatever ESCs come between). Everywhere else (after
+//   ESC, in a CSI or SS3 sequence, an SGR report, a UTF-8 character, a late
+//   sequence, an SGR tail or the late rest of a paste's end) a 0x20 cuts what
+//   was being read and is a SPACE. A late CSI longer than 16 bytes is typed
+//   from its 17th byte on, so "ESC [ 200 ~" at its end starts no paste.
+//   SpaceShadow works this out from the bytes and their times alone.
 // - Every event is stamped with the arrival of a byte that was fed (so never
 //   after now), the events come in the order of those bytes and no byte is the
 //   first byte of two events. A key stamped with a byte below 0x80 other than
@@ -74,6 +76,7 @@ constexpr std::uint8_t kSpace = 0x20;
 constexpr std::array<std::uint8_t, 6> kPasteEnd = {kEsc, '[', '2', '0', '1', '~'};
 constexpr int kPasteStart = 200;
 constexpr int kMostCsiValue = 9999;  // a CSI number stops growing past it
+constexpr int kMostLateHeld = 16;    // bytes of a late sequence held, its "[" with them
 
 struct Byte {
     std::uint8_t value;
@@ -93,7 +96,9 @@ bool fits_x10(std::uint8_t byte, int index) {
 // alone. Only X10 reports, control strings, cut X10 tails and pastes hold a
 // 0x20, and only an ESC, a CSI or a cut X10 report leads into one, so any
 // other sequence is ground here: a 0x20 or an ESC cuts it, whatever it was.
-// A CSI is followed only as far as it could still be a paste's start.
+// A CSI is followed only as far as it could still be a paste's start. The
+// late rest of a paste's end holds no 0x20 and starts nothing when typed, so
+// it is followed only to know where it ends.
 class SpaceShadow {
   public:
     explicit SpaceShadow(const std::vector<Byte>& bytes) : bytes_(bytes) {}
@@ -121,17 +126,18 @@ class SpaceShadow {
         String,
         StringEscape,
         Paste,
+        PasteEndRest,
         Tail
     };
-    enum class Watch { None, Late, X10Tail };
+    enum class Watch { None, Late, X10Tail, PasteEnd };
 
     void time_out(std::int64_t at_us) {
         const std::int64_t gap = at_us - last_us_;
         if (state_ == State::Ground || gap < (state_ == State::Escape ? kEscapeUs : kRestUs)) {
             return;
         }
-        if (state_ == State::Paste && paste_matched_ == 1) {
-            watch_ = Watch::Late;  // the ESC that cut the paste: the Escape key, alone
+        if (state_ == State::Paste && paste_matched_ > 0) {
+            watch_ = Watch::PasteEnd;  // part of the end came: its rest may come late
             watch_until_us_ = last_us_ + kLateUs;
         } else if (state_ == State::Escape) {
             watch_ = Watch::Late;  // the Escape key, alone
@@ -168,25 +174,27 @@ class SpaceShadow {
                     csi_byte(i, true);
                 }
                 return;
+            case State::PasteEndRest:
+                if (b == kPasteEnd[paste_matched_]) {
+                    if (++paste_matched_ == kPasteEnd.size()) {
+                        state_ = State::Ground;  // the end came whole: dropped
+                    }
+                    return;
+                }
+                ground(i);  // typed, and so is this byte
+                return;
             case State::CsiParams:
                 csi_byte(i, false);
                 return;
             case State::Paste:
-                if (paste_matched_ > 0) {
-                    if (b == kPasteEnd[paste_matched_]) {
-                        if (++paste_matched_ == kPasteEnd.size()) {
-                            state_ = State::Ground;
-                        }
-                        return;
+                if (b == kPasteEnd[paste_matched_]) {
+                    if (++paste_matched_ == kPasteEnd.size()) {
+                        state_ = State::Ground;
                     }
-                    end_paste_at_escape();
-                    take(i);
                     return;
                 }
-                if (b == kEsc) {
-                    paste_matched_ = 1;
-                }
-                return;  // pasted text: a 0x20 here is inside
+                paste_matched_ = b == kEsc ? 1 : 0;
+                return;  // pasted text: a 0x20 here is inside, whatever came
             case State::X10:
                 if (b < kSpace) {
                     ground(i);  // no coordinate: a key of its own
@@ -227,6 +235,12 @@ class SpaceShadow {
         if (watch != Watch::None && bytes_[i].at_us <= watch_until_us_) {
             if (watch == Watch::Late && b == '[') {
                 state_ = State::CsiStart;
+                late_held_ = 1;
+                return;
+            }
+            if (watch == Watch::PasteEnd && b == kPasteEnd[paste_matched_]) {
+                const bool whole = ++paste_matched_ == kPasteEnd.size();
+                state_ = whole ? State::Ground : State::PasteEndRest;
                 return;
             }
             if (watch == Watch::X10Tail && fits_x10(b, 3 - missing_)) {
@@ -249,6 +263,7 @@ class SpaceShadow {
         state_ = State::Ground;
         if (b == '[') {
             state_ = State::CsiStart;
+            late_held_ = 0;
         } else if (starts_string(b)) {
             state_ = State::String;
         } else if (b != 'O') {
@@ -261,6 +276,12 @@ class SpaceShadow {
     void csi_byte(std::size_t i, bool first) {
         const std::uint8_t b = bytes_[i].value;
         state_ = State::CsiParams;
+        const bool more =
+            (b >= 0x30 && b <= 0x3F) || (b >= 0x21 && b <= 0x2F && !(b == '$' && csi_digits_));
+        if (more && late_held_ > 0 && late_held_++ == kMostLateHeld) {
+            state_ = State::Ground;  // a late sequence longer than any: typed from here
+            return;
+        }
         if (b >= 0x30 && b <= 0x3F) {
             if (b >= '0' && b <= '9' && (first || csi_digits_)) {
                 csi_digit(b);
@@ -286,19 +307,6 @@ class SpaceShadow {
         csi_digits_ = true;
         if (csi_value_ <= kMostCsiValue) {
             csi_value_ = csi_value_ * 10 + (digit - '0');
-        }
-    }
-
-    // What of the paste's end had come, after an ESC that began none, is read
-    // afresh: the ESC, then "[" and the digits of a CSI.
-    void end_paste_at_escape() {
-        const std::size_t matched = paste_matched_;
-        paste_matched_ = 0;
-        state_ = matched == 1 ? State::Escape : matched == 2 ? State::CsiStart : State::CsiParams;
-        csi_value_ = 0;
-        csi_digits_ = false;
-        for (std::size_t k = 2; k < matched; ++k) {
-            csi_digit(kPasteEnd[k]);
         }
     }
 
@@ -332,6 +340,7 @@ class SpaceShadow {
     std::vector<std::size_t> held_;
     int csi_value_ = 0;
     bool csi_digits_ = false;  // the CSI so far is digits alone
+    int late_held_ = 0;        // bytes of a late CSI held so far, its "["; 0 for one in time
     std::size_t paste_matched_ = 0;
 };
 

@@ -10,14 +10,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "pty/press_sampler.hpp"
 #include "pty/pty_child.hpp"
+#include "pty/slow_presses.hpp"
+#include "pty/space_stages.hpp"
 #include "pty/timer_run.hpp"
 
 extern char** environ;
@@ -145,10 +150,16 @@ std::vector<std::string> crew_arguments(int port) {
             "--role",    "times"};
 }
 
-// The whole race on one timer: the SPACE latencies; `halfway` runs once half
-// of the presses are in.
-std::vector<double> time_presses(TimerRun& run, int presses, const std::function<void()>& halfway,
-                                 const std::function<bool(const VtScreen&)>& ready) {
+// The whole race on one timer: each SPACE as the harness saw it, with the
+// kernel's counts from just before its key to the screen showing it;
+// `halfway` runs once half of the presses are in.
+struct RowPresses {
+    std::vector<PressSeen> seen;
+    std::vector<PressCounts> counts;
+};
+
+RowPresses time_presses(TimerRun& run, int presses, const std::function<void()>& halfway,
+                        const std::function<bool(const VtScreen&)>& ready) {
     run.wait_for(setup_screen_painted, 5 * kSecond, "the set-up screen");
     run.click(19, 50);  // * OK *
     run.wait_for(timing_screen_painted, 5 * kSecond, "the timing screen");
@@ -159,16 +170,21 @@ std::vector<double> time_presses(TimerRun& run, int presses, const std::function
                  "the clock to run");
     std::mt19937 random(20270103);
     std::uniform_int_distribution<std::int64_t> phase(3'000, kTenth - 3'000);
-    std::vector<double> latencies;
+    const DiskNumbers disk = disk_of(run.directory().string());
+    RowPresses out;
     for (int k = 1; k <= presses; ++k) {
         if (k == presses / 2 + 1 && halfway) {
             halfway();
         }
         const std::int64_t since = now_us() - start;
         std::int64_t at = start + since / kTenth * kTenth + phase(random);
-        if (at < now_us() + 1500) {
+        if (at < now_us() + 2500) {
             at += kTenth;
         }
+        // The look at /proc comes before the last two milliseconds' spin,
+        // so it costs the press nothing.
+        run.pump_until(at - 2000);
+        const PressSample before = sample_press(run.child().pid(), disk);
         pump_precisely_until(run, at);
         const std::int64_t written = now_us();
         run.key(" ");
@@ -179,9 +195,18 @@ std::vector<double> time_presses(TimerRun& run, int presses, const std::function
                 return s.text(line, 60, 3) == place && s.text(line, 66, 1) == ":";
             },
             2 * kSecond, "place " + std::to_string(k) + " in the times column");
-        latencies.push_back(static_cast<double>(seen - written) / 1000.0);
+        out.counts.push_back(counts_between(before, sample_press(run.child().pid(), disk)));
+        out.seen.push_back(PressSeen{written, seen});
     }
-    return latencies;
+    return out;
+}
+
+std::vector<double> latencies_of(const std::vector<TracedPress>& presses) {
+    std::vector<double> ms;
+    for (const TracedPress& press : presses) {
+        ms.push_back(press.whole_ms);
+    }
+    return ms;
 }
 
 void record(Figures& out, const std::string& name, const std::vector<double>& latencies) {
@@ -206,40 +231,56 @@ void end_run(TimerRun& run) {
     }
 }
 
-}  // namespace
+std::map<std::string, std::string> traced_environment() {
+    return {{kSpaceTraceVariable, kSpaceTraceName}};
+}
 
-void measure_crew(const HarnessOptions& options, Figures& out) {
-    const int presses = std::clamp(options.presses, 2, 333);
-    out["crew_presses"] = presses;
+// Ends the run and pairs its presses with the timer's trace of them.
+void finish_row(TimerRun& run, const RowPresses& presses, int repeat,
+                std::vector<TracedPress>& into) {
+    end_run(run);
+    const std::vector<PressStages> stages =
+        pair_space_stages(run.directory() / kSpaceTraceName, presses.seen);
+    for (std::size_t i = 0; i < presses.seen.size(); ++i) {
+        const PressSeen& seen = presses.seen[i];
+        into.push_back(TracedPress{repeat, static_cast<int>(i) + 1,
+                                   static_cast<double>(seen.seen_us - seen.written_us) / 1000.0,
+                                   stages[i], presses.counts[i]});
+    }
+}
+
+struct CrewRows {
+    std::vector<TracedPress> alone, publishing, unreachable, stopped;
+};
+
+void run_rows_once(int presses, const std::string& program, int repeat, CrewRows& rows,
+                   Figures& out) {
     const auto nothing = [](const VtScreen&) { return true; };
     {
-        TimerRun run(options.program);
-        record(out, "alone", time_presses(run, presses, nullptr, nothing));
-        end_run(run);
+        TimerRun run(program, "xterm-256color", traced_environment());
+        finish_row(run, time_presses(run, presses, nullptr, nothing), repeat, rows.alone);
     }
     {
         BenchRedis redis;
-        TimerRun run(options.program, "xterm-256color", {}, crew_arguments(redis.port()));
-        record(out, "publishing", time_presses(run, presses, nullptr, [](const VtScreen& s) {
-                   return mark_says(s, "CREW CONNECTED");
-               }));
-        end_run(run);
+        TimerRun run(program, "xterm-256color", traced_environment(), crew_arguments(redis.port()));
+        const RowPresses seen = time_presses(run, presses, nullptr, [](const VtScreen& s) {
+            return mark_says(s, "CREW CONNECTED");
+        });
+        finish_row(run, seen, repeat, rows.publishing);
     }
     {
         const int nobody = free_loopback_port();
-        TimerRun run(options.program, "xterm-256color", {}, crew_arguments(nobody));
-        record(out, "unreachable", time_presses(run, presses, nullptr, [](const VtScreen& s) {
-                   return mark_says_offline(s);
-               }));
-        end_run(run);
+        TimerRun run(program, "xterm-256color", traced_environment(), crew_arguments(nobody));
+        const RowPresses seen = time_presses(
+            run, presses, nullptr, [](const VtScreen& s) { return mark_says_offline(s); });
+        finish_row(run, seen, repeat, rows.unreachable);
     }
     {
         BenchRedis redis;
-        TimerRun run(options.program, "xterm-256color", {}, crew_arguments(redis.port()));
-        record(out, "stopped",
-               time_presses(
-                   run, presses, [&redis] { redis.stop(); },
-                   [](const VtScreen& s) { return mark_says(s, "CREW CONNECTED"); }));
+        TimerRun run(program, "xterm-256color", traced_environment(), crew_arguments(redis.port()));
+        const RowPresses seen = time_presses(
+            run, presses, [&redis] { redis.stop(); },
+            [](const VtScreen& s) { return mark_says(s, "CREW CONNECTED"); });
         // Let the server go on: how long until the stream has every line again.
         run.wait_for([](const VtScreen& s) { return mark_says_offline(s); }, 10 * kSecond,
                      "the mark to say offline");
@@ -248,8 +289,57 @@ void measure_crew(const HarnessOptions& options, Figures& out) {
         const std::int64_t caught_up =
             run.wait_for([](const VtScreen& s) { return mark_says(s, "CREW CONNECTED"); },
                          10 * kSecond, "the mark to say connected again");
-        out["crew_catch_up_ms"] = static_cast<double>(caught_up - released) / 1000.0;
-        end_run(run);
+        const double catch_up_ms = static_cast<double>(caught_up - released) / 1000.0;
+        out["crew_catch_up_ms"] = std::max(out["crew_catch_up_ms"], catch_up_ms);
+        finish_row(run, seen, repeat, rows.stopped);
+    }
+}
+
+double run_max(const std::vector<TracedPress>& presses, int repeat) {
+    double most = 0;
+    for (const TracedPress& press : presses) {
+        if (press.run == repeat) {
+            most = std::max(most, press.whole_ms);
+        }
+    }
+    return most;
+}
+
+}  // namespace
+
+void measure_crew(const HarnessOptions& options, Figures& out) {
+    const int presses = std::clamp(options.presses, 2, 999);  // the finish table's places
+    const int repeats = std::max(options.crew_runs, 1);
+    out["crew_presses"] = presses * repeats;
+    out["crew_runs"] = repeats;
+    CrewRows rows;
+    for (int repeat = 1; repeat <= repeats; ++repeat) {
+        run_rows_once(presses, options.program, repeat, rows, out);
+        out["crew_run" + std::to_string(repeat) + "_alone_ms_max"] = run_max(rows.alone, repeat);
+        out["crew_run" + std::to_string(repeat) + "_publishing_ms_max"] =
+            run_max(rows.publishing, repeat);
+        out["crew_run" + std::to_string(repeat) + "_unreachable_ms_max"] =
+            run_max(rows.unreachable, repeat);
+        out["crew_run" + std::to_string(repeat) + "_stopped_ms_max"] =
+            run_max(rows.stopped, repeat);
+    }
+    // Slow: far beyond the lone timer's own spread in the same runs.
+    const std::vector<double> alone = latencies_of(rows.alone);
+    const double slow_ms = std::max(2.0, 3 * percentile(alone, 99));
+    out["crew_slow_ms"] = slow_ms;
+    const std::pair<const char*, const std::vector<TracedPress>*> named[] = {
+        {"alone", &rows.alone},
+        {"publishing", &rows.publishing},
+        {"unreachable", &rows.unreachable},
+        {"stopped", &rows.stopped},
+    };
+    for (const auto& [name, row] : named) {
+        record(out, name, latencies_of(*row));
+        add_row_stage_figures(name, *row, out);
+        add_slow_press_figures(name, *row, rows.alone, slow_ms, out);
+        if (std::getenv("TALVORN_PTY_TRACE") != nullptr) {
+            print_slow_presses(name, *row, slow_ms);
+        }
     }
 }
 

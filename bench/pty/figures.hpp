@@ -17,6 +17,8 @@ struct HarnessOptions {
     double idle_seconds = 10;
     int presses = 200;
     int starts = 20;
+    int crew_runs = 1;  // the crew rows, repeated one after another
+    bool crew_only = false;
 };
 
 // Start-up to the first full screen, and its bytes; against a program that

@@ -4,8 +4,12 @@
 // figure for bench/run-all.
 //
 //   talvorn_pty_bench --program build/talvorn2 [--idle-seconds 10] [--presses 200] [--starts 20]
+//                     [--crew-runs 1] [--only crew]
 //
-// TALVORN_PTY_TRACE=1 prints each press with its phase in the tenth and its latency.
+// TALVORN_PTY_TRACE=1 prints each press with its phase in the tenth and its
+// latency, and each slow press of the crew rows with its stages and what the
+// kernel counted meanwhile. `--only crew` measures the crew rows alone,
+// `--crew-runs N` times over.
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +47,10 @@ int main(int argc, char** argv) {
             options.presses = std::atoi(value);
         } else if (name == "--starts") {
             options.starts = std::atoi(value);
+        } else if (name == "--crew-runs") {
+            options.crew_runs = std::atoi(value);
+        } else if (name == "--only" && std::string(value) == "crew") {
+            options.crew_only = true;
         } else {
             std::fprintf(stderr, "talvorn_pty_bench: unknown option %s\n", name.c_str());
             return 2;
@@ -51,14 +59,16 @@ int main(int argc, char** argv) {
     if (options.program.empty()) {
         std::fprintf(stderr,
                      "usage: talvorn_pty_bench --program PATH [--idle-seconds S] "
-                     "[--presses N] [--starts N]\n");
+                     "[--presses N] [--starts N] [--crew-runs N] [--only crew]\n");
         return 2;
     }
     try {
         Figures figures;
-        measure_start_up(options, figures);
-        measure_race(options, figures);
-        measure_printer_stall(options, figures);
+        if (!options.crew_only) {
+            measure_start_up(options, figures);
+            measure_race(options, figures);
+            measure_printer_stall(options, figures);
+        }
         measure_crew(options, figures);
         for (const auto& [name, value] : figures) {
             std::printf("%s %.6g\n", name.c_str(), value);

@@ -40,15 +40,10 @@ std::vector<platform::SpaceStages> read_records(const std::filesystem::path& tra
 
 }  // namespace
 
-void add_space_stages(const std::filesystem::path& trace, const std::vector<PressSeen>& presses,
-                      Figures& out) {
+std::vector<PressStages> pair_space_stages(const std::filesystem::path& trace,
+                                           const std::vector<PressSeen>& presses) {
     const auto records = read_records(trace);
-    constexpr std::array<const char*, 6> kNames = {
-        "key_to_arrival", "arrival_to_durable", "durable_to_taken",
-        "taken_to_drawn", "drawn_to_written",   "written_to_seen",
-    };
-    std::array<std::vector<double>, kNames.size()> stages;
-    std::vector<double> whole;
+    std::vector<PressStages> out(presses.size());
     const std::size_t n = std::min(records.size(), presses.size());
     for (std::size_t i = 0; i < n; ++i) {
         const platform::SpaceStages& r = records[i];
@@ -59,24 +54,41 @@ void add_space_stages(const std::filesystem::path& trace, const std::vector<Pres
         if (!platform::stages_in_order(r) || r.arrival_us < p.written_us) {
             continue;  // a sync that failed, or a record that is not this press's
         }
-        const std::array<std::int64_t, kNames.size() + 1> stamps = {
+        const std::array<std::int64_t, kSpaceStageNames.size() + 1> stamps = {
             p.written_us, r.arrival_us, r.durable_us, r.taken_us,
             r.drawn_us,   r.written_us, p.seen_us,
         };
-        for (std::size_t s = 0; s < kNames.size(); ++s) {
-            stages[s].push_back(ms_between(stamps[s], stamps[s + 1]));
+        out[i].traced = true;
+        for (std::size_t s = 0; s < kSpaceStageNames.size(); ++s) {
+            out[i].ms[s] = ms_between(stamps[s], stamps[s + 1]);
         }
-        whole.push_back(ms_between(p.written_us, p.seen_us));
     }
-    out["space_traced"] = static_cast<double>(whole.size());
-    out["space_trace_records"] = static_cast<double>(records.size());
-    for (std::size_t s = 0; s < kNames.size(); ++s) {
-        const std::string name = std::string("space_stage_") + kNames[s];
+    return out;
+}
+
+void add_space_stages(const std::filesystem::path& trace, const std::vector<PressSeen>& presses,
+                      Figures& out, const std::string& prefix) {
+    const std::vector<PressStages> paired = pair_space_stages(trace, presses);
+    std::array<std::vector<double>, kSpaceStageNames.size()> stages;
+    std::vector<double> whole;
+    for (std::size_t i = 0; i < paired.size(); ++i) {
+        if (!paired[i].traced) {
+            continue;
+        }
+        for (std::size_t s = 0; s < kSpaceStageNames.size(); ++s) {
+            stages[s].push_back(paired[i].ms[s]);
+        }
+        whole.push_back(ms_between(presses[i].written_us, presses[i].seen_us));
+    }
+    out[prefix + "traced"] = static_cast<double>(whole.size());
+    out[prefix + "trace_records"] = static_cast<double>(read_records(trace).size());
+    for (std::size_t s = 0; s < kSpaceStageNames.size(); ++s) {
+        const std::string name = prefix + "stage_" + kSpaceStageNames[s];
         out[name + "_ms_median"] = middle(stages[s]);
         out[name + "_ms_p99"] = percentile(stages[s], 99);
     }
-    out["space_traced_ms_median"] = middle(whole);
-    out["space_traced_ms_p99"] = percentile(whole, 99);
+    out[prefix + "traced_ms_median"] = middle(whole);
+    out[prefix + "traced_ms_p99"] = percentile(whole, 99);
 }
 
 void measure_fdatasync_baseline(const std::filesystem::path& directory, int count, Figures& out) {

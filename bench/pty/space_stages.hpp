@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "pty/figures.hpp"
@@ -21,13 +23,28 @@ struct PressSeen {
     std::int64_t seen_us = 0;
 };
 
-// The figure broken into its stages: key to arrival (the terminal and the
-// reader's wake-up), arrival to durable, durable to taken by the loop, taken
-// to drawn, drawn to bytes written, bytes written to seen; median and p99 of
-// each, and how many presses had a whole trace. The timer's records pair with
-// the presses in order.
+// The stages of a press: key to arrival (the terminal and the reader's
+// wake-up), arrival to durable (the journal's sync), durable to taken by the
+// loop, taken to drawn, drawn to bytes written, bytes written to seen (the
+// harness's own reading).
+inline constexpr std::array<const char*, 6> kSpaceStageNames = {
+    "key_to_arrival", "arrival_to_durable", "durable_to_taken",
+    "taken_to_drawn", "drawn_to_written",   "written_to_seen",
+};
+
+struct PressStages {
+    bool traced = false;  // the timer's record of this press was whole
+    std::array<double, kSpaceStageNames.size()> ms{};
+};
+
+// The timer's records paired with the presses in order: one entry a press.
+std::vector<PressStages> pair_space_stages(const std::filesystem::path& trace,
+                                           const std::vector<PressSeen>& presses);
+
+// The figure broken into its stages: median and p99 of each, and how many
+// presses had a whole trace, as `prefix`stage_..., `prefix`traced...
 void add_space_stages(const std::filesystem::path& trace, const std::vector<PressSeen>& presses,
-                      Figures& out);
+                      Figures& out, const std::string& prefix = "space_");
 
 // Pauses between the presses, and before each paused append of the baseline.
 inline constexpr std::int64_t kPauseMinUs = 3'000;

@@ -34,7 +34,7 @@ struct MergedRace {
     std::optional<double> offset_s;         // backup's monotonic clock + offset = the primary's
     int matched = 0;                        // presses both timers have
     int filled = 0;                         // places the primary missed, timed from the backup
-    int doubles = 0;                        // double presses named
+    int doubles = 0;                        // presses left out as double presses
 };
 
 // Merges a crew's stations: times from the primary (named, or the first full or

@@ -94,7 +94,8 @@ void Merger::tell_presses() {
                          "'s: " + b + " missed it"});
                 break;
             case PressNoteKind::PrimaryDouble: {
-                ++race_.doubles;
+                // A press the bibs kept as a runner is told, but no double.
+                race_.doubles += kept ? 0 : 1;
                 const int place =
                     n.merged >= 0
                         ? place_of_merged(n.merged)
@@ -107,7 +108,7 @@ void Merger::tell_presses() {
                 break;
             }
             case PressNoteKind::BackupDouble: {
-                ++race_.doubles;
+                race_.doubles += kept ? 0 : 1;
                 const int place =
                     n.merged >= 0
                         ? place_of_merged(n.merged)

@@ -56,7 +56,7 @@ void InputDecoder::expire(std::int64_t now_us, std::vector<InputEvent>& out) {
 
 void InputDecoder::flush(std::vector<InputEvent>& out) {
     if (state_ == State::Paste) {
-        end_paste_at_escape(out);  // an ESC that began no end settles as it would typed
+        end_paste_by_time();
     }
     if (state_ == State::Named) {
         replay_named_prefix(out);
@@ -225,8 +225,10 @@ bool InputDecoder::sequence_done(Step step, std::uint8_t byte, std::int64_t stam
                                  std::vector<InputEvent>& out) {
     switch (step) {
         case Step::More:
-            if (late_) {
-                hold(byte, stamp_us);
+            if (late_ && !hold(byte, stamp_us)) {
+                // Longer than any key or report: someone typed it.
+                replay_held(out);
+                ground(byte, stamp_us, out);
             }
             return false;
         case Step::Cut:

@@ -30,9 +30,11 @@ struct DecoderTiming {
     // key: still instant for a person, long enough for a network hiccup.
     std::int64_t escape_us = 150'000;
     // The rest of a sequence or character: after this long it is cut short.
+    // A paste whose end is lost ends this long after its last byte.
     std::int64_t rest_us = 100'000;
-    // After an Escape that stood alone by time, or a mouse report cut short,
-    // what comes within this long and reads as the rest of it is no key.
+    // After an Escape that stood alone by time, a mouse report cut short or a
+    // paste that ran out of time partway through its end, what comes within
+    // this long and reads as the rest of it is no key.
     std::int64_t late_us = 1'000'000;
 };
 
@@ -68,10 +70,12 @@ struct DecoderTiming {
 // releases); what turns out not to be one is typed, at its own stamps.
 //
 // Pasted text ("ESC [ 200 ~" up to "ESC [ 201 ~", the terminal's bracketed
-// paste) yields no event at all: a space in it is no SPACE, a letter no key.
-// A paste whose end is lost ends as a string does: rest_us after its last
-// byte, or at an ESC that does not begin the end (that ESC and what follows
-// it are decoded afresh), so the keyboard never stays dead.
+// paste) yields no event at all, whatever ESCs it holds: a space in it is no
+// SPACE, a letter no key. A paste whose end is lost ends rest_us after its
+// last byte, so the keyboard never stays dead (a key pressed before then is
+// pasted text too); should part of the end have come, its rest is dropped
+// when it comes whole within late_us. A late sequence longer than any key or
+// report (more than 16 bytes) is typing, every byte of it.
 class InputDecoder {
   public:
     InputDecoder() = default;
@@ -108,8 +112,9 @@ class InputDecoder {
         Tail,  // the last: kStateCount counts from it
     };
     static constexpr std::size_t kStateCount = static_cast<std::size_t>(State::Tail) + 1;
-    // What a byte after a sequence cut short, or after a lone Escape, may be.
-    enum class Watch : std::uint8_t { None, LateSequence, SgrTail, X10Tail };
+    // What a byte after a sequence cut short, a lone Escape or a paste ended
+    // by time may be.
+    enum class Watch : std::uint8_t { None, LateSequence, SgrTail, X10Tail, PasteEnd };
 
     // A byte after the time has been settled: the terminal's own keys first.
     void take(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
@@ -125,9 +130,12 @@ class InputDecoder {
     void utf8_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void tail_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
     void paste_byte(std::uint8_t byte, std::int64_t stamp_us, std::vector<InputEvent>& out);
-    // A paste cut by an ESC that did not begin its end: that ESC and the bytes
-    // read after it are decoded afresh, as typed.
-    void end_paste_at_escape(std::vector<InputEvent>& out);
+    // The time ran out inside a paste: what came of it is dropped, and the
+    // rest of an end begun is watched for.
+    void end_paste_by_time();
+    // A byte after a paste ended by time: true when it was held as the rest
+    // of the paste's end (and the end, once whole, dropped).
+    bool paste_end_rest(std::uint8_t byte, std::int64_t stamp_us);
     // The step a CSI or SS3 sequence took with `byte`, carried out: true when
     // it ended the sequence, whose outcome is then the caller's to act on.
     bool sequence_done(Step step, std::uint8_t byte, std::int64_t stamp_us,
@@ -167,8 +175,7 @@ class InputDecoder {
     std::size_t sequence_length_ = 0;
     bool replaying_ = false;  // feeding bytes again: no sequence of their own is watched for
     std::int64_t string_escape_stamp_us_ = 0;  // an ESC inside a string, should it start a key
-    std::size_t paste_end_matched_ = 0;        // bytes of "ESC [ 201 ~" read inside a paste
-    std::int64_t paste_escape_stamp_us_ = 0;   // the ESC that may begin it
+    std::size_t paste_end_matched_ = 0;        // bytes of "ESC [ 201 ~" read of a paste's end
 
     CsiReader csi_;
     Ss3Reader ss3_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What comes late: the rest of a sequence after its Escape stood alone, and
-// the tail of a mouse report cut short. Held until it is known which it is.
+// What comes late: the rest of a sequence after its Escape stood alone, the
+// tail of a mouse report cut short and the rest of a paste's end after the
+// paste ended by time. Held until it is known which it is.
 #include "platform/text_helpers.hpp"
 #include "screen/input_decoder.hpp"
 
@@ -59,8 +60,8 @@ void InputDecoder::drop_tail() {
     state_ = State::Ground;
 }
 
-// The first byte after a lone Escape or a report cut short: true when it was
-// taken as the start of the late rest.
+// The first byte after a lone Escape, a report cut short or a paste ended by
+// time: true when it was taken as the start of the late rest.
 bool InputDecoder::watched_byte(std::uint8_t byte, std::int64_t stamp_us) {
     switch (watch_) {
         case Watch::None:
@@ -98,6 +99,8 @@ bool InputDecoder::watched_byte(std::uint8_t byte, std::int64_t stamp_us) {
                 drop_tail();
             }
             return true;
+        case Watch::PasteEnd:
+            return paste_end_rest(byte, stamp_us);
     }
     return false;
 }
@@ -120,6 +123,8 @@ void InputDecoder::tail_byte(std::uint8_t byte, std::int64_t stamp_us,
             }
             return;
         }
+    } else if (watch_ == Watch::PasteEnd && paste_end_rest(byte, stamp_us)) {
+        return;
     }
     // Not the tail after all: what was held was typed, and so is this byte.
     replay_held(out);

@@ -349,5 +349,19 @@ grep -q "bibs from C1" <<<"$summary" || fail "the merge took no bibs from C1: $s
 right="$(awk 'NR == FNR { bib[$1] = $2; next } { if (substr($0, 1, 4) + 0 == bib[FNR]) n++ } END { print n + 0 }' \
     "$RACE_DIR/crossings" "$MERGE_DIR/FILES.TXT")"
 figure "merge: $(wc -l <"$MERGE_DIR/FILES.TXT") places, $right with the bib of the runner who crossed there"
+# And with a time a hand on T1 gives the runner who crossed there: T1's clock
+# from its START (the journal's wall clock and this script's are both the
+# realtime clock), a press 150-300 ms after the crossing on either timer,
+# truncated to the tenth. A figure: a time one runner off in a sprint still
+# passes, so it is a bound on the places timed wrong.
+t1_start="$(date -d "$(awk '$3 == "START" { print $1; exit }' "$MERGE_DIR/T1.journal")" +%s%3N)"
+timed="$(awk -v t0="$T0" -v start="$t1_start" 'NR == FNR { at[$1] = $3; next }
+    {
+        shown = (substr($0, 10, 2) * 60 + substr($0, 13, 2)) * 1000 + substr($0, 16, 1) * 100
+        crossed = t0 + at[FNR] - start
+        if (shown >= crossed && shown <= crossed + 400) n++
+    }
+    END { print n + 0 }' "$RACE_DIR/crossings" "$MERGE_DIR/FILES.TXT")"
+figure "merge: $timed places with a time a hand gives the runner who crossed there"
 cat "$FIGURES"
 echo "crew_race $RUN: ok"

@@ -4,7 +4,10 @@
 # the test starts itself (its own directory, a loopback port, a password from
 # a file, stopped by its pid): the station's stream holds its journal's lines
 # after normal running, after the server stopped answering for a while, and
-# after the station was killed with SIGKILL and took its race up again. A
+# after the station was killed with SIGKILL and took its race up again. While
+# the server is stopped each SPACE shows at once and is journalled at the
+# stamp of its arrival, between its key and its showing: nothing on the
+# capture path waits on the network. A
 # wrong password shows in the mark and the race goes on; a password file
 # others can read stops the station before it takes the terminal.
 #
@@ -121,6 +124,71 @@ spaces() {
     for n in $(seq 1 "$1"); do send_key Space; done
 }
 
+# timed_space PLACE LINE: SPACE, then the screen read until PLACE shows its
+# time on LINE; prints when the key was sent and when the place was seen
+# (wall clock, ms). Read without pause, so the figure is the timer's.
+timed_space() {
+    local place="$1" line="$2" sent seen
+    sent="$(date +%s%3N)"
+    send_key Space
+    until line_matches "$line" "$(printf '%3d' "$place") [0-9]{2}:"; do
+        [ $(($(date +%s%3N) - sent)) -lt $((E2E_TIMEOUT * 1000)) ] ||
+            fail "place $place never showed its time"
+    done
+    seen="$(date +%s%3N)"
+    echo "$sent $seen"
+}
+
+# A press waits for nothing on its way to the screen: far below the
+# publisher's 2 s time-out, whatever the machine's load.
+SHOWN_WITHIN_MS=1000
+presses_shown_at_once() {
+    local sent seen
+    while read -r sent seen; do
+        echo "crew_station: SPACE shown $((seen - sent)) ms after its key, the server stopped"
+        [ $((seen - sent)) -lt "$SHOWN_WITHIN_MS" ] ||
+            fail "a SPACE took $((seen - sent)) ms to show while the server was stopped"
+    done <"$1"
+}
+
+# The journal's ARRIVAL lines from the FIRST-th on, their wall-clock
+# instants in ms.
+arrival_instants() {
+    local wall
+    journal_lines | awk '$3 == "ARRIVAL" && $4 == "SPACE" { print $1 }' | tail -n +"$1" |
+        while read -r wall; do date -d "$wall" +%s%3N; done
+}
+
+# arrivals_are_the_presses FILE FIRST: each press of FILE has one ARRIVAL,
+# stamped after its key was sent and before it showed (the journal's wall
+# clock runs from the monotonic stamps; a few ms for its rounding and the
+# two clocks' anchor).
+arrivals_are_the_presses() {
+    local slack=25 sent seen arrival
+    expect_equal "$(arrival_instants "$2" | wc -l)" "$(wc -l <"$1")" "arrivals for the presses"
+    paste -d' ' "$1" <(arrival_instants "$2") >"$1.paired"
+    while read -r sent seen arrival; do
+        [ "$arrival" -ge $((sent - slack)) ] && [ "$arrival" -le $((seen + slack)) ] ||
+            fail "an arrival at $arrival is not its press's (sent $sent, shown $seen)"
+    done <"$1.paired"
+}
+
+# Every TIME is the clock's reading at its arrival's stamp: the start's
+# reading plus the stamps' difference, truncated to the tenth.
+times_are_their_arrivals() {
+    local wrong
+    wrong="$(journal_lines | awk '
+        $3 == "START" { start = $2; split($5, r, /[:.]/); base = (r[1] * 60 + r[2]) * 10 + r[3] }
+        $3 == "ARRIVAL" { arrived[$2] = 1 }
+        $3 == "TIME" {
+            if (!($2 in arrived)) { print "a TIME without its ARRIVAL: " $0; next }
+            t = base + int(($2 - start) / 100000)
+            want = sprintf("%02d:%02d.%d", int(t / 600), int(t % 600 / 10), t % 10)
+            if ($6 != want) print $0 " should read " want
+        }')"
+    [ -z "$wrong" ] || fail "times not at their arrivals: $wrong"
+}
+
 # --- Normal running ----------------------------------------------------------
 start_station
 wait_for_text "Race Name(Optional):"
@@ -146,8 +214,16 @@ offline_mark_counts_the_new_lines() {
 kill -STOP "$REDIS_PID"
 # As the kernel does to this script's group if it is orphaned meanwhile.
 kill -CONT 0
-spaces 4
-wait_until 5 "nine times" line_matches 20 '  9 [0-9]{2}:'
+# Four presses half a second apart while the publisher waits on the stopped
+# server (its 2 s command time-out, then a connection that never answers):
+# each shows at once, and each is recorded at the stamp of its arrival.
+for place in 6 7 8 9; do
+    timed_space "$place" $((11 + place)) >>"$E2E_DIR/presses"
+    sleep 0.5
+done
+presses_shown_at_once "$E2E_DIR/presses"
+arrivals_are_the_presses "$E2E_DIR/presses" 6
+times_are_their_arrivals
 wait_until 15 "the offline mark to count the lines the stream has not got" \
     offline_mark_counts_the_new_lines
 kill -CONT "$REDIS_PID"

@@ -325,6 +325,86 @@ INSTANTIATE_TEST_SUITE_P(
                                42, "a double press", 0, 120}),
     testing::CaseName());
 
+// The figures line of the conflicts: a double is a press the merge left out
+// as one, and a place filled is one the primary missed that the backup timed;
+// a lone press the bibs kept as a runner is neither a double nor, from the
+// primary, a fill.
+struct FiguresCase {
+    const char* name;
+    void (*slip)(CrewPlan&);
+    int doubles;
+    int filled;
+};
+
+class CrewMergeFigures : public ::testing::TestWithParam<FiguresCase> {};
+
+TEST_P(CrewMergeFigures, DoublesCountThePressesLeftOutAndFilledThePlacesTheBackupTimed) {
+    const FiguresCase& c = GetParam();
+    CrewPlan plan;
+    c.slip(plan);
+    const Crew crew = make_crew(plan);
+    const MergedRace race = merged(crew);
+    const auto left_out =
+        std::count_if(race.conflicts.begin(), race.conflicts.end(),
+                      [](const Conflict& k) { return k.took.starts_with("nothing:"); });
+    EXPECT_EQ(race.doubles, c.doubles) << ::testing::PrintToString(conflict_lines(race));
+    EXPECT_EQ(race.doubles, left_out) << ::testing::PrintToString(conflict_lines(race));
+    EXPECT_EQ(race.filled, c.filled) << ::testing::PrintToString(conflict_lines(race));
+    const std::string heading = conflicts_text(race).substr(0, conflicts_text(race).find('\n'));
+    EXPECT_NE(heading.find(std::to_string(c.filled) + " filled from backup, " +
+                           std::to_string(c.doubles) + " double presses)"),
+              std::string::npos)
+        << heading;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, CrewMergeFigures,
+    ::testing::Values(
+        FiguresCase{"agreeing", [](CrewPlan&) {}, 0, 0},
+        FiguresCase{"primary_missed", [](CrewPlan& p) { p.primary.missed = {40}; }, 0, 1},
+        FiguresCase{"primary_double", [](CrewPlan& p) { p.primary.doubled = {40}; }, 1, 0},
+        FiguresCase{"backup_double", [](CrewPlan& p) { p.backup.doubled = {40}; }, 1, 0},
+        FiguresCase{"double_without_bibs",
+                    [](CrewPlan& p) {
+                        p.primary.doubled = {40};
+                        p.bibs_station = false;
+                    },
+                    1, 0},
+        FiguresCase{"pack_of_twelve_with_doubles",
+                    [](CrewPlan& p) {
+                        for (int k = 41; k <= 51; ++k) {
+                            p.close.insert(k);
+                        }
+                        p.close_gap_s = 0.3;
+                        p.primary.doubled = {43, 47};
+                        p.backup.doubled = {45};
+                    },
+                    3, 0},
+        // A doubtful press the bibs took in as a runner: no double.
+        FiguresCase{"kept_by_the_bibs_primary_pressed_both",
+                    [](CrewPlan& p) {
+                        p.close = {41};
+                        p.backup.missed = {41};
+                        p.chute_service_s = 0.9;
+                    },
+                    0, 0},
+        FiguresCase{"kept_by_the_bibs_backup_pressed_both",
+                    [](CrewPlan& p) {
+                        p.close = {41};
+                        p.primary.missed = {41};
+                        p.chute_service_s = 0.9;
+                    },
+                    0, 1},
+        FiguresCase{"sprint_kept_and_a_double_left_out",
+                    [](CrewPlan& p) {
+                        p.close = {41};
+                        p.close_gap_s = 0.1;
+                        p.primary.missed = {41};
+                        p.primary.doubled = {80};
+                    },
+                    1, 1}),
+    testing::CaseName());
+
 struct ChutePackCase {
     const char* name;
     int first;      // the pack's first runner (0-based)

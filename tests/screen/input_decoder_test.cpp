@@ -77,6 +77,29 @@ Input at(std::int64_t ms, std::string_view s) {
     return {Chunk{ms, std::string(s)}};
 }
 
+// Each byte of s as the character key it is, after the events before.
+std::vector<std::string> with_chars(std::vector<std::string> before, std::string_view s) {
+    for (const char c : s) {
+        before.push_back("char " + std::to_string(static_cast<unsigned char>(c)));
+    }
+    return before;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> events, const std::string& last) {
+    events.push_back(last);
+    return events;
+}
+
+// Typed by a person: one byte every gap_ms from from_ms on.
+Input typed(std::int64_t from_ms, std::int64_t gap_ms, std::string_view s) {
+    Input input;
+    for (const char c : s) {
+        input.push_back(Chunk{from_ms, std::string(1, c)});
+        from_ms += gap_ms;
+    }
+    return input;
+}
+
 Input operator+(Input a, const Input& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -353,7 +376,18 @@ INSTANTIATE_TEST_SUITE_P(
              {"Escape", "char 97", "char 91", "char 65"}},
         Case{"after a late click the next key counts",
              at(0, "\x1b") + at(200, "[<0;1;1M") + at(300, "\x1b[A"),
-             {"Escape", "Up"}}),
+             {"Escape", "Up"}},
+        // Longer than any key or report: typing, every byte of it (a digit
+        // held down repeats every 30 ms or so).
+        Case{"a bracket and a held-down digit after an escape",
+             at(0, "\x1b") + at(300, "[") + typed(330, 30, "11111111111111111111") + at(950, "\r"),
+             with_chars({"Escape"}, "[11111111111111111111") + "Enter"},
+        Case{"a bracket, digits and a key's end after an escape",
+             at(0, "\x1b") + at(300, "[") + typed(330, 30, "1234567890123456") + at(810, "~"),
+             with_chars({"Escape"}, "[1234567890123456~")},
+        Case{"an O and digits after an escape, ended by time",
+             at(0, "\x1b") + at(300, "O") + typed(330, 30, "12345678901234567"),
+             with_chars({"Escape"}, "O12345678901234567")}),
     case_name);
 
 // After a mouse report is cut short, digits and semicolons ending in M or m
@@ -409,8 +443,8 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 // Pasted text ("ESC [ 200 ~" to "ESC [ 201 ~"): nothing in it acts as a key,
-// a space above all, and a paste whose end is lost never leaves the keyboard
-// dead.
+// a space above all, whatever ESCs it holds; a paste whose end is lost ends
+// rest_us after its last byte, so the keyboard never stays dead.
 INSTANTIATE_TEST_SUITE_P(
     Paste, DecodeTable,
     testing::Values(
@@ -421,23 +455,46 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a paste in many reads, its end split",
              at(0, "\x1b[200~ ") + at(30, " \xc3\xa9 ") + at(60, "\x1b[20") + at(90, "1~ "),
              {"char 32"}},
-        Case{"an ESC that only looks like the end cuts the paste there",
-             bytes("\x1b[200~\x1b") + bytes("[201x \x1b[A") + at(300, " "),
-             {"char 32", "Up", "char 32"}},
+        Case{"pasted colours are pasted text",
+             bytes("\x1b[200~\x1b[1;31mred\x1b[0m and \x1b]0;t\x07 \x1bOA \x1b[M   \x1b[201~ "),
+             {"char 32"}},
+        Case{"an ESC that only looks like the end is pasted text",
+             bytes("\x1b[200~\x1b") + bytes("[201x \x1b[20~ \x1b[2011~ \x1b[A") + at(300, " "),
+             {"char 32"}},
+        Case{"an ESC right before the end still lets it end",
+             bytes("\x1b[200~ \x1b\x1b[201~ ") + bytes("\x1b[200~ \x1b[2\x1b[201~ "),
+             {"char 32", "char 32"}},
+        Case{"a start inside a paste does not nest",
+             bytes("\x1b[200~a \x1b[200~b \x1b[201~ c \x1b[201~ "),
+             {"char 32", "char 99", "char 32", "char 32"}},
+        Case{"a paste ending in an ESC then a space", bytes("\x1b[200~x y\x1b "), {}},
         Case{"a paste whose end never comes ends by time",
              at(0, "\x1b[200~ a b") + at(99, " c ") + at(200, " d"),
              {"char 32", "char 100"}},
-        Case{"a paste cut by a key sequence", bytes("\x1b[200~x y\x1b[B "), {"Down", "char 32"}},
-        Case{"a paste cut by an Escape alone",
-             bytes("\x1b[200~x y\x1b") + at(400, " "),
-             {"Escape", "char 32"}},
-        Case{"a paste cut by Escape then a space",
-             bytes("\x1b[200~x y\x1b "),
-             {"Escape", "char 32"}},
+        Case{"a key pressed within the time of a paste whose end is lost is pasted",
+             at(0, "\x1b[200~ a") + at(60, " ") + at(150, "\x1b[A") + at(260, " \x1b[A"),
+             {"char 32", "Up"}},
+        Case{"an Escape after a paste whose end is lost is pasted, and a key after it counts",
+             at(0, "\x1b[200~x y\x1b") + at(400, " ") + at(500, "\x1b") + at(900, "\x1b[B"),
+             {"char 32", "Escape", "Down"}},
+        Case{"an end split by a pause past the time: its rest is dropped",
+             at(0, "\x1b[200~ \x1b") + at(300, "[201~ ") + at(400, "\x1b[200~ \x1b[20") +
+                 at(1300, "1~ "),
+             {"char 32", "char 32"}},
+        Case{"what follows a paste cut at an ESC and is not the end is typed",
+             at(0, "\x1b[200~ \x1b[2") + at(300, "0x") + at(400, "\x1b[200~ \x1b[") +
+                 at(500, "[A") + at(600, "\x1b[200~ \x1b") + at(700, "[") + at(900, " "),
+             {"char 48", "char 120", "char 91", "char 65", "char 91", "char 32"}},
+        Case{"the rest of a split end after a second is typed",
+             at(0, "\x1b[200~ \x1b[2") + at(1200, "01~"),
+             {"char 48", "char 49", "char 126"}},
         Case{"a paste's end alone is nothing", bytes("\x1b[201~ "), {"char 32"}},
         Case{"a second paste after the first",
              bytes("\x1b[200~ \x1b[201~\x1b[200~ \x1b[201~ "),
-             {"char 32"}}),
+             {"char 32"}},
+        Case{"a paste started late after a lone Escape",
+             at(0, "\x1b") + at(300, "[200~ \x1b[A \x1b[201~ "),
+             {"Escape", "char 32"}}),
     case_name);
 
 // The terminal's own sequences, as its description names them.
@@ -465,8 +522,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cut inside the description's form", bytes("\x1b[[ x"), {"char 32", "char 120"}},
         Case{"cut short at the end", bytes("\x1b[["), {}},
         Case{"a paste holding the description's forms",
-             bytes("\x1b[200~ \x1b[1~ \x1b[201~\x1b[4~ "),
-             {"Home", "char 32", "End", "char 32"}}),
+             bytes("\x1b[200~ \x1b[1~ \x1b[[A\x1b \x1b[201~\x1b[4~ "),
+             {"End", "char 32"}}),
     case_name);
 
 // Each event with the time of its first byte, in milliseconds.
@@ -481,14 +538,25 @@ TEST_P(StampTable, StampsEachEventWithItsFirstByte) {
     EXPECT_EQ(stamped, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stamps, StampTable,
-                         testing::Values(Case{"an Escape that cuts a string short, then a SPACE",
-                                              at(0, "\x1b]11;rgb") + at(10, "\x1b") + at(20, " "),
-                                              {"Escape @10", "char 32 @20"}},
-                                         Case{"a key sequence that cuts a string short",
-                                              at(0, "\x1b]11;rgb") + at(10, "\x1b") + at(20, "[A"),
-                                              {"Up @10"}}),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, StampTable,
+    testing::Values(
+        Case{"an Escape that cuts a string short, then a SPACE",
+             at(0, "\x1b]11;rgb") + at(10, "\x1b") + at(20, " "),
+             {"Escape @10", "char 32 @20"}},
+        Case{"a key sequence that cuts a string short",
+             at(0, "\x1b]11;rgb") + at(10, "\x1b") + at(20, "[A"),
+             {"Up @10"}},
+        Case{"what follows a paste cut at an ESC, typed",
+             at(0, "\x1b[200~ \x1b[2") + at(300, "0") + at(350, "x "),
+             {"char 48 @300", "char 120 @350", "char 32 @350"}},
+        Case{"a long late sequence typed",
+             at(0, "\x1b") + at(300, "[") + typed(310, 10, "1234567890123456") + at(500, " "),
+             {"Escape @0", "char 91 @300", "char 49 @310", "char 50 @320", "char 51 @330",
+              "char 52 @340", "char 53 @350", "char 54 @360", "char 55 @370", "char 56 @380",
+              "char 57 @390", "char 48 @400", "char 49 @410", "char 50 @420", "char 51 @430",
+              "char 52 @440", "char 53 @450", "char 54 @460", "char 32 @500"}}),
+    case_name);
 
 TEST(InputDecoder, StampsEachEventWithItsFirstByte) {
     InputDecoder decoder;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "support/slip_simulator.hpp"
 #include "timer/archive/archive_commands.hpp"
 #include "timer/archive/check_command.hpp"
+#include "timer/archive/stream_check_words.hpp"
 #include "timer/files/results_file.hpp"
 #include "timer/model/text_forms.hpp"
 #include "timer/program/command_line.hpp"
@@ -171,6 +173,57 @@ TEST_F(CheckCommand, ARaceEndedWithRestartIsCheckedAndRepairedFromItsOwnJournal)
     ASSERT_EQ(repaired.status, 0) << repaired.err;
     EXPECT_NE(repaired.out.find("1 repair)"), std::string::npos) << repaired.out;
     EXPECT_EQ(text_of(dir_.path() / "FIXED.TXT"), file_of(slipped_.truth));
+}
+
+TEST_F(CheckCommand, StreamsThatDoNotBelongTogetherAreSaidInOneLineAndNotRepaired) {
+    // The times of one race beside the clicks of another: the check finds
+    // the lists parting all along, more than an operator's slips explain.
+    const auto other_log =
+        testing::read_race_log(testing::source_dir() / "tests/fixtures/races/cupar-5-2026.tsv");
+    testing::SimulatedRace mixed = sound_;
+    mixed.streams.bibs = testing::simulate_race(other_log, {2.0, 0.3, 4}, {}).streams.bibs;
+    mixed.streams.bibs.resize(std::min(mixed.streams.bibs.size(), mixed.streams.times.size()));
+    // Its first click 2 s after the first SPACE, as an operator's would be.
+    const std::int64_t shift =
+        mixed.streams.times.front().stamp_us + 2'000'000 - mixed.streams.bibs.front().stamp_us;
+    for (StreamBib& b : mixed.streams.bibs) {
+        b.stamp_us += shift;
+    }
+    write(state() / "archive/race-000003-20261218-160000.journal", journal_of(mixed));
+    const Outcome cascade = run({"--check", "3"});
+    EXPECT_EQ(cascade.status, kCheckFindingsStatus) << cascade.err;
+    const std::string prefix = "times and bibs part at ";
+    const std::string suffix = " places, more than slips explain: nothing repaired\n";
+    ASSERT_EQ(cascade.out.rfind(prefix, 0), 0u) << cascade.out;
+    ASSERT_GT(cascade.out.size(), prefix.size() + suffix.size());
+    EXPECT_EQ(cascade.out.substr(cascade.out.size() - suffix.size()), suffix) << cascade.out;
+    EXPECT_LE(cascade.out.size(), 81u);  // one line of at most 80
+    const Outcome repaired = run({"--export", "3", "--repair", "MIXED.TXT"});
+    ASSERT_EQ(repaired.status, 0) << repaired.err;
+    const Outcome plain = run({"--export", "3", "AS-IS.TXT"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(text_of(dir_.path() / "MIXED.TXT"), text_of(dir_.path() / "AS-IS.TXT"));
+}
+
+TEST(CheckCommandListing, AFindingsOtherPlacesStandBelowItsEvidence) {
+    struct Case {
+        std::vector<int> other_places;
+        std::string below;  // after the evidence's own lines
+    };
+    const Case kCases[] = {
+        {{}, ""},
+        {{25}, "\n    or at place 25 instead"},
+        {{25, 27}, "\n    or at place 25 or 27 instead"},
+        {{18, 25, 27}, "\n    or at place 18, 25 or 27 instead"},
+    };
+    for (const Case& c : kCases) {
+        Finding f;
+        f.kind = SlipKind::ExtraTime;
+        f.place = 32;
+        f.support = 3.5;
+        f.other_places = c.other_places;
+        EXPECT_EQ(evidence_of(f), finding_evidence(f) + c.below);
+    }
 }
 
 TEST(CheckCommandLine, CheckAndRepairInTheirFormsAndTheirMistakes) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/archive/check_command.hpp"
 
+#include <string>
+#include <vector>
+
 #include "timer/archive/journal_streams.hpp"
 #include "timer/archive/stream_check.hpp"
 #include "timer/archive/stream_check_words.hpp"
@@ -8,6 +11,18 @@
 #include "timer/files/results_file.hpp"
 
 namespace talvorn::timer {
+
+std::string evidence_of(const Finding& finding) {
+    std::string text = finding_evidence(finding);
+    const std::vector<int>& others = finding.other_places;
+    for (std::size_t k = 0; k < others.size(); ++k) {
+        text += (k == 0                   ? "\n    or at place "
+                 : k + 1 == others.size() ? " or "
+                                          : ", ") +
+                std::to_string(others[k]);
+    }
+    return text + (others.empty() ? "" : " instead");
+}
 
 int check_race(const ReplayedRace& race, std::string_view called, std::string_view program_name,
                std::ostream& out, std::ostream& err) {
@@ -25,8 +40,7 @@ int check_race(const ReplayedRace& race, std::string_view called, std::string_vi
     } else {
         for (const Finding& finding : check.findings) {
             if (finding.sure) {
-                out << finding_headline(finding, *streams) << "\n"
-                    << finding_evidence(finding) << "\n";
+                out << finding_headline(finding, *streams) << "\n" << evidence_of(finding) << "\n";
                 any_sure = true;
             }
         }
@@ -39,7 +53,7 @@ int check_race(const ReplayedRace& race, std::string_view called, std::string_vi
             if (!finding.sure) {
                 out << (heading ? "" : "uncertain:\n") << finding_headline(finding, *streams)
                     << "\n"
-                    << finding_evidence(finding) << "\n";
+                    << evidence_of(finding) << "\n";
                 heading = true;
             }
         }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "timer/archive/stream_check.hpp"
 #include "timer/journal/journal_reading.hpp"
 
 namespace talvorn::timer {
@@ -24,6 +25,11 @@ inline constexpr int kCheckUnreadableStatus = 1;
 // names the race in messages ("race 3").
 int check_race(const ReplayedRace& race, std::string_view called, std::string_view program_name,
                std::ostream& out, std::ostream& err);
+
+// A finding's evidence as the listing shows it: indented below its headline,
+// and below that the other places the check could have put the slip, when it
+// has any ("    or at place 25 or 27 instead").
+std::string evidence_of(const Finding& finding);
 
 // The race's results file lines with the check's sure findings applied, and
 // how many; none when the race's streams cannot be rebuilt. With nothing

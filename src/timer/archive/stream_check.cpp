@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "timer/archive/stream_check_followup.hpp"
 #include "timer/archive/stream_check_kinds.hpp"
 #include "timer/archive/stream_check_lineup.hpp"
 #include "timer/archive/stream_check_model.hpp"
@@ -406,6 +407,7 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
     const auto entries = static_cast<int>(std::max(streams.times.size(), streams.bibs.size()));
     check.more_than_slips = static_cast<int>(check.findings.size()) >
                             std::max(kFewestCascade, entries / kEntriesPerSlip);
+    follow_up(streams, secs, model, edits, known, check);
     return check;
 }
 

@@ -53,6 +53,7 @@ struct Finding {
     std::optional<double> neighbour_gap_s;  // since the entry before it in its own stream
     bool clicked_before_time = false;       // as recorded, a bib came before its time
     int step = -1;                          // the step of StreamCheck::steps it stands for
+    std::vector<int> other_places;          // where the line-up could have put it as well
     // How much better the line-up with this edit explains the race than the
     // best line-up without it, in units of the log-likelihood (natural log):
     // 0 = no better, larger = surer.

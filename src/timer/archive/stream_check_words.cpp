@@ -118,8 +118,8 @@ std::string finding_evidence(const Finding& f) {
 }
 
 std::string cascade_line(const StreamCheck& check) {
-    return "the streams part at " + std::to_string(check.findings.size()) +
-           " places, more than slips explain: nothing is repaired";
+    return "times and bibs part at " + std::to_string(check.findings.size()) +
+           " places, more than slips explain: nothing repaired";
 }
 
 std::string finding_line(const Finding& f, const StreamCheck& check) {
