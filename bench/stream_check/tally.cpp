@@ -129,7 +129,14 @@ void Tally::add(const BenchRace& race, const Verdict& v) {
         }
         single_right_after += right_after / whole;
         single_right_before += right_before / whole;
-        (named_sure ? single_lost_named : single_lost_unnamed) += 1 - right_after / whole;
+        const double lost = 1 - right_after / whole;
+        (named_sure ? single_lost_named : single_lost_unnamed) += lost;
+        if (!named_sure) {
+            const bool named = std::any_of(v.findings.begin(), v.findings.end(),
+                                           [&](const Named& f) { return names(f, slip, true); });
+            (named ? single_lost_uncertain : single_lost_unfound) += lost;
+        }
+        single_lost_by_label[slip.label] += lost;
     } else if (race.slips.size() >= 2) {
         ++multi;
         bool all = true;
@@ -168,6 +175,8 @@ void Tally::print(std::FILE* out, const std::string& p) const {
     line("single_right_before_percent", percent(single_right_before, single));
     line("single_lost_where_named_percent", percent(single_lost_named, single));
     line("single_lost_where_not_named_percent", percent(single_lost_unnamed, single));
+    line("single_lost_where_uncertain_percent", percent(single_lost_uncertain, single));
+    line("single_lost_where_unfound_percent", percent(single_lost_unfound, single));
     line("multi", multi);
     line("multi_all_named_percent", percent(multi_all_named, multi));
     line("multi_slips_named_percent", percent(multi_slips_named, multi_slips));
@@ -178,6 +187,11 @@ void Tally::print(std::FILE* out, const std::string& p) const {
         std::replace(name.begin(), name.end(), ' ', '-');
         line(("single_sure_named_" + name + "_percent").c_str(),
              percent(counts.first, counts.second));
+    }
+    for (const auto& [label, lost] : single_lost_by_label) {
+        std::string name = label;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        line(("single_lost_" + name + "_percent").c_str(), percent(lost, single));
     }
     line("races_400", static_cast<double>(ms_400.size()));
     line("ms_400_median", median_of(ms_400));

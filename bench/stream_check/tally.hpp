@@ -44,6 +44,11 @@ struct Tally {
     // in races whose slip was named sure, and in the others.
     double single_lost_named = 0;
     double single_lost_unnamed = 0;
+    // Of the others: those whose slip a finding names but not sure (the
+    // repair leaves it), and those no finding names.
+    double single_lost_uncertain = 0;
+    double single_lost_unfound = 0;
+    std::map<std::string, double> single_lost_by_label;  // all pairs still wrong
     int multi = 0;
     int multi_all_named = 0;
     int multi_slips = 0;

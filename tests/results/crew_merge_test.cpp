@@ -309,12 +309,16 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                42, "the bibs show a runner here", 120, 120},
                       // A runner both timers missed and a double press: the
-                      // count of bibs agrees with the presses by chance.
+                      // count of bibs agrees with the presses by chance. The
+                      // chute keeps up: behind one of 1.5 s a bib most clicks
+                      // queue, and the stream check is not sure where the
+                      // double press 50 places on stands.
                       SlipCase{"both_missed_one_and_a_double",
                                [](CrewPlan& p) {
                                    p.primary.missed = {30};
                                    p.backup.missed = {30};
                                    p.primary.doubled = {80};
+                                   p.chute_service_s = 0.9;
                                },
                                31, "without a time", 119, 120},
                       SlipCase{"double_without_bibs",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "timer/archive/stream_check_baseline.hpp"
+#include "timer/archive/stream_check_model.hpp"
 #include "timer/archive/stream_check_support.hpp"
 
 namespace talvorn::timer {
@@ -96,6 +97,40 @@ TEST(StreamCheckBaseline, ClicksBetweenFreeOnesAndWithNoneFreeAreRead) {
     EXPECT_NEAR(smoothed_baseline(at, readings, 9.0)[2], 3.5, 0.15);
     EXPECT_EQ(smoothed_baseline({1.0, 2.0}, {{}, {false, 1.0}}, 2.5),
               (std::vector<double>{2.5, 2.5}));
+}
+
+TEST(StreamCheckBaseline, AFewClicksSecondsEarlyDoNotWidenTheNoiseOfTheWholeRace) {
+    // Runners 3 s apart, each bib clicked 2 s after its SPACE with a tremor
+    // of a tenth; in the second case 8 clicks of 120 come 3 s early (the
+    // operator caught up, and the baseline follows only slowly). How early
+    // the clicks come stays the tremor's, so the rest of the race keeps its
+    // sharpness; read from the squares it would be near a second.
+    struct Case {
+        const char* name;
+        int early_clicks;
+    };
+    const Case kCases[] = {{"a steady operator", 0}, {"a few clicks seconds early", 8}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(11);
+        std::normal_distribution<double> shake(0, 0.1);
+        RaceStreams streams;
+        std::vector<AlignedStep> steps;
+        for (int k = 0; k < 120; ++k) {
+            const double space_s = 3.0 * k;
+            const double early_s = k >= 60 && k < 60 + c.early_clicks ? 3.0 : 0.0;
+            const double click_s = space_s + 2.0 + shake(random) - early_s;
+            streams.times.push_back({{}, static_cast<std::int64_t>(space_s * 1e6)});
+            streams.bibs.push_back({k + 1, k + 1, static_cast<std::int64_t>(click_s * 1e6), 0});
+            steps.push_back({k, k});
+        }
+        const StreamSeconds secs = seconds_of(streams);
+        OperatorModel model = first_model(streams, secs, 2.0, nullptr);
+        for (int round = 0; round < 3; ++round) {
+            model = refined_model(secs, steps, model, nullptr);
+        }
+        EXPECT_LT(model.early_s, 0.25);
+    }
 }
 
 TEST(StreamCheckSure, APartingEditIsSureFromLittleAnExcursionFromMuchAndInsideOnlyASureOne) {

@@ -40,6 +40,13 @@ constexpr double kResidualReachS = 6.0;
 constexpr double kOutlierCost = 5.0;
 constexpr double kClickedBeforeCost = 8.0;
 constexpr double kFirstNoiseS = 1.0;
+// How early the clicks come is read from the middle of the early ones: a
+// stretch where the baseline lags behind the operator (a catch-up it follows
+// only slowly) gives a few clicks seconds early, and their squares would
+// widen the noise of the whole race, so that a slip anywhere in it explains
+// the clicks hardly better than its neighbours. Half a half-normal lies
+// within this many deviations.
+constexpr double kHalfNormalMedian = 0.6745;
 
 double quantile(std::vector<double> values, double share) {
     if (values.empty()) {
@@ -110,9 +117,8 @@ ReadBaseline baseline_along(const StreamSeconds& secs, const std::vector<Aligned
 
 void settle_noise(const StreamSeconds& secs, const std::vector<AlignedStep>& steps,
                   OperatorModel& model) {
-    double early_sum = 0;
+    std::vector<double> early_r;
     double late_sum = 0;
-    int early = 0;
     int late = 0;
     for (const AlignedStep& step : steps) {
         if (step.time < 0 || step.bib < 0) {
@@ -121,14 +127,14 @@ void settle_noise(const StreamSeconds& secs, const std::vector<AlignedStep>& ste
         const double r = secs.click_s[static_cast<std::size_t>(step.bib)] -
                          expected_click_s(secs, model, step.time, step.bib);
         if (r < 0 && r > -kResidualReachS) {
-            early_sum += r * r;
-            ++early;
+            early_r.push_back(-r);
         } else if (r >= 0 && r < kResidualReachS) {
             late_sum += r;
             ++late;
         }
     }
-    model.early_s = std::max(kEarliestFloorS, early > 0 ? std::sqrt(early_sum / early) : 0.0);
+    const double early_middle = early_r.empty() ? 0.0 : quantile(std::move(early_r), 0.5);
+    model.early_s = std::max(kEarliestFloorS, early_middle / kHalfNormalMedian);
     model.late_s = std::max(kLateFloorS, late > 0 ? late_sum / late : 0.0);
 }
 
