@@ -14,6 +14,8 @@ namespace {
 
 // The share of entries the recorder was free for above which the chute kept up.
 constexpr double kKeptUpShare = 0.5;
+// A bib the check finds missing this near one the queue let by is that one.
+constexpr std::ptrdiff_t kAgreeingSteps = 3;
 
 }  // namespace
 
@@ -33,13 +35,14 @@ bool Merger::pair_by_place_when_counts_agree() {
             doubtful.push_back(k);
         }
     }
-    const std::size_t sure = times_.times.size() - doubtful.size();
     const std::size_t bibs = streams_.bibs.size();
-    // Fewer bibs than sure times: the chute let runners by unentered, and its
-    // queue says where (a service for each, entered or not). More bibs than
+    // Fewer bibs than times: the chute let runners by unentered, or some of
+    // the doubtful presses are doubles, and its queue weighs the two and says
+    // where (a service for each runner, entered or not). More bibs than
     // times: the timers missed runners, and the queue says where too.
+    const std::size_t sure = times_.times.size() - doubtful.size();
     ChuteGaps gaps;
-    gaps.times_without_bibs = bibs < sure;
+    gaps.times_without_bibs = bibs < times_.times.size();
     gaps.bibs_without_times = bibs > times_.times.size();
     std::set<int> entered;
     for (const auto& b : streams_.bibs) {
@@ -58,7 +61,8 @@ bool Merger::pair_by_place_when_counts_agree() {
     // chute's queue says where it can.
     const std::vector<bool> before = included_;
     line_up_every_bib_with_chute(gaps);
-    if (gaps.times_without_bibs || gaps.bibs_without_times) {
+    // Fewer bibs than sure times leaves the count no choice.
+    if (bibs < sure || gaps.bibs_without_times) {
         return true;
     }
     if (!bib_check_finds_nothing_sure()) {
@@ -72,16 +76,37 @@ bool Merger::pair_by_place_when_counts_agree() {
 
 bool Merger::bib_check_finds_nothing_sure() {
     std::vector<bool> chosen(times_.times.size(), true);
+    std::vector<int> let_by;  // merged times the line-up left without a bib
     for (const auto& f : edits_.check.findings) {
         const int t = edits_.check.steps[static_cast<std::size_t>(f.step)].time;
-        if (f.kind == timer::SlipKind::ExtraTime && t >= 0) {
-            chosen[static_cast<std::size_t>(merged_of_stream_[static_cast<std::size_t>(t)])] =
-                false;
+        if (t < 0) {
+            continue;
+        }
+        const int merged = merged_of_stream_[static_cast<std::size_t>(t)];
+        if (f.kind == timer::SlipKind::ExtraTime) {
+            chosen[static_cast<std::size_t>(merged)] = false;
+        } else if (f.kind == timer::SlipKind::MissingBib) {
+            let_by.push_back(merged);
         }
     }
     included_ = chosen;
     fill_time_stream();
     const timer::StreamCheck check = timer::check_streams(streams_);
+    // The check finding a bib missing near one the queue let by agrees with
+    // it: the check's lag wanders too much to say the very place.
+    auto agrees = [&](const timer::Finding& f) {
+        const int t = check.steps[static_cast<std::size_t>(f.step)].time;
+        if (f.kind != timer::SlipKind::MissingBib || t < 0) {
+            return false;
+        }
+        const auto at = static_cast<std::ptrdiff_t>(t);
+        return std::any_of(let_by.begin(), let_by.end(), [&](int merged) {
+            const auto rank =
+                std::find(merged_of_stream_.begin(), merged_of_stream_.end(), merged) -
+                merged_of_stream_.begin();
+            return std::abs(rank - at) <= kAgreeingSteps;
+        });
+    };
     included_.assign(times_.times.size(), true);
     fill_time_stream();
     // Where the recorder mostly kept up, the check's model of one hand holds
@@ -89,7 +114,7 @@ bool Merger::bib_check_finds_nothing_sure() {
     // sure one does.
     const bool kept_up = free_share(streams_.bibs) >= kKeptUpShare;
     return std::none_of(check.findings.begin(), check.findings.end(),
-                        [&](const timer::Finding& f) { return f.sure || kept_up; });
+                        [&](const timer::Finding& f) { return (f.sure || kept_up) && !agrees(f); });
 }
 
 void Merger::line_up_every_bib_with_chute(ChuteGaps gaps) {

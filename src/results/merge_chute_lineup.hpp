@@ -10,12 +10,17 @@
 // than the merge.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "timer/archive/stream_check.hpp"
 
 namespace talvorn::results {
+
+namespace chute {
+struct ServiceShape;
+}
 
 struct ChuteTime {
     std::int64_t stamp_us = 0;  // on the primary's clock
@@ -38,6 +43,9 @@ struct ChutePace {
     double walk_spread_s = 0;
     double service_s = 0;  // per runner, mean
     double service_spread_s = 0;
+    // How the services spread, read from the race's queued gaps (none: a
+    // normal spread of the mean and spread above).
+    std::shared_ptr<const chute::ServiceShape> service_shape;
     double free_share = 0;  // of the entries, those the recorder was free for
 };
 

@@ -122,10 +122,26 @@ void Merger::tell_presses() {
                          " from its press before or after",
                      kept ? on_primary + ", " + b + "'s press on " + p +
                                 "'s clock: " + kept_because()
-                          : "nothing: " + b + "'s second press is left out",
+                          : "nothing: " + b + "'s press is left out",
                      double_why(n, kept, b, p)});
                 break;
             }
+            case PressNoteKind::PairSplit:
+                if (kept) {
+                    ++race_.filled;
+                }
+                add({kept ? place_of_merged(n.merged)
+                          : place_at_stamp(ptimes[static_cast<std::size_t>(n.primary)].stamp_us),
+                     pair_names(),
+                     p + " " + p_time + "; " + b + " " + on_primary + " on " + p + "'s clock",
+                     kept ? p_time + ", " + p + "'s, and " + on_primary + ", " + b +
+                                "'s press on " + p + "'s clock: " +
+                                (bib_sources_.empty() ? std::string("two runners are likelier")
+                                                      : kept_because())
+                          : p_time + ", " + p + "'s",
+                     "the presses are " + seconds_words(std::abs(n.gap_s)) +
+                         " apart: one runner, or two that close and each timer missed one"});
+                break;
             case PressNoteKind::TimesDiffer:
                 add({place_of_merged(n.merged), pair_names(),
                      p + " " + p_time + "; " + b + " " + on_primary + " on " + p + "'s clock",

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 
 #include "timer/archive/stream_check.hpp"
 
@@ -20,10 +21,9 @@ constexpr double kShortestDoubleS = 0.05;
 constexpr double kUsualDoubleFromS = 0.08;
 constexpr double kUsualDoubleToS = 0.25;
 constexpr double kLongestDoubleS = 0.30;
-// Odds at which a lone press is taken for a double, or for a runner; the
-// doubt between is left to the bibs' count, and a runner is only taken
-// sure at 16 to 1 (a sure runner never waits for the count).
-constexpr double kSureOdds = 4.0;
+// Odds at which a lone press is taken for a runner (kSureOdds the other
+// way); the doubt between is left to the bibs' count, and a runner is only
+// taken sure at 16 to 1 (a sure runner never waits for the count).
 constexpr double kSureRunnerOdds = 1.0 / 16;
 // The race's own gaps between runners are counted within this of a gap.
 constexpr double kGapWindowS = 0.04;
@@ -32,7 +32,16 @@ constexpr double kGapDensityFloor = 0.1;
 // No two hands agree closer than this, whatever the race's pairs say.
 constexpr double kNarrowestSpreadS = 0.05;
 
+// A press this soon after its own press before may have been held back by
+// the finger, by as much as this.
+constexpr std::int64_t kHeldBackUs = 70'000;
+constexpr std::int64_t kLongestHoldUs = 300'000;
+
 using timer::stamp_seconds;
+
+bool held_back(const std::vector<std::int64_t>& stamps, std::size_t k) {
+    return k > 0 && stamps[k] - stamps[k - 1] <= kHeldBackUs;
+}
 
 double double_gap_density(double gap_s) {
     constexpr double kHeight =
@@ -54,10 +63,10 @@ double double_gap_density(double gap_s) {
 // the gaps between neighbouring presses that both timers have.
 class RunnerGaps {
   public:
-    explicit RunnerGaps(const StreamSide& side) {
-        for (std::size_t k = 0; k + 1 < side.own.size(); ++k) {
-            if (side.partner[k] >= 0 && side.partner[k + 1] >= 0) {
-                gaps_.push_back(stamp_seconds(side.own[k + 1] - side.own[k]));
+    RunnerGaps(const std::vector<std::int64_t>& own, const std::vector<int>& partner) {
+        for (std::size_t k = 0; k + 1 < own.size(); ++k) {
+            if (partner[k] >= 0 && partner[k + 1] >= 0) {
+                gaps_.push_back(stamp_seconds(own[k + 1] - own[k]));
             }
         }
         std::sort(gaps_.begin(), gaps_.end());
@@ -102,10 +111,51 @@ void mark(PressVerdict& verdict, LoneKind kind, double odds, double gap_s) {
 
 }  // namespace
 
+std::int64_t hands_difference(const std::vector<std::int64_t>& a, std::size_t i,
+                              const std::vector<std::int64_t>& b, std::size_t j) {
+    const std::int64_t difference = a[i] - b[j];
+    if (difference > 0 && held_back(a, i)) {
+        return std::max<std::int64_t>(0, difference - kLongestHoldUs);
+    }
+    if (difference < 0 && held_back(b, j)) {
+        return std::min<std::int64_t>(0, difference + kLongestHoldUs);
+    }
+    return difference;
+}
+
+std::vector<double> gap_double_odds(const std::vector<std::int64_t>& own,
+                                    const std::vector<int>& partner) {
+    const RunnerGaps gaps(own, partner);
+    std::vector<double> odds(own.size(), 0.0);
+    for (std::size_t k = 1; k < own.size(); ++k) {
+        const double gap_s = stamp_seconds(own[k] - own[k - 1]);
+        odds[k] = kDoubleRate * double_gap_density(gap_s) / (kMissRate * gaps.density(gap_s));
+    }
+    return odds;
+}
+
+std::vector<double> one_runner_odds(const StreamSide& side, double spread_s) {
+    const RunnerGaps gaps(side.own, side.partner);
+    const double spread = std::max(spread_s, kNarrowestSpreadS);
+    std::vector<double> odds(side.own.size(), 0.0);
+    for (std::size_t k = 0; k < side.own.size(); ++k) {
+        if (const int b = side.partner[k]; b >= 0) {
+            const double apart_s = stamp_seconds(
+                hands_difference(side.own, k, side.other, static_cast<std::size_t>(b)));
+            const double z = apart_s / spread;
+            // The two hands' difference's density (per second), against two
+            // runners that far apart with a miss on each side.
+            const double one = std::exp(-0.5 * z * z) / (spread * std::sqrt(2 * std::numbers::pi));
+            odds[k] = one / (kMissRate * kMissRate * gaps.density(std::abs(apart_s)));
+        }
+    }
+    return odds;
+}
+
 std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spread_s) {
     const std::size_t n = side.own.size();
     std::vector<PressVerdict> verdicts(n);
-    const RunnerGaps gaps(side);
+    const RunnerGaps gaps(side.own, side.partner);
     const double spread = std::max(spread_s, kNarrowestSpreadS);
     if (!side.doubles.empty()) {
         for (std::size_t k = 0; k < n; ++k) {
@@ -122,9 +172,11 @@ std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spre
         const bool x_alone = side.partner[x] < 0;
         const bool y_alone = side.partner[y] < 0;
         const double gap_s = stamp_seconds(side.own[y] - side.own[x]);
-        // A press already taken for a double's second is no double's first.
+        // A press taken for a double's second is no double's first; one in
+        // doubt may be, when the press after it is alone too (both the other
+        // timer missed): should it be a runner, that press may be its double.
         if ((!x_alone && !y_alone) || verdicts[x].kind == LoneKind::Double ||
-            verdicts[x].kind == LoneKind::Doubtful || gap_s >= kLongestDoubleS) {
+            (verdicts[x].kind == LoneKind::Doubtful && !y_alone) || gap_s >= kLongestDoubleS) {
             continue;
         }
         double odds = kDoubleRate * double_gap_density(gap_s) / (kMissRate * gaps.density(gap_s));
@@ -135,6 +187,10 @@ std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spre
             const double second = fit(side.own[y], other, spread);
             odds *= first / std::max(first + second, 1e-300);
         }
+        if (verdicts[x].kind == LoneKind::Doubtful) {
+            // The press before doubles for a runner only as far as it is one.
+            odds /= 1 + verdicts[x].double_odds;
+        }
         if (odds >= kSureOdds) {
             verdicts[y] = {LoneKind::Double, odds, gap_s};
             repair_double(side, x, y);
@@ -144,11 +200,18 @@ std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spre
             mark(verdicts[y_alone ? y : x], LoneKind::Runner, odds, gap_s);
             continue;
         }
-        // Doubtful: the later press is the one left out should it be a
-        // double, so the first takes the other timer's press (the two times
-        // stay the same if both are runners).
-        repair_double(side, x, y);
-        mark(verdicts[y], LoneKind::Doubtful, odds, gap_s);
+        // Doubtful: on the primary's side the later press is the one left
+        // out should it be a double, so the first takes the other timer's
+        // press (the two times stay the same if both are runners). On the
+        // backup's, moving the pair would give its time to the wrong
+        // runner should both be runners: the lone press stays the doubtful one.
+        if (side.pairs_take_own_time) {
+            repair_double(side, x, y);
+            mark(verdicts[y], LoneKind::Doubtful, odds, gap_s);
+        } else {
+            // Both alone (the primary missed the runner): the second is the double.
+            mark(verdicts[x_alone && !y_alone ? x : y], LoneKind::Doubtful, odds, gap_s);
+        }
     }
     for (std::size_t k = 0; k < n; ++k) {
         if (side.partner[k] < 0 && verdicts[k].kind == LoneKind::Paired) {

@@ -2,6 +2,7 @@
 #include "results/merge_times.hpp"
 
 #include "results/merge_lone_presses.hpp"
+#include "results/merge_pairing.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -78,72 +79,6 @@ double spread_of(const std::vector<std::int64_t>& values, std::int64_t centre) {
     return 1.4826 * stamp_seconds(median_of(deviations));
 }
 
-// The monotone pairing of the two streams with the least cost: a pair costs
-// its difference in tolerances, a press left alone costs one.
-// Presses known to be a key struck twice pair with nothing.
-Pairing align(const std::vector<timer::StreamTime>& primary,
-              const std::vector<timer::StreamTime>& backup, std::int64_t offset,
-              std::int64_t tolerance_us, const KnownPresses* known) {
-    auto pairs = [&](std::size_t i, std::size_t j) {
-        return known == nullptr ||
-               ((i >= known->primary_doubles.size() || !known->primary_doubles[i]) &&
-                (j >= known->backup_doubles.size() || !known->backup_doubles[j]));
-    };
-    const std::size_t n = primary.size();
-    const std::size_t m = backup.size();
-    enum Move : std::uint8_t { Pair, SkipPrimary, SkipBackup };
-    std::vector<std::uint8_t> moves((n + 1) * (m + 1), SkipPrimary);
-    std::vector<double> previous(m + 1);
-    std::vector<double> current(m + 1);
-    for (std::size_t j = 0; j <= m; ++j) {
-        previous[j] = static_cast<double>(j);
-        moves[j] = SkipBackup;
-    }
-    for (std::size_t i = 1; i <= n; ++i) {
-        current[0] = static_cast<double>(i);
-        moves[i * (m + 1)] = SkipPrimary;
-        for (std::size_t j = 1; j <= m; ++j) {
-            double best = previous[j] + 1.0;
-            std::uint8_t move = SkipPrimary;
-            if (current[j - 1] + 1.0 < best) {
-                best = current[j - 1] + 1.0;
-                move = SkipBackup;
-            }
-            const std::int64_t residual =
-                primary[i - 1].stamp_us - (backup[j - 1].stamp_us + offset);
-            const std::int64_t distance = residual < 0 ? -residual : residual;
-            if (distance <= tolerance_us && pairs(i - 1, j - 1)) {
-                const double cost = previous[j - 1] + static_cast<double>(distance) /
-                                                          static_cast<double>(tolerance_us);
-                if (cost < best) {
-                    best = cost;
-                    move = Pair;
-                }
-            }
-            current[j] = best;
-            moves[i * (m + 1) + j] = move;
-        }
-        std::swap(previous, current);
-    }
-    Pairing pairing{std::vector<int>(n, -1), std::vector<int>(m, -1)};
-    std::size_t i = n;
-    std::size_t j = m;
-    while (i > 0 || j > 0) {
-        const std::uint8_t move = moves[i * (m + 1) + j];
-        if (move == Pair) {
-            pairing.backup_of[i - 1] = static_cast<int>(j - 1);
-            pairing.primary_of[j - 1] = static_cast<int>(i - 1);
-            --i;
-            --j;
-        } else if (move == SkipPrimary) {
-            --i;
-        } else {
-            --j;
-        }
-    }
-    return pairing;
-}
-
 std::vector<std::int64_t> residuals(const std::vector<timer::StreamTime>& primary,
                                     const std::vector<timer::StreamTime>& backup,
                                     const Pairing& pairing, std::int64_t offset) {
@@ -197,6 +132,7 @@ struct Walk {
     std::int64_t offset;
     double differ_s;
     const TimeMergeRules& rules;
+    const std::vector<double>& one_runner_odds;  // per primary press
 };
 
 // A lone press the stamps call a double, or one they cannot tell from a
@@ -218,6 +154,35 @@ LoneOutcome lone_outcome(const PressVerdict& verdict, const TimeMergeRules& rule
     return {verdict.double_odds <= 1, false};
 }
 
+// A pair that may be two runners, each timer missing one: the primary's
+// press stands, and the backup's is the second runner's time should the bibs
+// show one (without bibs, should two runners be likelier).
+void add_split(const Walk& w, std::size_t i, double odds, double difference) {
+    const auto& p = w.primary[i];
+    const int partner = w.pairing.backup_of[i];
+    const std::int64_t on_primary = w.backup[static_cast<std::size_t>(partner)].stamp_us + w.offset;
+    TimeMerge& merge = w.merge;
+    const bool kept = w.rules.keep_doubtful || odds <= 1;
+    const bool backup_first = on_primary < p.stamp_us;
+    const int merged = static_cast<int>(merge.times.size());
+    const timer::ClockReading reading =
+        reading_at(w.primary, on_primary)
+            .value_or(w.backup[static_cast<std::size_t>(partner)].time);
+    merge.notes.push_back({PressNoteKind::PairSplit, static_cast<int>(i), partner,
+                           kept ? merged + (backup_first ? 0 : 1) : -1, difference, reading,
+                           w.rules.keep_doubtful, odds});
+    const MergedTime second{
+        reading, on_primary, TimeSource::Backup, -1, partner, w.rules.keep_doubtful, odds};
+    if (kept && backup_first) {
+        merge.times.push_back(second);
+    }
+    merge.times.push_back(
+        {p.time, p.stamp_us, TimeSource::Both, static_cast<int>(i), partner, false, 0});
+    if (kept && !backup_first) {
+        merge.times.push_back(second);
+    }
+}
+
 void add_primary(const Walk& w, std::size_t i) {
     const auto& p = w.primary[i];
     const int index = static_cast<int>(i);
@@ -226,8 +191,12 @@ void add_primary(const Walk& w, std::size_t i) {
     const PressVerdict& verdict = w.primary_verdicts[i];
     if (const int partner = w.pairing.backup_of[i]; partner >= 0) {
         const auto& b = w.backup[static_cast<std::size_t>(partner)];
-        merge.times.push_back({p.time, p.stamp_us, TimeSource::Both, index, partner, false, 0});
         const double difference = stamp_seconds(p.stamp_us - (b.stamp_us + w.offset));
+        if (const double odds = w.one_runner_odds[i]; odds < kSureOdds) {
+            add_split(w, i, odds, difference);
+            return;
+        }
+        merge.times.push_back({p.time, p.stamp_us, TimeSource::Both, index, partner, false, 0});
         if (std::abs(difference) > w.differ_s) {
             merge.notes.push_back({PressNoteKind::TimesDiffer, index, partner, merged, difference,
                                    reading_at(w.primary, b.stamp_us + w.offset).value_or(b.time),
@@ -303,20 +272,41 @@ TimeMerge merge_times(const std::vector<timer::StreamTime>& primary,
     }
 
     const KnownPresses* known = rules.known;
+    const std::vector<bool> judge;  // no doubles known: judged from the stamps
+    const std::vector<bool>& primary_doubles = known != nullptr ? known->primary_doubles : judge;
+    const std::vector<bool>& backup_doubles = known != nullptr ? known->backup_doubles : judge;
     const bool offset_known = known != nullptr && known->offset_us.has_value();
     std::int64_t offset =
         offset_known ? *known->offset_us : densest_offset(primary, *backup, coarse_offset_us);
-    Pairing pairing = align(primary, *backup, offset, kMatchToleranceUs, known);
+    std::vector<std::int64_t> primary_stamps;
+    for (const auto& p : primary) {
+        primary_stamps.push_back(p.stamp_us);
+    }
+    std::vector<std::int64_t> backup_stamps;
+    auto move_backup = [&] {
+        backup_stamps.clear();
+        for (const auto& b : *backup) {
+            backup_stamps.push_back(b.stamp_us + offset);
+        }
+    };
+    move_backup();
+    Pairing pairing = align_by_distance(
+        {primary_stamps, backup_stamps, kMatchToleranceUs, primary_doubles, backup_doubles});
     // Once more from the median of the pairs, which no stray pair moves, and
-    // with a tolerance the timers' own difference sets.
+    // with a tolerance the timers' own difference sets; a press left alone
+    // now weighs whether it is a double press.
     if (auto first = residuals(primary, *backup, pairing, offset); !first.empty()) {
         const std::int64_t centre = offset_known ? 0 : median_of(first);
         offset += centre;
+        move_backup();
         const double spread_s = spread_of(first, centre);
         const auto tolerance =
             std::clamp(static_cast<std::int64_t>(kToleranceSpreads * spread_s * kMicrosPerSecond),
                        kNarrowestToleranceUs, kMatchToleranceUs);
-        pairing = align(primary, *backup, offset, tolerance, known);
+        pairing = align_by_likelihood(
+            {primary_stamps, backup_stamps, tolerance, primary_doubles, backup_doubles}, spread_s,
+            gap_double_odds(primary_stamps, pairing.backup_of),
+            gap_double_odds(backup_stamps, pairing.primary_of));
         merge.tolerance_s = stamp_seconds(tolerance);
     }
     merge.offset_us = offset;
@@ -324,27 +314,28 @@ TimeMerge merge_times(const std::vector<timer::StreamTime>& primary,
     if (!paired.empty()) {
         merge.spread_s = spread_of(paired, median_of(paired));
     }
-    std::vector<std::int64_t> primary_stamps;
-    for (const auto& p : primary) {
-        primary_stamps.push_back(p.stamp_us);
-    }
-    std::vector<std::int64_t> backup_stamps;
-    for (const auto& b : *backup) {
-        backup_stamps.push_back(b.stamp_us + offset);
-    }
-    const std::vector<bool> judge;  // no doubles known: judged from the stamps
-    const auto primary_verdicts =
-        judge_lone_presses({primary_stamps, backup_stamps, pairing.backup_of, pairing.primary_of,
-                            known != nullptr ? known->primary_doubles : judge},
-                           merge.spread_s);
+    // A wide pair may be two runners; not one that a double's first press
+    // took over, whose doubt is the lone press's.
+    std::vector<double> one_runner = one_runner_odds(
+        {primary_stamps, backup_stamps, pairing.backup_of, pairing.primary_of, primary_doubles},
+        merge.spread_s);
+    const std::vector<int> lined_up = pairing.backup_of;
+    const auto primary_verdicts = judge_lone_presses(
+        {primary_stamps, backup_stamps, pairing.backup_of, pairing.primary_of, primary_doubles},
+        merge.spread_s);
     const auto backup_verdicts =
         judge_lone_presses({backup_stamps, primary_stamps, pairing.primary_of, pairing.backup_of,
-                            known != nullptr ? known->backup_doubles : judge},
+                            backup_doubles, false},
                            merge.spread_s);
     merge.matched = static_cast<int>(residuals(primary, *backup, pairing, offset).size());
     const double differ_s = std::max(kDifferFloorS, kDifferSpreads * merge.spread_s);
+    for (std::size_t k = 0; k < one_runner.size(); ++k) {
+        if (pairing.backup_of[k] != lined_up[k]) {
+            one_runner[k] = std::numeric_limits<double>::infinity();
+        }
+    }
     const Walk walk{merge,           primary, *backup,  pairing, primary_verdicts,
-                    backup_verdicts, offset,  differ_s, rules};
+                    backup_verdicts, offset,  differ_s, rules,   one_runner};
 
     // Walk both streams in stamp order (on the primary's clock): a backup
     // press left alone comes before the pair that follows it.

@@ -25,11 +25,13 @@ struct MergedTime {
     TimeSource source = TimeSource::Both;
     int primary = -1;  // index into the primary's times, -1 none
     int backup = -1;   // index into the backup's times, -1 none
-    // A press of one timer alone that the stamps cannot tell from a double
-    // press: a double, or two runners that close with one missed by the
-    // other timer.
+    // A press the stamps cannot tell from no runner of its own: a press of
+    // one timer alone (a double, or two runners that close with one missed
+    // by the other timer), or the backup's press of a pair further apart
+    // than two hands usually are (one runner, or two with each timer
+    // missing one).
     bool doubtful = false;
-    double double_odds = 0;  // how much likelier a double than a runner
+    double double_odds = 0;  // how much likelier no runner of its own than a runner
 };
 
 enum class PressNoteKind {
@@ -38,6 +40,10 @@ enum class PressNoteKind {
     PrimaryDouble,  // a primary press alone, a double press's gap from its neighbour
     BackupDouble,   // a backup press alone, a double press's gap from its neighbour
     TimesDiffer,    // pressed on both, further apart than the timers' usual difference
+    // Pressed on both so far apart that it may be two runners, each timer
+    // missing one: the backup's press, on the primary's clock, is the
+    // second runner's time (`merged`) should the bibs show one.
+    PairSplit,
 };
 
 struct PressNote {
@@ -45,14 +51,15 @@ struct PressNote {
     int primary = -1;  // index into the primary's times
     int backup = -1;   // index into the backup's times
     int merged = -1;   // index into TimeMerge::times, -1 when the press was left out
-    double gap_s =
-        0;  // for a double: from the neighbour it doubles; for TimesDiffer: the difference
+    // For a double: from the neighbour it doubles; for TimesDiffer and
+    // PairSplit: the difference.
+    double gap_s = 0;
     timer::ClockReading backup_on_primary{};  // the backup's press read on the primary's clock
     // A double of PrimaryDouble or BackupDouble the stamps could not tell
-    // from a runner: left to the bibs, or without bibs kept or left out by
-    // which is likelier.
+    // from a runner, or a PairSplit: left to the bibs, or without bibs kept
+    // or left out by which is likelier.
     bool doubtful = false;
-    double double_odds = 0;  // how much likelier a double than a runner
+    double double_odds = 0;  // how much likelier a double (or one runner) than a runner
 };
 
 struct TimeMerge {

@@ -255,6 +255,18 @@ INSTANTIATE_TEST_SUITE_P(
                                46, "finish missed it", 120, 120},
                       SlipCase{"bib_missed", [](CrewPlan& p) { p.bibs_missed = {60}; }, 61,
                                "without a bib", 119, 120},
+                      // A sprint one timer pressed once for, and a bib let by
+                      // later: the bibs are as many as the sure presses, but
+                      // the queue shows the runner let by, so the lone press
+                      // is a runner's.
+                      SlipCase{"sprint_primary_missed_one_and_a_bib_let_by",
+                               [](CrewPlan& p) {
+                                   p.close = {41};
+                                   p.close_gap_s = 0.1;
+                                   p.primary.missed = {41};
+                                   p.bibs_missed = {80};
+                               },
+                               81, "without a bib", 119, 120},
                       // A runner no timer pressed for: the chute's bib stands
                       // at its place without a time, every other place right.
                       SlipCase{"runner_both_timers_missed",
