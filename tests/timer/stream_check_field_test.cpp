@@ -64,6 +64,7 @@ struct SeededCheck {
     bool named = false;
     std::optional<timer::SlipKind> kind;
     std::string found;
+    std::string sure_two_or_more_off;
 };
 
 SeededCheck check_seeded_slip(const SeededSlip& c, JournalledRaces& journal) {
@@ -90,6 +91,9 @@ SeededCheck check_seeded_slip(const SeededSlip& c, JournalledRaces& journal) {
         if (f.sure && std::abs(f.place - want.place) <= 1) {
             out.named = true;
             out.kind = f.kind;
+        }
+        if (f.sure && std::abs(f.place - want.place) > 1) {
+            out.sure_two_or_more_off += timer::finding_headline(f, written.streams) + "\n";
         }
     }
     return out;
@@ -133,6 +137,24 @@ TEST(StreamCheckFields, ASlipThatPartsTheStreamsIsSureOnLittleSupportWhenItsPlac
         const SeededCheck checked = check_seeded_slip(c, journal);
         EXPECT_TRUE(checked.named) << "seed " << c.seed << ", " << checked.found;
         EXPECT_EQ(checked.kind, timer::SlipKind::ExtraBib) << "seed " << c.seed;
+    }
+}
+
+TEST(StreamCheckFields, ASlipNearTheEndUnderAnUnreadBaselineIsNotSureOfAWrongPlace) {
+    // Seeds of races whose one slip, a missed SPACE, lies in a pack within
+    // a dozen places of the race's end, the pack between long gaps so that
+    // no free click near it reads the baseline. Taking the baseline as read
+    // there, the place odds named it sure two and four places early; a
+    // repair there mends few pairs and moves as many. Weighed with the
+    // baseline's doubt, the finding is named within a place or uncertain.
+    const SeededSlip kCases[] = {
+        {1356, OperatorSlip::MissedSpace},
+        {4508, OperatorSlip::MissedSpace},
+    };
+    JournalledRaces journal;
+    for (const SeededSlip& c : kCases) {
+        const SeededCheck checked = check_seeded_slip(c, journal);
+        EXPECT_EQ(checked.sure_two_or_more_off, "") << "seed " << c.seed << ", " << checked.found;
     }
 }
 

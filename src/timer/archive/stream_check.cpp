@@ -371,7 +371,8 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
         const bool of_time = check.steps[k].time >= 0;
         const PlaceOdds odds = place_odds(of_time ? lone.time : lone.bib, entry_of(check.steps[k]));
         const std::size_t moved = walk_lone_step(check.steps, excursion_of, k, odds.centre);
-        if (entry_of(check.steps[moved]) != odds.centre || odds.log_odds < kPlaceOdds) {
+        if (entry_of(check.steps[moved]) != odds.centre || odds.log_odds < kPlaceOdds ||
+            !clear_where_baseline_doubted(secs, best->model, edits, of_time, odds, kPlaceOdds)) {
             sure[static_cast<std::size_t>(e)] = false;
         }
         k = std::max(k, moved);

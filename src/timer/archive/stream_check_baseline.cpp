@@ -90,7 +90,8 @@ double free_lag_tremor_s(const std::vector<LagReading>& readings) {
 }
 
 std::vector<double> smoothed_baseline(const std::vector<double>& at_s,
-                                      const std::vector<LagReading>& readings, double fallback_s) {
+                                      const std::vector<LagReading>& readings, double fallback_s,
+                                      std::vector<double>* doubt_s) {
     const std::size_t n = at_s.size();
     std::vector<double> free_lags;
     std::vector<double> value(n, 0);
@@ -103,6 +104,9 @@ std::vector<double> smoothed_baseline(const std::vector<double>& at_s,
         }
     }
     if (free_lags.empty()) {
+        if (doubt_s) {
+            doubt_s->assign(n, std::sqrt(kUnknownVariance));
+        }
         return std::vector<double>(n, fallback_s);
     }
     const double tremor = free_lag_tremor_s(readings);
@@ -136,6 +140,12 @@ std::vector<double> smoothed_baseline(const std::vector<double>& at_s,
         }
         if (!changed) {
             break;
+        }
+    }
+    if (doubt_s) {
+        doubt_s->clear();
+        for (const double v : s.variance) {
+            doubt_s->push_back(std::sqrt(std::max(0.0, v)));
         }
     }
     return s.at;

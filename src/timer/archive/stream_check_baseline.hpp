@@ -18,9 +18,12 @@ struct LagReading {
 // back along the race weighs each free lag by how near it lies, and a free
 // lag far off what the others say (a click that waited on a slow page turn,
 // one paired with another runner's time) is left out. Where no click was
-// free, `fallback_s`.
+// free, `fallback_s`. With `doubt_s`, also how far off the baseline may be
+// at each click (one deviation): small beside a free lag, large where the
+// nearest free lags are minutes away.
 std::vector<double> smoothed_baseline(const std::vector<double>& at_s,
-                                      const std::vector<LagReading>& readings, double fallback_s);
+                                      const std::vector<LagReading>& readings, double fallback_s,
+                                      std::vector<double>* doubt_s = nullptr);
 
 // The tremor of the free lags: how far one free click's lag falls from the
 // baseline, read from the steps between consecutive ones (the baseline

@@ -85,6 +85,7 @@ double estimated_service_s(const StreamSeconds& secs) {
 struct ReadBaseline {
     std::vector<double> at;
     double tremor_s = 0;
+    std::vector<double> doubt_s;
 };
 
 ReadBaseline baseline_along(const StreamSeconds& secs, const std::vector<AlignedStep>& steps,
@@ -104,11 +105,12 @@ ReadBaseline baseline_along(const StreamSeconds& secs, const std::vector<Aligned
         }
     }
     if (free_lag_s.empty()) {
-        return {before.baseline_s, 0};
+        return {before.baseline_s, 0, before.baseline_doubt_s};
     }
     const double race_median = std::max(kLeastLagS, quantile(free_lag_s, 0.5));
-    ReadBaseline out{smoothed_baseline(secs.click_s, readings, race_median),
-                     free_lag_tremor_s(readings)};
+    ReadBaseline out;
+    out.at = smoothed_baseline(secs.click_s, readings, race_median, &out.doubt_s);
+    out.tremor_s = free_lag_tremor_s(readings);
     for (double& lag : out.at) {
         lag = std::max(kLeastLagS, lag);
     }
@@ -196,6 +198,7 @@ OperatorModel refined_model(const StreamSeconds& secs, const std::vector<Aligned
     if (!known || known->baseline_lag_s.size() != secs.click_s.size()) {
         ReadBaseline read = baseline_along(secs, steps, before);
         model.baseline_s = std::move(read.at);
+        model.baseline_doubt_s = std::move(read.doubt_s);
         tremor_s = read.tremor_s;
     }
     settle_noise(secs, steps, model);

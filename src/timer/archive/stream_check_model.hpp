@@ -16,8 +16,11 @@ struct OperatorModel {
     double service_s = 0.6;
     double page_turn_s = 0.3;
     std::vector<double> baseline_s;  // at each click, same index as RaceStreams::bibs
-    double early_s = 0.5;            // clicks before the model's moment: one deviation
-    double late_s = 1.0;             // clicks after it: their mean distance
+    // How far off the baseline may be there (one deviation), where it was
+    // read from the clicks; empty where it was given or guessed.
+    std::vector<double> baseline_doubt_s;
+    double early_s = 0.5;  // clicks before the model's moment: one deviation
+    double late_s = 1.0;   // clicks after it: their mean distance
     // What every pair cost needs of the two above, set by settle_costs().
     double cost_floor = 0;
     double early_weight = 0;

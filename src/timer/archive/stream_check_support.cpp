@@ -24,6 +24,14 @@ constexpr int kRefits = 2;
 // A better line-up found while weighing is taken at most this many times.
 constexpr int kPolishRounds = 4;
 constexpr double kBetterBy = 1e-6;
+// A baseline whose deviation within reach of a place exceeds this is taken
+// as doubted there: half a second, against the second or so of lateness
+// that tells one place in a pack from the next. Chosen on simulated races:
+// below it, the widened odds leave uncertain as many findings named right
+// as named wrong.
+constexpr double kDoubtedBaselineS = 0.5;
+// Entries from the race's end within which a repair moves few pairs.
+constexpr int kNearTheEnd = 3 * kSupportReach;
 
 void rule_out_near(std::vector<double>& lone, int at) {
     const int last = static_cast<int>(lone.size()) - 1;
@@ -172,6 +180,29 @@ PlaceOdds place_odds(const std::vector<double>& lone_cost, int at) {
     out.log_odds =
         elsewhere > 0 ? std::log(best / elsewhere) : std::numeric_limits<double>::infinity();
     return out;
+}
+
+bool clear_where_baseline_doubted(const StreamSeconds& secs, const OperatorModel& model,
+                                  const EditCosts& edits, bool of_time, const PlaceOdds& odds,
+                                  double needed) {
+    const auto entries = static_cast<int>(of_time ? secs.time_s.size() : secs.click_s.size());
+    const std::vector<double>& doubt_s = model.baseline_doubt_s;
+    double doubt = 0;
+    const int last = static_cast<int>(doubt_s.size()) - 1;
+    for (int j = std::max(0, odds.centre - kSupportReach);
+         j <= std::min(last, odds.centre + kSupportReach); ++j) {
+        doubt = std::max(doubt, doubt_s[static_cast<std::size_t>(j)]);
+    }
+    if (entries - odds.centre > kNearTheEnd || doubt <= kDoubtedBaselineS) {
+        return true;
+    }
+    OperatorModel widened = model;
+    widened.early_s = std::hypot(model.early_s, doubt);
+    widened.late_s = model.late_s + doubt;
+    settle_costs(widened);
+    const LoneCosts lone = lone_costs(secs, widened, edits);
+    const PlaceOdds again = place_odds(of_time ? lone.time : lone.bib, odds.centre);
+    return again.centre == odds.centre && again.log_odds >= needed;
 }
 
 std::vector<bool> sure_in_place(const std::vector<AlignedStep>& steps,

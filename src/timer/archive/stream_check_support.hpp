@@ -68,6 +68,18 @@ struct PlaceOdds {
 };
 PlaceOdds place_odds(const std::vector<double>& lone_cost, int at);
 
+// The place odds weigh each place under the baseline as read. Where the
+// nearest free clicks are minutes away (a pack between long gaps) it may be
+// off by more than the lags that tell one place from the next, and the odds
+// are only as good as it. Near the race's end that matters: a repair there
+// mends few pairs when right and moves as many when a few places off. So
+// there the odds are weighed again with each click's noise widened by how
+// far off the baseline may be, and must still name the same centre at
+// `needed` log odds.
+bool clear_where_baseline_doubted(const StreamSeconds& secs, const OperatorModel& model,
+                                  const EditCosts& edits, bool of_time, const PlaceOdds& odds,
+                                  double needed);
+
 // Sure of the slip but not of its place: another edit of the same stream a
 // few entries from a sure one means the line-up could part the streams there
 // as well, and a repair at the wrong one of them would pair every
