@@ -333,6 +333,28 @@ INSTANTIATE_TEST_SUITE_P(
                                    p.chute_service_s = 0.9;
                                },
                                31, "without a time", 119, 120},
+                      SlipCase{"both_missed_one_and_a_double_chute_queues",
+                               [](CrewPlan& p) {
+                                   p.primary.missed = {30};
+                                   p.backup.missed = {30};
+                                   p.primary.doubled = {80};
+                               },
+                               32, "places 31 to 32 are in doubt", 118, 120},
+                      SlipCase{"both_missed_one_and_a_bib_let_by",
+                               [](CrewPlan& p) {
+                                   p.primary.missed = {30};
+                                   p.backup.missed = {30};
+                                   p.bibs_missed = {80};
+                               },
+                               31, "places 31 to 81 are in doubt", 30, 119},
+                      SlipCase{"both_missed_one_and_a_bib_let_by_chute_keeps_up",
+                               [](CrewPlan& p) {
+                                   p.primary.missed = {30};
+                                   p.backup.missed = {30};
+                                   p.bibs_missed = {80};
+                                   p.chute_service_s = 0.9;
+                               },
+                               31, "without a time", 117, 120},
                       SlipCase{"double_without_bibs",
                                [](CrewPlan& p) {
                                    p.primary.doubled = {40};
