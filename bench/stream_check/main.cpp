@@ -247,6 +247,10 @@ int main(int argc, char** argv) {
                         d.findings_sum / std::max(1, d.races));
             std::printf("%s%s_double_space_findings_max %d\n", prefix.c_str(), judge_name(judge),
                         d.findings_max);
+            std::printf("%s%s_double_space_sure_mean %.3f\n", prefix.c_str(), judge_name(judge),
+                        d.sure_sum / std::max(1, d.races));
+            std::printf("%s%s_double_space_sure_max %d\n", prefix.c_str(), judge_name(judge),
+                        d.sure_max);
         }
         if (table != nullptr) {
             print_table(table, figures);

@@ -37,8 +37,11 @@ constexpr std::size_t kLowStretch = 40;
 constexpr double kLowStretchShare = 0.1;
 // How much better the edited line-up must explain the race for a repair to
 // be trusted: chosen on simulated races so that sound ones are almost never
-// flagged (they hold no edit that parts the streams for good).
-constexpr SureSupport kSureSupport{2.0, 20.0};
+// flagged (they hold no edit that parts the streams for good). A parting
+// edit is called for by the streams' lengths and its place is judged by
+// the place odds below, so a little support is enough: from 1, a repair
+// mends more pairs than it moves.
+constexpr SureSupport kSureSupport{1.0, 20.0};
 // And how likely its place must be to stand within one of the slip: more
 // likely than not (log odds 0).
 constexpr double kPlaceOdds = 0.0;
