@@ -26,6 +26,18 @@ struct SourcedBib {
     const Station* station = nullptr;
 };
 
+// A finding of the check a standing line-up did not apply, kept to be told
+// once the places are known.
+struct UntoldFinding {
+    timer::SlipKind kind = timer::SlipKind::MissingBib;
+    int merged_time = -1;  // the time at its step, -1 none
+    int bib = -1;          // the bib at its step, -1 none
+    int place = 0;         // as the check read it
+    std::vector<int> other_places;
+    double support = 0;
+    std::string recorded;  // "time 18:22.0; bib 0081"
+};
+
 class Merger {
   public:
     Merger(const Station& primary, const Station* backup, std::vector<const Station*> bib_sources,
@@ -54,8 +66,19 @@ class Merger {
     void line_up_every_bib_with_chute(ChuteGaps gaps);
     // The count may agree by chance (a runner both timers missed, and a
     // double kept): the stream check, which knows nothing of doubles, must
-    // find nothing sure in the line-up the chute's queue chose.
-    bool bib_check_finds_nothing_sure();
+    // find nothing sure in the line-up the chute's queue chose. What it is
+    // unsure of is kept in untold_, to be told.
+    enum class LineupCheck { Stands, Overruled, CountByChance };
+    LineupCheck check_the_chute_lineup();
+    UntoldFinding untold_finding(const timer::Finding& f, const timer::StreamCheck& check) const;
+    void tell_untold_findings();
+    int place_of_untold(const UntoldFinding& u) const;
+    // A runner both timers missed (a bib the check finds without a time) and
+    // a double press the count kept for it (a time the check finds without a
+    // bib, beside a doubtful press the line-up took in): each alone may be
+    // the chute's lag wandering, the two together are the count agreeing by
+    // chance. `check` reads the line-up's stream.
+    bool count_agrees_by_chance(const timer::StreamCheck& check) const;
     // For a time the check leaves without a chute's bib: the places the bib
     // might as well have been let by at (first, last).
     std::pair<int, int> places_in_doubt(int step) const;
@@ -104,8 +127,9 @@ class Merger {
     std::vector<bool> included_;      // per merged time: in the stream the check reads
     std::vector<int> merged_of_stream_;
     std::vector<int> place_of_step_;
-    bool chute_lineup_ = false;  // the chute's line-up paired the bibs
-    bool cascade_ = false;       // the check found more than slips: paired as recorded
+    bool chute_lineup_ = false;          // the chute's line-up paired the bibs
+    std::vector<UntoldFinding> untold_;  // the check's doubts a standing line-up left as they are
+    bool cascade_ = false;               // the check found more than slips: paired as recorded
     MergedRace race_;
 };
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "results/crew_merger.hpp"
 #include "results/merge_chute_lineup.hpp"
+#include "timer/journal/journal_text.hpp"
 
 namespace talvorn::results {
 
@@ -16,6 +18,11 @@ namespace {
 constexpr double kKeptUpShare = 0.5;
 // A bib the check finds missing this near one the queue let by is that one.
 constexpr std::ptrdiff_t kAgreeingSteps = 3;
+// A finding the check is not sure of, but surer than this (in its support's
+// log-likelihood units), is told though the line-up stands: the chute's lag
+// climbing and draining in a queue gives the check findings up to about 6,
+// a runner both timers missed with a double kept or a bib let by about 12.
+constexpr double kToldSupport = 8;
 
 }  // namespace
 
@@ -55,6 +62,13 @@ bool Merger::pair_by_place_when_counts_agree() {
         fill_time_stream();
         start_check_edits(edits_, {});
         edits_.check.steps = recorded_steps(streams_);
+        // Counts that agree with nothing in doubt may still agree by chance
+        // (a runner both timers missed, and a bib the chute let by).
+        if (check_the_chute_lineup() == LineupCheck::Overruled) {
+            untold_.clear();
+            start_check_edits(edits_, {});
+            return false;
+        }
         return true;
     }
     // Which doubtful presses are the runners the count asks for: the
@@ -65,16 +79,32 @@ bool Merger::pair_by_place_when_counts_agree() {
     if (bibs < sure || gaps.bibs_without_times) {
         return true;
     }
-    if (!bib_check_finds_nothing_sure()) {
-        chute_lineup_ = false;
-        start_check_edits(edits_, {});
-        included_ = before;
-        return false;
+    switch (check_the_chute_lineup()) {
+        case LineupCheck::Stands:
+            return true;
+        case LineupCheck::Overruled:
+            untold_.clear();
+            chute_lineup_ = false;
+            start_check_edits(edits_, {});
+            included_ = before;
+            return false;
+        case LineupCheck::CountByChance:
+            // The queue weighs the runner missed and the double together;
+            // should it still find no runner missed, the check's doubt is told.
+            gaps.bibs_without_times = true;
+            line_up_every_bib_with_chute(gaps);
+            if (std::any_of(edits_.check.findings.begin(), edits_.check.findings.end(),
+                            [](const timer::Finding& f) {
+                                return f.kind == timer::SlipKind::MissingTime;
+                            })) {
+                untold_.clear();
+            }
+            return true;
     }
     return true;
 }
 
-bool Merger::bib_check_finds_nothing_sure() {
+Merger::LineupCheck Merger::check_the_chute_lineup() {
     std::vector<bool> chosen(times_.times.size(), true);
     std::vector<int> let_by;  // merged times the line-up left without a bib
     for (const auto& f : edits_.check.findings) {
@@ -107,14 +137,70 @@ bool Merger::bib_check_finds_nothing_sure() {
             return std::abs(rank - at) <= kAgreeingSteps;
         });
     };
+    // What the line-up does not mend is told, whatever comes of it.
+    untold_.clear();
+    for (const timer::Finding& f : check.findings) {
+        if (!agrees(f) && f.support >= kToldSupport) {
+            untold_.push_back(untold_finding(f, check));
+        }
+    }
+    const bool by_chance = count_agrees_by_chance(check);
     included_.assign(times_.times.size(), true);
     fill_time_stream();
     // Where the recorder mostly kept up, the check's model of one hand holds
     // and any finding overrules the count; where the chute queued, only a
     // sure one does.
     const bool kept_up = free_share(streams_.bibs) >= kKeptUpShare;
-    return std::none_of(check.findings.begin(), check.findings.end(),
-                        [&](const timer::Finding& f) { return (f.sure || kept_up) && !agrees(f); });
+    if (std::any_of(check.findings.begin(), check.findings.end(),
+                    [&](const timer::Finding& f) { return (f.sure || kept_up) && !agrees(f); })) {
+        return LineupCheck::Overruled;
+    }
+    return by_chance ? LineupCheck::CountByChance : LineupCheck::Stands;
+}
+
+UntoldFinding Merger::untold_finding(const timer::Finding& f,
+                                     const timer::StreamCheck& check) const {
+    UntoldFinding u;
+    u.kind = f.kind;
+    u.support = f.support;
+    u.other_places = f.other_places;
+    const auto& step = check.steps[static_cast<std::size_t>(f.step)];
+    if (step.time >= 0) {
+        u.merged_time = merged_of_stream_[static_cast<std::size_t>(step.time)];
+        u.recorded =
+            "time " + timer::reading_text(streams_.times[static_cast<std::size_t>(step.time)].time);
+    }
+    if (step.bib >= 0) {
+        u.bib = step.bib;
+        char text[8];
+        std::snprintf(text, sizeof text, "%04d",
+                      streams_.bibs[static_cast<std::size_t>(step.bib)].bib);
+        u.recorded += (u.recorded.empty() ? "" : "; ") + std::string("bib ") + text;
+    }
+    u.place = f.place;
+    return u;
+}
+
+bool Merger::count_agrees_by_chance(const timer::StreamCheck& check) const {
+    auto doubtful_taken_in_near = [&](int t) {
+        for (int k = std::max(0, t - static_cast<int>(kAgreeingSteps));
+             k <= t + kAgreeingSteps && k < static_cast<int>(merged_of_stream_.size()); ++k) {
+            if (stream_time(k).doubtful) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool bib_without_time = false;
+    bool doubtful_time_without_bib = false;
+    for (const timer::Finding& f : check.findings) {
+        const auto& step = check.steps[static_cast<std::size_t>(f.step)];
+        bib_without_time = bib_without_time || f.kind == timer::SlipKind::MissingTime;
+        doubtful_time_without_bib =
+            doubtful_time_without_bib || (f.kind == timer::SlipKind::MissingBib && step.time >= 0 &&
+                                          doubtful_taken_in_near(step.time));
+    }
+    return bib_without_time && doubtful_time_without_bib;
 }
 
 void Merger::line_up_every_bib_with_chute(ChuteGaps gaps) {

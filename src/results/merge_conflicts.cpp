@@ -173,6 +173,7 @@ void Merger::tell_findings() {
              "the bib check parted and rejoined the streams, but a timer pressed for every "
              "runner between: the chute's lag climbed in a pack"});
     }
+    tell_untold_findings();
     if (chute_lineup_) {
         tell_bibs_let_by();  // its other edits are the doubtful presses, told with the presses
         return;
@@ -245,6 +246,66 @@ std::string Merger::doubt_words(int step, const std::string& what) const {
     }
     return "; places " + std::to_string(first) + " to " + std::to_string(last) +
            " are in doubt: the chute's stamps fit " + what;
+}
+
+namespace {
+
+// +1 a bib left alone, -1 a time left alone: a pair of opposite signs bounds
+// a stretch where the times and bibs are one place apart.
+int shift_of(timer::SlipKind kind) {
+    return kind == timer::SlipKind::MissingTime || kind == timer::SlipKind::ExtraBib ? 1 : -1;
+}
+
+}  // namespace
+
+int Merger::place_of_untold(const UntoldFinding& u) const {
+    if (u.merged_time >= 0) {
+        return place_of_merged(u.merged_time);
+    }
+    for (std::size_t k = 0; k < edits_.check.steps.size(); ++k) {
+        if (edits_.check.steps[k].bib == u.bib) {
+            return place_of_step_[k];
+        }
+    }
+    return u.place;
+}
+
+void Merger::tell_untold_findings() {
+    if (untold_.empty()) {
+        return;
+    }
+    const std::string stations = primary_.name + ", " + bib_sources_.front()->name;
+    for (std::size_t k = 0; k < untold_.size(); ++k) {
+        const UntoldFinding& u = untold_[k];
+        const int place = place_of_untold(u);
+        int first = place;
+        int last = place;
+        std::string recorded = "place " + std::to_string(place) + " " + u.recorded;
+        std::string parts =
+            std::string("a ") + timer::slip_words(u.kind) + " at place " + std::to_string(place);
+        if (k + 1 < untold_.size() && shift_of(untold_[k + 1].kind) == -shift_of(u.kind)) {
+            const UntoldFinding& end = untold_[++k];
+            const int end_place = place_of_untold(end);
+            first = std::min(first, end_place);
+            last = std::max(last, end_place);
+            recorded += ", place " + std::to_string(end_place) + " " + end.recorded;
+            parts += std::string(" and a ") + timer::slip_words(end.kind) + " at place " +
+                     std::to_string(end_place);
+        } else {
+            for (const int other : u.other_places) {
+                first = std::min(first, other);
+                last = std::max(last, other);
+            }
+        }
+        const std::string doubt =
+            first == last ? "place " + std::to_string(first) + " is in doubt"
+                          : "places " + std::to_string(first) + " to " + std::to_string(last) +
+                                " are in doubt: each time there may be its neighbour's";
+        add({first, stations, recorded,
+             "the bibs paired with the times by place, as the chute's count agrees",
+             "the bib check, not sure, sees the streams part: " + parts +
+                 ", or the chute's lag wandering in its queue; " + doubt});
+    }
 }
 
 void Merger::tell_bibs_let_by() {

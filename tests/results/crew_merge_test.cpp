@@ -321,10 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                42, "the bibs show a runner here", 120, 120},
                       // A runner both timers missed and a double press: the
-                      // count of bibs agrees with the presses by chance. The
-                      // chute keeps up: behind one of 1.5 s a bib most clicks
-                      // queue, and the stream check is not sure where the
-                      // double press 50 places on stands.
+                      // count of bibs agrees with the presses by chance. With
+                      // a chute that keeps up the stream check is sure of it.
                       SlipCase{"both_missed_one_and_a_double",
                                [](CrewPlan& p) {
                                    p.primary.missed = {30};
@@ -333,6 +331,36 @@ INSTANTIATE_TEST_SUITE_P(
                                    p.chute_service_s = 0.9;
                                },
                                31, "without a time", 119, 120},
+                      // Behind a chute of 1.5 s a bib most clicks queue and
+                      // the check is not sure; weighed with the double press
+                      // beside the time it finds without a bib, the queue
+                      // places the runner missed (a place off, told in doubt).
+                      SlipCase{"both_missed_one_and_a_double_chute_queues",
+                               [](CrewPlan& p) {
+                                   p.primary.missed = {30};
+                                   p.backup.missed = {30};
+                                   p.primary.doubled = {80};
+                               },
+                               32, "places 31 to 32 are in doubt", 118, 120},
+                      // A runner both timers missed and a bib let by 50
+                      // places on: the count agrees with nothing in doubt.
+                      // Where the chute queues the check is not sure and the
+                      // stretch is told; where it keeps up the check mends it.
+                      SlipCase{"both_missed_one_and_a_bib_let_by",
+                               [](CrewPlan& p) {
+                                   p.primary.missed = {30};
+                                   p.backup.missed = {30};
+                                   p.bibs_missed = {80};
+                               },
+                               31, "places 31 to 81 are in doubt", 30, 119},
+                      SlipCase{"both_missed_one_and_a_bib_let_by_chute_keeps_up",
+                               [](CrewPlan& p) {
+                                   p.primary.missed = {30};
+                                   p.backup.missed = {30};
+                                   p.bibs_missed = {80};
+                                   p.chute_service_s = 0.9;
+                               },
+                               31, "without a time", 117, 120},
                       SlipCase{"double_without_bibs",
                                [](CrewPlan& p) {
                                    p.primary.doubled = {40};
