@@ -289,18 +289,6 @@ std::size_t walk_lone_step(std::vector<AlignedStep>& steps, std::vector<int>& ex
     return k;
 }
 
-std::optional<double> pair_lag(const RaceStreams& s, const std::vector<AlignedStep>& steps,
-                               std::size_t from, int direction) {
-    for (auto k = static_cast<std::ptrdiff_t>(from) + direction;
-         k >= 0 && k < static_cast<std::ptrdiff_t>(steps.size()); k += direction) {
-        const AlignedStep& step = steps[static_cast<std::size_t>(k)];
-        if (step.time >= 0 && step.bib >= 0) {
-            return lag_s(s, step.time, step.bib);
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<double> recorded_lag(const RaceStreams& s, int place) {
     const auto slot = static_cast<std::size_t>(place - 1);
     if (slot < s.times.size() && slot < s.bibs.size()) {
@@ -394,8 +382,8 @@ StreamCheck check_streams(const RaceStreams& streams, const OperatorKnowledge* k
             f.place = step.bib + 1;
             classify_lone_bib(streams, model, step.bib, f);
         }
-        f.lag_before_s = pair_lag(streams, check.steps, k, -1);
-        f.lag_after_s = pair_lag(streams, check.steps, k, +1);
+        f.lag_before_s = paired_lag_beside(streams, check.steps, k, -1);
+        f.lag_after_s = paired_lag_beside(streams, check.steps, k, +1);
         f.recorded_lag_s = recorded_lag(streams, f.place);
         for (int p = f.place; p < f.place + 5; ++p) {
             const auto lag = recorded_lag(streams, p);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "timer/archive/stream_check_kinds.hpp"
+
 namespace talvorn::timer {
 namespace {
 
@@ -70,19 +72,6 @@ void pair_straight(const std::vector<AlignedStep>& steps, std::size_t first, std
     for (std::size_t p = 0; p < times.size() && p < bibs.size(); ++p) {
         out.push_back({times[p], bibs[p]});
     }
-}
-
-std::optional<double> pair_lag(const RaceStreams& s, const std::vector<AlignedStep>& steps,
-                               std::size_t from, int direction) {
-    for (auto k = static_cast<std::ptrdiff_t>(from) + direction;
-         k >= 0 && k < static_cast<std::ptrdiff_t>(steps.size()); k += direction) {
-        const AlignedStep& step = steps[static_cast<std::size_t>(k)];
-        if (step.time >= 0 && step.bib >= 0) {
-            return stamp_seconds(s.bibs[static_cast<std::size_t>(step.bib)].stamp_us -
-                                 s.times[static_cast<std::size_t>(step.time)].stamp_us);
-        }
-    }
-    return std::nullopt;
 }
 
 int entry_of(const AlignedStep& step) {
@@ -203,8 +192,8 @@ void follow_up(const RaceStreams& streams, const StreamSeconds& secs, const Oper
         }
         Finding f = check.findings[static_cast<std::size_t>(line.finding_at[k])];
         f.step = static_cast<int>(k);
-        f.lag_before_s = pair_lag(streams, line.steps, k, -1);
-        f.lag_after_s = pair_lag(streams, line.steps, k, +1);
+        f.lag_before_s = paired_lag_beside(streams, line.steps, k, -1);
+        f.lag_after_s = paired_lag_beside(streams, line.steps, k, +1);
         const AlignedStep& own = line.steps[k];
         for (const AlignedStep& g : gone) {
             const int apart = std::abs(entry_of(g) - entry_of(own));

@@ -114,4 +114,17 @@ void classify_lone_bib(const RaceStreams& s, const OperatorModel& model, int j, 
     }
 }
 
+std::optional<double> paired_lag_beside(const RaceStreams& s, const std::vector<AlignedStep>& steps,
+                                        std::size_t from, int direction) {
+    for (auto k = static_cast<std::ptrdiff_t>(from) + direction;
+         k >= 0 && k < static_cast<std::ptrdiff_t>(steps.size()); k += direction) {
+        const AlignedStep& step = steps[static_cast<std::size_t>(k)];
+        if (step.time >= 0 && step.bib >= 0) {
+            return stamp_seconds(s.bibs[static_cast<std::size_t>(step.bib)].stamp_us -
+                                 s.times[static_cast<std::size_t>(step.time)].stamp_us);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace talvorn::timer

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <vector>
+
 #include "timer/archive/stream_check.hpp"
 #include "timer/archive/stream_check_model.hpp"
 
@@ -18,5 +22,10 @@ void classify_lone_bib(const RaceStreams& s, const OperatorModel& model, int bib
 // first is the stray click when the second came on a neighbouring cell
 // within a second or two.
 bool stray_before(const RaceStreams& s, int bib);
+
+// The lag of the nearest step before (`direction` -1) or after (+1) step
+// `from` that pairs a time with a bib: the evidence a finding shows.
+std::optional<double> paired_lag_beside(const RaceStreams& s, const std::vector<AlignedStep>& steps,
+                                        std::size_t from, int direction);
 
 }  // namespace talvorn::timer
