@@ -21,6 +21,9 @@ namespace talvorn::results {
 // The n-th time with the n-th bib, as recorded.
 std::vector<timer::AlignedStep> recorded_steps(const timer::RaceStreams& streams);
 
+// A bib as the conflicts write it: four digits.
+std::string bib_words(int bib);
+
 struct SourcedBib {
     timer::StreamBib bib;  // its stamp on the primary's clock
     const Station* station = nullptr;
@@ -34,7 +37,6 @@ struct UntoldFinding {
     int bib = -1;          // the bib at its step, -1 none
     int place = 0;         // as the check read it
     std::vector<int> other_places;
-    double support = 0;
     std::string recorded;  // "time 18:22.0; bib 0081"
 };
 

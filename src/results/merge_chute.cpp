@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -18,6 +17,9 @@ namespace {
 constexpr double kKeptUpShare = 0.5;
 // A bib the check finds missing this near one the queue let by is that one.
 constexpr std::ptrdiff_t kAgreeingSteps = 3;
+// A time the check finds without a bib this near a doubtful press the
+// line-up took in may be that press, a double kept because the count agreed.
+constexpr int kDoubtfulNearSteps = 3;
 // A finding the check is not sure of, but surer than this (in its support's
 // log-likelihood units), is told though the line-up stands: the chute's lag
 // climbing and draining in a queue gives the check findings up to about 6,
@@ -162,7 +164,6 @@ UntoldFinding Merger::untold_finding(const timer::Finding& f,
                                      const timer::StreamCheck& check) const {
     UntoldFinding u;
     u.kind = f.kind;
-    u.support = f.support;
     u.other_places = f.other_places;
     const auto& step = check.steps[static_cast<std::size_t>(f.step)];
     if (step.time >= 0) {
@@ -172,10 +173,8 @@ UntoldFinding Merger::untold_finding(const timer::Finding& f,
     }
     if (step.bib >= 0) {
         u.bib = step.bib;
-        char text[8];
-        std::snprintf(text, sizeof text, "%04d",
-                      streams_.bibs[static_cast<std::size_t>(step.bib)].bib);
-        u.recorded += (u.recorded.empty() ? "" : "; ") + std::string("bib ") + text;
+        u.recorded += (u.recorded.empty() ? "" : "; ") + std::string("bib ") +
+                      bib_words(streams_.bibs[static_cast<std::size_t>(step.bib)].bib);
     }
     u.place = f.place;
     return u;
@@ -183,8 +182,8 @@ UntoldFinding Merger::untold_finding(const timer::Finding& f,
 
 bool Merger::count_agrees_by_chance(const timer::StreamCheck& check) const {
     auto doubtful_taken_in_near = [&](int t) {
-        for (int k = std::max(0, t - static_cast<int>(kAgreeingSteps));
-             k <= t + kAgreeingSteps && k < static_cast<int>(merged_of_stream_.size()); ++k) {
+        for (int k = std::max(0, t - kDoubtfulNearSteps);
+             k <= t + kDoubtfulNearSteps && k < static_cast<int>(merged_of_stream_.size()); ++k) {
             if (stream_time(k).doubtful) {
                 return true;
             }

@@ -24,6 +24,7 @@ using chute::Scorer;
 // A missed bib is in doubt at another step whose line-up is within this of
 // the best (in nats: about seven times less likely).
 constexpr double kDoubtNats = 2.0;
+// Steps either side of the line-up's place looked at for such a doubt.
 constexpr int kDoubtReach = 100;
 
 enum Move : std::uint8_t { kPair, kLeftOut, kMissed, kNoTime, kStart };

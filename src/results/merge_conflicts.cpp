@@ -29,13 +29,13 @@ std::string seconds_words(double value) {
     return text;
 }
 
+}  // namespace
+
 std::string bib_words(int bib) {
     char text[8];
     std::snprintf(text, sizeof text, "%04d", bib);
     return text;
 }
-
-}  // namespace
 
 std::string Merger::pair_names() const {
     return primary_.name + ", " + backup_->name;

@@ -35,7 +35,7 @@ constexpr double kNarrowestSpreadS = 0.05;
 // A press this soon after its own press before may have been held back by
 // the finger, by as much as this.
 constexpr std::int64_t kHeldBackUs = 70'000;
-constexpr std::int64_t kLongestHoldUs = 300'000;
+constexpr auto kLongestHoldUs = static_cast<std::int64_t>(kLongestDoubleS * 1e6);
 
 using timer::stamp_seconds;
 
@@ -109,6 +109,12 @@ void mark(PressVerdict& verdict, LoneKind kind, double odds, double gap_s) {
     }
 }
 
+// The odds that a lone press `gap_s` after its own press before is that
+// press struck twice, against a runner the other hand missed.
+double double_odds_at(double gap_s, const RunnerGaps& gaps) {
+    return kDoubleRate * double_gap_density(gap_s) / (kMissRate * gaps.density(gap_s));
+}
+
 }  // namespace
 
 std::int64_t hands_difference(const std::vector<std::int64_t>& a, std::size_t i,
@@ -129,7 +135,7 @@ std::vector<double> gap_double_odds(const std::vector<std::int64_t>& own,
     std::vector<double> odds(own.size(), 0.0);
     for (std::size_t k = 1; k < own.size(); ++k) {
         const double gap_s = stamp_seconds(own[k] - own[k - 1]);
-        odds[k] = kDoubleRate * double_gap_density(gap_s) / (kMissRate * gaps.density(gap_s));
+        odds[k] = double_odds_at(gap_s, gaps);
     }
     return odds;
 }
@@ -179,7 +185,7 @@ std::vector<PressVerdict> judge_lone_presses(const StreamSide& side, double spre
             (verdicts[x].kind == LoneKind::Doubtful && !y_alone) || gap_s >= kLongestDoubleS) {
             continue;
         }
-        double odds = kDoubleRate * double_gap_density(gap_s) / (kMissRate * gaps.density(gap_s));
+        double odds = double_odds_at(gap_s, gaps);
         if (const int b = x_alone ? side.partner[y] : side.partner[x]; b >= 0) {
             // A double's other press fits its first; two runners' fits either.
             const std::int64_t other = side.other[static_cast<std::size_t>(b)];
