@@ -20,8 +20,8 @@
 //   time running out, whatever ESCs come between). Everywhere else (after
 //   ESC, in a CSI or SS3 sequence, an SGR report, a UTF-8 character, a late
 //   sequence, an SGR tail or the late rest of a paste's end) a 0x20 cuts what
-//   was being read and is a SPACE. A late CSI longer than 16 bytes is typed
-//   from its 17th byte on, so "ESC [ 200 ~" at its end starts no paste.
+//   was being read and is a SPACE. A late CSI longer than 16 bytes is typing,
+//   every byte of it, so "ESC [ 200 ~" at its end starts no paste.
 //   SpaceShadow works this out from the bytes and their times alone.
 // - Every event is stamped with the arrival of a byte that was fed (so never
 //   after now), the events come in the order of those bytes and no byte is the

@@ -133,6 +133,29 @@ TEST(StreamCheckBaseline, AFewClicksSecondsEarlyDoNotWidenTheNoiseOfTheWholeRace
     }
 }
 
+TEST(StreamCheckBaseline, ABaselineNoFreeClickCouldTellIsAsDoubtfulAsOneNeverRead) {
+    // Runners 0.3 s apart and a hand of 0.8 s a click: after the first,
+    // every click waits for the one before, and the line-up leaves the
+    // first time and the first bib alone, so no click the hand was free for
+    // is paired. Its baseline is a guess, and says so.
+    RaceStreams streams;
+    std::vector<AlignedStep> steps{{0, -1}, {-1, 0}};
+    for (int k = 0; k < 60; ++k) {
+        streams.times.push_back({{}, static_cast<std::int64_t>(k * 0.3e6)});
+        streams.bibs.push_back({k + 1, k + 1, static_cast<std::int64_t>((2.0 + k * 0.8) * 1e6), 0});
+        if (k > 0) {
+            steps.push_back({k, k});
+        }
+    }
+    const StreamSeconds secs = seconds_of(streams);
+    const OperatorModel first = first_model(streams, secs, 2.0, nullptr);
+    const OperatorModel model = refined_model(secs, steps, first, nullptr);
+    ASSERT_EQ(model.baseline_doubt_s.size(), streams.bibs.size());
+    for (const double doubt : model.baseline_doubt_s) {
+        EXPECT_GT(doubt, 1.0);
+    }
+}
+
 TEST(StreamCheckSure, APartingEditIsSureFromLittleAnExcursionFromMuchAndInsideOnlyASureOne) {
     // Steps as excursions_of() numbers them: a parting edit (one step) and an
     // excursion (two steps, parting and rejoining), and one excursion inside

@@ -105,7 +105,11 @@ ReadBaseline baseline_along(const StreamSeconds& secs, const std::vector<Aligned
         }
     }
     if (free_lag_s.empty()) {
-        return {before.baseline_s, 0, before.baseline_doubt_s};
+        // Nothing to read the baseline from: it stays as it was, and as
+        // doubtful as a baseline never read.
+        ReadBaseline kept{before.baseline_s, 0, {}};
+        smoothed_baseline(secs.click_s, readings, 0, &kept.doubt_s);
+        return kept;
     }
     const double race_median = std::max(kLeastLagS, quantile(free_lag_s, 0.5));
     ReadBaseline out;

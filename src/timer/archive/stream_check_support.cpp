@@ -186,6 +186,9 @@ bool clear_where_baseline_doubted(const StreamSeconds& secs, const OperatorModel
                                   const EditCosts& edits, bool of_time, const PlaceOdds& odds,
                                   double needed) {
     const auto entries = static_cast<int>(of_time ? secs.time_s.size() : secs.click_s.size());
+    if (entries - odds.centre > kNearTheEnd) {
+        return true;
+    }
     const std::vector<double>& doubt_s = model.baseline_doubt_s;
     double doubt = 0;
     const int last = static_cast<int>(doubt_s.size()) - 1;
@@ -193,7 +196,7 @@ bool clear_where_baseline_doubted(const StreamSeconds& secs, const OperatorModel
          j <= std::min(last, odds.centre + kSupportReach); ++j) {
         doubt = std::max(doubt, doubt_s[static_cast<std::size_t>(j)]);
     }
-    if (entries - odds.centre > kNearTheEnd || doubt <= kDoubtedBaselineS) {
+    if (doubt <= kDoubtedBaselineS) {
         return true;
     }
     OperatorModel widened = model;
